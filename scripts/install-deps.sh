@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package Lumetto, its tests and its benchmarks need.
+# Idempotent: packages already present are skipped, and apt is not touched at all
+# when nothing is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config
+  # Qt 6: Core/Gui/Widgets/Network/Test live in qt6-base-dev; the platform plugins
+  # (xcb, offscreen) in qt6-qpa-plugins; QSoundEffect in Multimedia
+  qt6-base-dev qt6-qpa-plugins qt6-multimedia-dev libgl-dev
+  # storage, audio, JSON, logging
+  libsqlite3-dev sqlite3 portaudio19-dev nlohmann-json3-dev libspdlog-dev
+  # X11 window management (EWMH client list, X-Resource for window -> pid)
+  libx11-dev libxres-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # display for window tests and screenshots
+  xvfb openbox x11-utils xterm imagemagick fonts-dejavu-core
+  # audio server with a null sink for the metronome's device test
+  pulseaudio pulseaudio-utils libasound2-plugins
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
