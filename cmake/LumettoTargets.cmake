@@ -2,7 +2,7 @@
 # never means editing a shared list. A layer library that has no sources yet is
 # an INTERFACE library, so the layers above can link it regardless.
 function(lumetto_layer_library name dir)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS;EXCLUDE_REGEX" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS;EXCLUDE_REGEX;INCLUDE_DIRS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${dir}/*.cpp" "${dir}/*.h")
   # Platform files are compiled only on their platform.
@@ -14,11 +14,11 @@ function(lumetto_layer_library name dir)
   list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
   if(cpp_sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src" ${ARG_INCLUDE_DIRS})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src" ${ARG_INCLUDE_DIRS})
     target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_LIBS})
   endif()
 endfunction()
