@@ -1,0 +1,80 @@
+#include "core/preferences.h"
+
+namespace lumetto::prefs {
+
+std::unique_ptr<QSettings> open(const char* group) {
+  return std::make_unique<QSettings>(QString::fromLatin1(ORGANIZATION), QString::fromLatin1(group));
+}
+
+std::optional<bool> to_bool(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return std::nullopt;
+  if (value.typeId() == QMetaType::Bool) return value.toBool();
+  if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+    const QString text = value.toString().trimmed().toLower();
+    if (text == "true" || text == "1") return true;
+    if (text == "false" || text == "0" || text.isEmpty()) return false;
+    return std::nullopt;
+  }
+  bool ok = false;
+  const int number = value.toInt(&ok);
+  if (ok) return number != 0;
+  return std::nullopt;
+}
+
+bool read(QSettings& s, const Key<bool>& key) {
+  return to_bool(s.value(key.name)).value_or(key.default_value);
+}
+
+int read(QSettings& s, const Key<int>& key) {
+  const QVariant v = s.value(key.name);
+  bool ok = false;
+  const int value = v.toInt(&ok);
+  return ok ? value : key.default_value;
+}
+
+double read(QSettings& s, const Key<double>& key) {
+  const QVariant v = s.value(key.name);
+  bool ok = false;
+  const double value = v.toDouble(&ok);
+  return ok ? value : key.default_value;
+}
+
+QString read(QSettings& s, const Key<QString>& key) {
+  const QVariant v = s.value(key.name);
+  return v.isValid() ? v.toString() : key.default_value;
+}
+
+QVariantMap read(QSettings& s, const Key<QVariantMap>& key) {
+  const QVariant v = s.value(key.name);
+  return v.canConvert<QVariantMap>() ? v.toMap() : key.default_value;
+}
+
+std::optional<int> read(QSettings& s, const Key<std::optional<int>>& key) {
+  const QVariant v = s.value(key.name);
+  bool ok = false;
+  const int value = v.toInt(&ok);
+  return ok ? std::optional<int>(value) : key.default_value;
+}
+
+std::optional<QString> read(QSettings& s, const Key<std::optional<QString>>& key) {
+  const QVariant v = s.value(key.name);
+  return v.isValid() ? std::optional<QString>(v.toString()) : key.default_value;
+}
+
+std::optional<QByteArray> read(QSettings& s, const Key<std::optional<QByteArray>>& key) {
+  const QVariant v = s.value(key.name);
+  return v.isValid() ? std::optional<QByteArray>(v.toByteArray()) : key.default_value;
+}
+
+bool read(const Key<bool>& key) { return read(*open(key.group), key); }
+int read(const Key<int>& key) { return read(*open(key.group), key); }
+double read(const Key<double>& key) { return read(*open(key.group), key); }
+QString read(const Key<QString>& key) { return read(*open(key.group), key); }
+QVariantMap read(const Key<QVariantMap>& key) { return read(*open(key.group), key); }
+std::optional<int> read(const Key<std::optional<int>>& key) { return read(*open(key.group), key); }
+std::optional<QString> read(const Key<std::optional<QString>>& key) { return read(*open(key.group), key); }
+std::optional<QByteArray> read(const Key<std::optional<QByteArray>>& key) {
+  return read(*open(key.group), key);
+}
+
+}  // namespace lumetto::prefs

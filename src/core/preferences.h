@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+// Every preference the program keeps, in one place: the groups (each its own QSettings "application"
+// under the organisation "Lumetto"), their keys, types and defaults. Library data never goes here.
+namespace lumetto::prefs {
+
+inline constexpr const char* ORGANIZATION = "Lumetto";
+
+namespace group {
+inline constexpr const char* PRACTICE_WINDOW = "PracticeWindow";
+inline constexpr const char* LIBRARY_WINDOW = "LibraryWindow";
+inline constexpr const char* TIMER_SETTINGS = "TimerSettings";
+inline constexpr const char* TIMER_POSITION = "TimerPosition";
+inline constexpr const char* UPDATES = "Updates";
+}  // namespace group
+
+// A key with its group, type and default. Optional<T> keys have no default: a missing key is absent.
+template <class T>
+struct Key {
+  const char* group;
+  const char* name;
+  T default_value;
+};
+
+// PracticeWindow
+inline const Key<bool> minimize_on_launch{group::PRACTICE_WINDOW, "minimize_on_launch", true};
+inline const Key<bool> accessibility_prompt_shown{group::PRACTICE_WINDOW, "accessibility_prompt_shown", false};
+inline const Key<int> last_playlist_id{group::PRACTICE_WINDOW, "last_playlist_id", 0};
+inline const Key<QVariantMap> locked_apps{group::PRACTICE_WINDOW, "locked_apps", {}};
+inline const Key<QVariantMap> app_restore_delays{group::PRACTICE_WINDOW, "app_restore_delays", {}};
+inline const Key<double> restore_global_delay_sec{group::PRACTICE_WINDOW, "restore_global_delay_sec", 2.0};
+inline const Key<int> restore_poll_interval_ms{group::PRACTICE_WINDOW, "restore_poll_interval_ms", 500};
+inline const Key<int> restore_stable_polls_required{group::PRACTICE_WINDOW, "restore_stable_polls_required", 2};
+inline const Key<bool> desktop_cleanup_enabled{group::PRACTICE_WINDOW, "desktop_cleanup_enabled", true};
+inline const Key<bool> timer_auto_start_on_item_launch{group::PRACTICE_WINDOW,
+                                                       "timer_auto_start_on_item_launch", false};
+inline const Key<bool> timer_auto_start_with_metronome{group::PRACTICE_WINDOW,
+                                                       "timer_auto_start_with_metronome", false};
+inline constexpr const char* SPACEBAR_METRONOME_ONLY = "metronome_only";
+inline constexpr const char* SPACEBAR_TIMER_AND_METRONOME = "timer_and_metronome";
+inline const Key<QString> compact_spacebar_mode{group::PRACTICE_WINDOW, "compact_spacebar_mode",
+                                                SPACEBAR_METRONOME_ONLY};
+inline const Key<std::optional<QByteArray>> practice_window_geometry{group::PRACTICE_WINDOW, "window_geometry",
+                                                                     std::nullopt};
+inline const Key<std::optional<QByteArray>> practice_splitter_state{group::PRACTICE_WINDOW, "splitter_state",
+                                                                    std::nullopt};
+// An application without its own restore delay waits this long.
+inline constexpr double DEFAULT_APP_RESTORE_DELAY_SEC = 2.0;
+
+// LibraryWindow
+inline const Key<std::optional<QByteArray>> library_window_geometry{group::LIBRARY_WINDOW, "window_geometry",
+                                                                    std::nullopt};
+inline const Key<std::optional<QByteArray>> library_splitter_state{group::LIBRARY_WINDOW, "splitter_state",
+                                                                   std::nullopt};
+
+// TimerSettings
+inline const Key<int> metronome_volume{group::TIMER_SETTINGS, "metronome_volume", 80};
+
+// TimerPosition (positions of a timer window that has no playlist item)
+inline const Key<std::optional<int>> compact_x{group::TIMER_POSITION, "compact_x", std::nullopt};
+inline const Key<std::optional<int>> compact_y{group::TIMER_POSITION, "compact_y", std::nullopt};
+inline const Key<std::optional<int>> expanded_x{group::TIMER_POSITION, "expanded_x", std::nullopt};
+inline const Key<std::optional<int>> expanded_y{group::TIMER_POSITION, "expanded_y", std::nullopt};
+
+// Updates
+inline const Key<std::optional<QString>> last_check_date{group::UPDATES, "last_check_date", std::nullopt};
+inline const Key<QString> last_notified_update_version{group::UPDATES, "last_notified_update_version", ""};
+inline const Key<QString> last_notified_upgrade_version{group::UPDATES, "last_notified_upgrade_version", ""};
+
+// The preferences store of one group, opened for this use.
+std::unique_ptr<QSettings> open(const char* group);
+
+// Typed reads: a missing key, or a value that does not convert, yields the default. Booleans written
+// as "true"/"false" text (some platforms' stores keep only text) read back as booleans.
+bool read(const Key<bool>& key);
+int read(const Key<int>& key);
+double read(const Key<double>& key);
+QString read(const Key<QString>& key);
+QVariantMap read(const Key<QVariantMap>& key);
+std::optional<int> read(const Key<std::optional<int>>& key);
+std::optional<QString> read(const Key<std::optional<QString>>& key);
+std::optional<QByteArray> read(const Key<std::optional<QByteArray>>& key);
+
+// The same reads on a store the caller keeps open (the practice window keeps its group open).
+bool read(QSettings& settings, const Key<bool>& key);
+int read(QSettings& settings, const Key<int>& key);
+double read(QSettings& settings, const Key<double>& key);
+QString read(QSettings& settings, const Key<QString>& key);
+QVariantMap read(QSettings& settings, const Key<QVariantMap>& key);
+std::optional<int> read(QSettings& settings, const Key<std::optional<int>>& key);
+std::optional<QString> read(QSettings& settings, const Key<std::optional<QString>>& key);
+std::optional<QByteArray> read(QSettings& settings, const Key<std::optional<QByteArray>>& key);
+
+// Writes one key (and syncs, so the value survives a crash).
+template <class T, class V>
+void write(const Key<T>& key, const V& value) {
+  auto settings = open(key.group);
+  settings->setValue(key.name, QVariant::fromValue(value));
+  settings->sync();
+}
+
+// Removes one key, so it reads as its default again.
+template <class T>
+void remove(const Key<T>& key) {
+  auto settings = open(key.group);
+  settings->remove(key.name);
+  settings->sync();
+}
+
+// Interprets a stored value as a boolean the way every platform's store may have kept it.
+std::optional<bool> to_bool(const QVariant& value);
+
+}  // namespace lumetto::prefs
