@@ -1,0 +1,8 @@
+add_executable(minimal_qt_window "${CMAKE_CURRENT_SOURCE_DIR}/support/minimal_qt_window.cpp")
+target_link_libraries(minimal_qt_window PRIVATE Qt6::Widgets)
+set_target_properties(minimal_qt_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench/bin")
+if(TARGET startup_bench)
+  target_compile_definitions(startup_bench PRIVATE
+    LUMETTO_MINIMAL_QT_WINDOW="${PROJECT_BINARY_DIR}/bench/bin/minimal_qt_window")
+  add_dependencies(startup_bench minimal_qt_window lumetto)
+endif()
