@@ -1,0 +1,274 @@
+#pragma once
+
+// The one gateway to the library database. Every operation is its own short transaction: it commits
+// before it returns, and when it fails nothing of it is written. Records handed out are detached
+// copies. A missing id reads as absent (or an empty list) and makes an update or delete do nothing.
+//
+// Failures: DatabaseConstraintError (SQLite's message) when a schema rule breaks, StoreError (a
+// sentence for the user) for the Store's own rules, DatabaseError for anything else SQLite reports.
+// Every value reaches SQL as a bound parameter.
+//
+// Thread use: the program calls the Store from the GUI thread; calls from other threads are
+// serialised, never interleaved.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/database/errors.h"
+#include "core/database/practice_settings.h"
+#include "core/database/records.h"
+
+namespace lumetto {
+
+namespace sqlite {
+class Connection;
+}
+
+class Store {
+ public:
+  // Opens (or creates) the library file, creates missing tables, adds playlists.sort_order to older
+  // files and seeds the six default tags into an empty tag table. Throws DatabaseError with SQLite's
+  // reason when the file cannot be opened or created, is not a SQLite database, or is damaged; such a
+  // file is left exactly as it was. The file's directory must exist.
+  explicit Store(const std::string& db_path);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // The database file's path as given (export and import of the library copy this file).
+  const std::string& db_path() const { return db_path_; }
+
+  // ---- assets ----------------------------------------------------------------------------------
+
+  // Adds files (made absolute and normalised first; web addresses are kept as they are). Paths
+  // already in the library, or repeated within the call, are skipped. One commit for the whole list.
+  // Returns the newly added assets in input order.
+  std::vector<Asset> add_assets(const std::vector<std::string>& paths);
+  // Adds one asset with the path exactly as given (web links). Absent when the path is taken.
+  std::optional<Asset> add_asset(const std::string& name, const std::string& path,
+                                 const std::string& kind = "url",
+                                 const std::optional<std::string>& notes = std::string());
+  // Ids of the assets whose normalised path matches, in input order; unknown paths are left out.
+  std::vector<std::int64_t> get_assets_by_paths(const std::vector<std::string>& paths);
+  // Newest first.
+  std::vector<Asset> list_assets();
+  std::int64_t count_assets();
+  std::optional<Asset> get_asset(std::int64_t asset_id);
+  // The asset whose path equals the trimmed text; absent for blank text.
+  std::optional<Asset> get_asset_by_path(const std::string& path);
+
+  // Sets the asset's minutes only; its playlist entries keep theirs.
+  void update_practice_time(std::int64_t asset_id, int minutes);
+  void update_asset_notes(std::int64_t asset_id, const std::optional<std::string>& notes);
+  // Changes the asset's web address (trimmed). Blank text or the current address does nothing.
+  // Throws StoreError "URL already exists in library as '{name}'." when another asset has it.
+  void update_asset_url(std::int64_t asset_id, const std::optional<std::string>& new_url);
+  // Sets the asset's time signature and that of every playlist entry pointing at it.
+  void update_asset_time_signature(std::int64_t asset_id, const std::string& time_signature);
+  // Sets the asset's timer mode ("countdown" or "stopwatch").
+  void update_asset_timer_mode(std::int64_t asset_id, const std::string& timer_mode);
+  // Deletes the asset, its tags, its collection memberships and its entries in every playlist
+  // (archived ones too). Its saved window layouts stay.
+  void delete_asset(std::int64_t asset_id);
+
+  // ---- collections -----------------------------------------------------------------------------
+
+  // Creates a collection with the members in the given order, repeated ids dropped. A taken name
+  // or an unknown asset id throws DatabaseConstraintError and writes nothing.
+  Collection create_collection(const std::string& name, const std::vector<std::int64_t>& asset_ids = {});
+  // Newest first.
+  std::vector<Collection> list_collections();
+  std::optional<Collection> get_collection(std::int64_t collection_id);
+  // Exact (case-sensitive) name.
+  std::optional<Collection> get_collection_by_name(const std::string& name);
+  // Members by position, each with its asset attached.
+  std::vector<CollectionItem> get_collection_items(std::int64_t collection_id);
+  // Appends the assets that are not members yet, after the highest position.
+  void add_assets_to_collection(std::int64_t collection_id, const std::vector<std::int64_t>& asset_ids);
+  // Removes those memberships; the other positions are not renumbered.
+  void remove_assets_from_collection(std::int64_t collection_id, const std::vector<std::int64_t>& asset_ids);
+  // Deletes the collection, its tags, its memberships and its entries in every playlist; the member
+  // assets stay.
+  void delete_collection(std::int64_t collection_id);
+  void update_collection_practice_time(std::int64_t collection_id, int minutes);
+  // Sets tempo and subdivision on the collection and on every playlist entry pointing at it.
+  void update_collection_metronome(std::int64_t collection_id, int bpm, const std::string& subdivision);
+  void update_collection_time_signature(std::int64_t collection_id, const std::string& time_signature);
+  void update_collection_timer_mode(std::int64_t collection_id, const std::string& timer_mode);
+  void update_collection_notes(std::int64_t collection_id, const std::optional<std::string>& notes);
+
+  // ---- usage -----------------------------------------------------------------------------------
+
+  AssetUsage get_asset_usage(std::int64_t asset_id);
+  // Active playlists that contain a collection containing the asset (direct entries do not count).
+  std::vector<std::string> get_asset_playlists_via_collections(std::int64_t asset_id);
+  // Active playlists that contain the collection.
+  std::vector<std::string> get_collection_playlists(std::int64_t collection_id);
+
+  // ---- playlists -------------------------------------------------------------------------------
+
+  // A taken name throws DatabaseConstraintError.
+  Playlist create_playlist(const std::string& name, const std::string& description = std::string());
+  // False (nothing written) for a blank name, a missing playlist, or a name another playlist has
+  // when both are compared with ASCII letters folded.
+  bool rename_playlist(std::int64_t playlist_id, const std::optional<std::string>& new_name);
+  void delete_playlist(std::int64_t playlist_id);
+  // Active playlists: manual order first (sort_order ascending), then the never-reordered ones,
+  // newest first.
+  std::vector<Playlist> list_playlists();
+  // sort_order = index in the list, for each listed playlist that exists.
+  void reorder_playlists(const std::vector<std::int64_t>& playlist_ids);
+  // Most recently archived first.
+  std::vector<Playlist> list_archived_playlists();
+  void archive_playlist(std::int64_t playlist_id);
+  void restore_playlist(std::int64_t playlist_id);
+  std::optional<Playlist> get_playlist(std::int64_t playlist_id);
+
+  // ---- playlist entries ------------------------------------------------------------------------
+
+  // Appends one entry per id ("asset" or "collection"; other types add nothing), copying the
+  // target's minutes, tempo and subdivision (defaults where the target has none). Throws StoreError
+  // "Playlist not found." when the playlist does not exist.
+  void add_to_playlist(std::int64_t playlist_id, const std::vector<std::int64_t>& item_ids,
+                       const std::string& item_type = std::string(ITEM_TYPE_ASSET));
+  // Entries by position with their target attached; an absent practice_time is filled from the
+  // target (else 10) in the records handed out, never written back.
+  std::vector<PlaylistItem> playlist_items(std::int64_t playlist_id);
+  // Deletes the entries and renumbers the positions of every playlist 0, 1, 2, ...
+  void delete_playlist_items(const std::vector<std::int64_t>& item_ids);
+  // The entry with its target attached (practice_time as stored).
+  std::optional<PlaylistItem> get_playlist_item_by_id(std::int64_t item_id);
+  // The entry alone.
+  std::optional<PlaylistItem> get_playlist_item(std::int64_t item_id);
+  // Moves the entry to the position (clamped) and renumbers its playlist.
+  void reorder_playlist_item(std::int64_t item_id, int new_position);
+  // Points an "asset" entry at another existing asset; false when either is missing or the entry
+  // is not an asset entry.
+  bool reassign_playlist_item_asset(std::int64_t item_id, std::int64_t asset_id);
+  void update_playlist_item_time(std::int64_t item_id, int minutes);
+  void update_playlist_item_practice_time(std::int64_t item_id, int minutes);
+  void update_playlist_item_notes(std::int64_t item_id, const std::optional<std::string>& notes);
+  // Sets tempo and subdivision on the asset (if it exists) and on every "asset" entry with that id.
+  void update_metronome_everywhere(std::int64_t asset_id, int bpm, const std::string& subdivision);
+
+  // ---- tag definitions -------------------------------------------------------------------------
+
+  // By display order.
+  std::vector<TagDefinition> list_tag_definitions();
+  std::optional<TagDefinition> get_tag_definition(const std::string& name);
+  // Stores the lower-cased name; without an order, the highest order + 1. A taken name throws
+  // DatabaseConstraintError.
+  TagDefinition add_tag_definition(const std::string& name,
+                                   const std::optional<std::string>& color = "#999999",
+                                   const std::optional<std::string>& icon = std::nullopt,
+                                   std::optional<int> display_order = std::nullopt);
+  // Sets each value that is passed; absent arguments leave the field alone.
+  void update_tag_definition(const std::string& name, const std::optional<std::string>& color = std::nullopt,
+                             const std::optional<std::string>& icon = std::nullopt,
+                             std::optional<int> display_order = std::nullopt);
+  // Deletes the definition and its asset assignments (collection assignments stay). Protected
+  // (is_system) and missing definitions are left alone.
+  void delete_tag_definition(const std::string& name);
+  // Renames the definition and every asset and collection assignment in one step. Throws StoreError
+  // "Tag '{new_name}' already exists." when a definition of the new name exists.
+  void rename_tag(const std::string& old_name, const std::string& new_name);
+
+  // ---- tag assignments -------------------------------------------------------------------------
+
+  // Asset tag names are lower-cased; an unknown asset throws DatabaseConstraintError.
+  void add_asset_tag(std::int64_t asset_id, const std::string& name);
+  void add_tag_to_asset(std::int64_t asset_id, const std::string& name) { add_asset_tag(asset_id, name); }
+  void remove_asset_tag(std::int64_t asset_id, const std::string& name);
+  void remove_tag_from_asset(std::int64_t asset_id, const std::string& name) {
+    remove_asset_tag(asset_id, name);
+  }
+  std::vector<std::string> get_asset_tags(std::int64_t asset_id);
+  std::vector<Asset> get_assets_by_tag(const std::string& name);
+  // Collection tag names are used exactly as passed.
+  void add_collection_tag(std::int64_t collection_id, const std::string& name);
+  void add_tag_to_collection(std::int64_t collection_id, const std::string& name) {
+    add_collection_tag(collection_id, name);
+  }
+  void remove_collection_tag(std::int64_t collection_id, const std::string& name);
+  void remove_tag_from_collection(std::int64_t collection_id, const std::string& name) {
+    remove_collection_tag(collection_id, name);
+  }
+  std::vector<std::string> get_collection_tags(std::int64_t collection_id);
+  std::vector<Collection> get_collections_by_tag(const std::string& name);
+
+  // ---- window layouts --------------------------------------------------------------------------
+  // Note the argument order: the JSON text comes BEFORE the snapshot name, e.g.
+  //   save_window_snapshot("asset", 7, layout_json, "default").
+
+  // Updates the layout stored under (ref_type, ref_id, snapshot_name) or creates it; returns the
+  // stored record.
+  WindowSnapshot save_window_snapshot(const std::string& ref_type, std::int64_t ref_id,
+                                      const std::string& snapshot_data,
+                                      const std::optional<std::string>& snapshot_name = std::nullopt);
+  std::optional<WindowSnapshot> get_window_snapshot(
+      const std::string& ref_type, std::int64_t ref_id,
+      const std::optional<std::string>& snapshot_name = std::nullopt);
+  void delete_window_snapshot(const std::string& ref_type, std::int64_t ref_id,
+                              const std::optional<std::string>& snapshot_name = std::nullopt);
+  // In the window layouts of assets (and collections with a member) whose file has `extension`
+  // (".pdf", any case), every window entry whose "app" is exactly old_app gets new_app. Returns the
+  // number of layouts rewritten.
+  int rename_app_in_snapshots(const std::string& old_app, const std::string& new_app,
+                              const std::string& extension);
+
+  // ---- learned application identities ----------------------------------------------------------
+
+  // The stored identity object, or absent when no row has the key. Throws StoredJsonError with the
+  // parser's message when the stored text is not a JSON object.
+  std::optional<nlohmann::ordered_json> get_app_identity(const std::string& configured_app_key);
+  // Stores the object (updating last_confirmed_at when the key exists).
+  void save_app_identity(const std::string& configured_app_key, const nlohmann::ordered_json& identity);
+
+  // ---- unit of work ----------------------------------------------------------------------------
+
+  // A transaction held open for a caller that changes fields no named operation covers (the batch
+  // editor's name, practice_time and notes). Nothing is written until commit(); a Session dropped
+  // without commit() rolls back. While it is open, Store operations called on the same thread join
+  // its transaction. Only one Session exists at a time; other threads wait for it.
+  class Session {
+   public:
+    Session(Session&& other) noexcept;
+    Session& operator=(Session&&) = delete;
+    ~Session();
+
+    std::optional<Asset> get_asset(std::int64_t asset_id);
+    std::optional<Collection> get_collection(std::int64_t collection_id);
+    // Writes the record's own columns (all but id and created_at) to the row with its id.
+    void save(const Asset& asset);
+    void save(const Collection& collection);
+    void commit();
+    void rollback();
+
+   private:
+    friend class Store;
+    explicit Session(Store& store);
+    Store* store_;
+    std::unique_lock<std::recursive_mutex> lock_;
+    bool open_ = false;
+  };
+  Session session();
+
+ private:
+  friend class Session;
+  friend struct StoreAccess;
+
+  sqlite::Connection& connection();
+  void close_connections();
+  void open_and_prepare();
+
+  std::string db_path_;
+  std::recursive_mutex mutex_;
+  std::unique_ptr<sqlite::Connection> connection_;
+};
+
+}  // namespace lumetto
