@@ -27,7 +27,8 @@ namespace lumetto {
 
 namespace sqlite {
 class Connection;
-}
+class Transaction;
+}  // namespace sqlite
 
 class Store {
  public:
@@ -254,15 +255,23 @@ class Store {
     explicit Session(Store& store);
     Store* store_;
     std::unique_lock<std::recursive_mutex> lock_;
-    bool open_ = false;
+    std::unique_ptr<sqlite::Transaction> tx_;  // empty once committed or rolled back
   };
   Session session();
 
  private:
   friend class Session;
-  friend struct StoreAccess;
+
+  // Run `work(connection)` as one unit of work under the store's lock, committing when it returns
+  // and rolling back when it throws (defined in store_internal.h).
+  template <typename Work>
+  auto read(Work&& work);
+  template <typename Work>
+  auto write(Work&& work);
 
   sqlite::Connection& connection();
+  // Drops the shared connection; the next operation opens a fresh one (pragmas included). Left
+  // alone while a Session's transaction is open.
   void close_connections();
   void open_and_prepare();
 
