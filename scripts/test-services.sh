@@ -76,6 +76,9 @@ PA
 services_start() {
   local scratch="$1"
   mkdir -p "$scratch"
+  # Qt wants a private runtime folder; give it one instead of letting it fall back to /tmp.
+  mkdir -p "$scratch/xdg-runtime" && chmod 700 "$scratch/xdg-runtime"
+  export XDG_RUNTIME_DIR="$scratch/xdg-runtime"
   # A failed service is reported; the tests that need it then fail and say why.
   _start_display "$scratch" || true
   _start_audio "$scratch" || true

@@ -1,0 +1,88 @@
+#pragma once
+
+// The desktop as an X11 window manager that follows EWMH shows it (Openbox, Xfwm, KWin, Mutter under
+// X11, and XWayland windows): top-level client windows, their owning processes (from /proc), placing,
+// iconifying, maximising and politely closing them. Native Wayland windows are out of reach of any
+// other program and are simply not listed.
+
+#include "window_management/windows/desktop_seam.h"
+
+#include <memory>
+#include <string>
+
+namespace lumetto::desktop {
+
+// Frame extents of a window: what the window manager's decoration adds on each side.
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+};
+
+// Where a client must ask to be put so that its frame lands at `frame_left`/`frame_top`, for the
+// window's own gravity (X11 gravity numbers: 1 NorthWest .. 9 SouthEast, 10 Static). The reference
+// point of the gravity stays where the frame's reference point would be; Static means the client's
+// own top-left corner.
+struct ClientPosition {
+  int x = 0;
+  int y = 0;
+};
+ClientPosition client_position_for_frame(int gravity, const Rect& frame, const FrameExtents& extents,
+                                         int client_width, int client_height);
+
+// Process name and path as /proc tells them: the executable's file name and full path from the "exe"
+// link, or the "comm" name with an empty path where the link cannot be read (another user's process,
+// a kernel thread). `proc_root` is "/proc" except in tests.
+std::optional<ProcessInfo> read_proc_process(const std::string& proc_root, ProcessId pid);
+std::vector<ProcessInfo> read_proc_processes(const std::string& proc_root);
+// True while the process exists and is not a zombie.
+bool proc_process_alive(const std::string& proc_root, ProcessId pid);
+
+class X11Desktop final : public DesktopSeam {
+ public:
+  // Opens a connection of its own to the display named by DISPLAY (or `display_name`); null when no X
+  // display can be reached or no EWMH window manager runs there.
+  static std::unique_ptr<X11Desktop> connect(const char* display_name = nullptr);
+  ~X11Desktop() override;
+
+  std::vector<WindowHandle> top_level_windows() override;
+  bool is_visible(WindowHandle window) override;
+  bool has_owner(WindowHandle window) override;
+  std::string window_text(WindowHandle window) override;
+  std::optional<std::string> class_name(WindowHandle window) override;
+  std::optional<ProcessId> window_process(WindowHandle window) override;
+  std::optional<Placement> placement(WindowHandle window) override;
+  std::optional<Rect> window_rect(WindowHandle window) override;
+  std::optional<MonitorInfo> monitor(WindowHandle window) override;
+  std::optional<int> dpi(WindowHandle window) override;
+
+  void show_window(WindowHandle window, ShowCommand command) override;
+  void set_window_pos(WindowHandle window, int x, int y, int width, int height) override;
+  bool post_close(WindowHandle window) override;
+
+  std::vector<ProcessInfo> processes() override;
+  std::optional<ProcessInfo> process_info(ProcessId pid) override;
+  bool process_exists(ProcessId pid) override;
+  bool terminate_process(ProcessId pid) override;
+  ProcessId own_process_id() override;
+
+  std::optional<std::string> read_user_registry_string(const std::string& key,
+                                                       const std::string& value_name) override;
+
+  std::chrono::steady_clock::time_point now() override;
+  void sleep_for(std::chrono::milliseconds duration) override;
+
+  // Iconifies every managed window that does not belong to this process. False when none could be.
+  bool iconify_all_other_windows();
+
+  // Frame extents as the window manager last published them.
+  FrameExtents frame_extents(WindowHandle window);
+
+ private:
+  struct Impl;
+  explicit X11Desktop(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lumetto::desktop

@@ -1,0 +1,154 @@
+// The X11 desktop against a real X server and window manager (Xvfb + openbox from test.sh), with real
+// client windows: our small Qt test application and xterm.
+
+#include "window_management/x11/x11_desktop.h"
+
+#include "x11/support/test_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace lumetto {
+namespace {
+
+using desktop::Rect;
+using desktop::ShowCommand;
+using testing::TestClient;
+using testing::wait_for_window;
+using testing::window_args;
+
+class X11DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    desktop_ = testing::connect_or_fail();
+    if (!desktop_) GTEST_SKIP();
+  }
+  std::unique_ptr<desktop::X11Desktop> desktop_;
+};
+
+TEST_F(X11DesktopTest, ListsAWindowWithItsTitleClassAndProcess) {
+  const std::string title = "\xC3\x89tude \xE2\x80\x94 window list";  // "Étude — window list"
+  TestClient client(X11_TEST_WINDOW, window_args(QString::fromStdString(title), 120, 140, 420, 260));
+  const auto w = wait_for_window(*desktop_, title);
+  ASSERT_TRUE(w) << "the test window never appeared";
+
+  EXPECT_TRUE(desktop_->is_visible(*w));
+  EXPECT_FALSE(desktop_->has_owner(*w));
+  ASSERT_TRUE(desktop_->class_name(*w).has_value());
+  EXPECT_NE(desktop_->class_name(*w)->find("x11_test_window"), std::string::npos) << *desktop_->class_name(*w);
+  ASSERT_EQ(desktop_->window_process(*w), client.pid());
+  const auto info = desktop_->process_info(client.pid());
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->name, "x11_test_window");
+  EXPECT_EQ(info->path, std::string(X11_TEST_WINDOW));
+  EXPECT_TRUE(desktop_->process_exists(client.pid()));
+  EXPECT_EQ(desktop_->own_process_id(), static_cast<desktop::ProcessId>(getpid()));
+
+  bool listed = false;
+  for (const auto& p : desktop_->processes()) listed |= p.pid == client.pid() && p.name == "x11_test_window";
+  EXPECT_TRUE(listed);
+}
+
+TEST_F(X11DesktopTest, PlacesTheFrameExactlyWhereAsked) {
+  const std::string title = "placement target";
+  TestClient client(X11_TEST_WINDOW, window_args(QString::fromStdString(title), 50, 60, 300, 200));
+  const auto w = wait_for_window(*desktop_, title);
+  ASSERT_TRUE(w);
+  const auto e = desktop_->frame_extents(*w);
+  EXPECT_GT(e.top, 0) << "openbox decorates its windows";
+
+  for (const Rect& target : {Rect{200, 150, 900, 650}, Rect{0, 0, 640, 480}, Rect{1000, 500, 1311, 777},
+                             Rect{37, 411, 437, 512}}) {
+    desktop_->set_window_pos(*w, target.left, target.top, target.right - target.left, target.bottom - target.top);
+    const auto frame = desktop_->window_rect(*w);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(*frame, target) << "frame " << frame->left << "," << frame->top << "," << frame->right << ","
+                              << frame->bottom;
+    const auto placement = desktop_->placement(*w);
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(placement->show_cmd, 1);
+    EXPECT_EQ(placement->normal, target);
+  }
+}
+
+TEST_F(X11DesktopTest, MinimisesMaximisesAndRestores) {
+  const std::string title = "state target";
+  TestClient client(X11_TEST_WINDOW, window_args(QString::fromStdString(title), 300, 200, 500, 400));
+  const auto w = wait_for_window(*desktop_, title);
+  ASSERT_TRUE(w);
+  desktop_->set_window_pos(*w, 300, 200, 500, 400);
+  const auto normal = desktop_->window_rect(*w);
+  ASSERT_TRUE(normal);
+
+  desktop_->show_window(*w, ShowCommand::minimize);
+  EXPECT_EQ(desktop_->placement(*w)->show_cmd, 2);
+  EXPECT_TRUE(desktop_->is_visible(*w)) << "a minimised window still counts as on screen";
+
+  desktop_->show_window(*w, ShowCommand::restore);
+  EXPECT_EQ(desktop_->placement(*w)->show_cmd, 1);
+  EXPECT_EQ(desktop_->window_rect(*w), normal);
+
+  desktop_->show_window(*w, ShowCommand::maximize);
+  EXPECT_EQ(desktop_->placement(*w)->show_cmd, 3);
+  const auto maximised = desktop_->window_rect(*w);
+  ASSERT_TRUE(maximised);
+  EXPECT_GT(maximised->right - maximised->left, 1000);
+
+  desktop_->show_window(*w, ShowCommand::show_normal);
+  EXPECT_EQ(desktop_->placement(*w)->show_cmd, 1);
+  EXPECT_EQ(desktop_->window_rect(*w), normal);
+}
+
+TEST_F(X11DesktopTest, ClosesPolitelyOrTerminates) {
+  TestClient polite(X11_TEST_WINDOW, window_args("polite window", 100, 100, 300, 200));
+  TestClient stubborn(X11_TEST_WINDOW, window_args("stubborn window", 500, 100, 300, 200, true));
+  const auto p = wait_for_window(*desktop_, "polite window");
+  const auto s = wait_for_window(*desktop_, "stubborn window");
+  ASSERT_TRUE(p && s);
+
+  EXPECT_TRUE(desktop_->post_close(*p));
+  EXPECT_TRUE(desktop_->post_close(*s));
+  EXPECT_TRUE(polite.wait_for_exit(5000)) << "a polite close request should end the test application";
+  EXPECT_FALSE(stubborn.wait_for_exit(500)) << "the stubborn window ignores close requests";
+  EXPECT_TRUE(desktop_->process_exists(stubborn.pid()));
+
+  EXPECT_TRUE(desktop_->terminate_process(stubborn.pid()));
+  EXPECT_TRUE(stubborn.wait_for_exit(5000));
+  EXPECT_FALSE(desktop_->process_exists(stubborn.pid()));
+  EXPECT_FALSE(desktop_->terminate_process(desktop_->own_process_id())) << "never ourselves";
+}
+
+TEST_F(X11DesktopTest, AVanishedWindowIsReportedNotFatal) {
+  TestClient client(X11_TEST_WINDOW, window_args("short-lived window", 100, 100, 300, 200));
+  const auto w = wait_for_window(*desktop_, "short-lived window");
+  ASSERT_TRUE(w);
+  client.process().kill();
+  client.wait_for_exit(5000);
+  // The window is gone now: queries answer "nothing", requests fail with an error.
+  for (int i = 0; i < 100 && desktop_->window_rect(*w); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(desktop_->window_rect(*w));
+  EXPECT_FALSE(desktop_->placement(*w));
+  EXPECT_FALSE(desktop_->is_visible(*w));
+  EXPECT_THROW(desktop_->set_window_pos(*w, 0, 0, 100, 100), desktop::DesktopError);
+  EXPECT_THROW(desktop_->show_window(*w, ShowCommand::minimize), desktop::DesktopError);
+  EXPECT_FALSE(desktop_->post_close(*w));
+}
+
+TEST_F(X11DesktopTest, TerminalSettlesOnItsSizeIncrement) {
+  TestClient term("xterm", {"-T", "lumetto xterm", "-geometry", "80x24+40+40"});
+  const auto w = wait_for_window(*desktop_, "lumetto xterm");
+  ASSERT_TRUE(w) << "xterm did not start";
+  const Rect target{400, 300, 1000, 700};
+  desktop_->set_window_pos(*w, target.left, target.top, target.right - target.left, target.bottom - target.top);
+  const auto frame = desktop_->window_rect(*w);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->left, target.left);
+  EXPECT_EQ(frame->top, target.top);
+  // A character cell is at most 20 px wide and 30 px high in any xterm font.
+  EXPECT_NEAR(frame->right, target.right, 20);
+  EXPECT_NEAR(frame->bottom, target.bottom, 30);
+}
+
+}  // namespace
+}  // namespace lumetto
