@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/audio_output.h"
+
+namespace lumetto {
+
+// An output without a device, for tests and benchmarks: whoever holds it turns the crank. pump()
+// runs the started stream's callback for one block, like the host's audio thread would, from any
+// one thread. As with PortAudio, stopping or closing a stream waits for a block in progress, and
+// no block is rendered for a stream that is not started.
+class FakeAudioOutput final : public AudioOutput {
+ public:
+  FakeAudioOutput();
+
+  bool available() const override;
+  std::unique_ptr<AudioStream> open(const StreamFormat& format, AudioRenderer& renderer) override;
+
+  // Scripted faults.
+  void set_available(bool available);
+  void fail_open_with(std::optional<std::string> error);   // every open() throws this text
+  void fail_start_with(std::optional<std::string> error);  // every start() throws this text
+
+  // What the engine did.
+  int opened_count() const;       // open() calls that succeeded
+  int open_stream_count() const;  // streams not yet closed
+  bool has_started_stream() const;
+  StreamFormat last_format() const;
+
+  // One block from the started stream's callback into `out` (frames × channels samples). Returns
+  // false, leaving `out` alone, when no stream is started. Allocates nothing.
+  bool pump_into(float* out, std::size_t frames, unsigned status_flags = 0);
+  // The same, returning the block; empty when no stream is started.
+  std::vector<float> pump(std::size_t frames, unsigned status_flags = 0);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace lumetto
