@@ -1,0 +1,117 @@
+// Start-up as a user meets it: the real executable, its exit status and its output.
+
+#include "support/test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+
+namespace lumetto {
+namespace {
+namespace fs = std::filesystem;
+using testing::make_temp_dir;
+using testing::read_file;
+
+struct ProcessRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { home_ = make_temp_dir("home"); }
+
+  fs::path data_dir() const { return home_ / ".local/share/Lumetto"; }
+
+  ProcessRun run(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home_.string()));
+    env.remove("XDG_DATA_HOME");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / ".config").string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LUMETTO_REPORT_READY", "1");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QString::fromStdString(home_.string()));
+    p.start(LUMETTO_EXECUTABLE, args);
+    EXPECT_TRUE(p.waitForFinished(30000)) << "lumetto did not exit";
+    ProcessRun r;
+    r.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+  }
+
+  fs::path home_;
+};
+
+TEST_F(StartupTest, HelpPrintsUsageAndExitsZero) {
+  const ProcessRun r = run({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("usage: lumetto"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--db-path DB_PATH"), std::string::npos);
+  EXPECT_EQ(r.out.find("LUMETTO_READY"), std::string::npos);
+}
+
+TEST_F(StartupTest, UnknownArgumentIsAUsageErrorWithStatusTwo) {
+  const ProcessRun r = run({"--bogus"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("error: unrecognized arguments: --bogus"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("LUMETTO_READY"), std::string::npos);
+  EXPECT_FALSE(fs::exists(data_dir() / "library.sqlite3"));
+}
+
+TEST_F(StartupTest, DefaultDatabaseLivesInTheDataDirectory) {
+  const ProcessRun r = run({});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const fs::path db = data_dir() / "library.sqlite3";
+  EXPECT_NE(r.out.find("[LMT] Using default database: " + db.string() + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("LUMETTO_READY"), std::string::npos);
+  EXPECT_TRUE(fs::exists(db));
+  const std::string log = read_file(data_dir() / "app.log");
+  EXPECT_NE(log.find("root INFO Logging initialised. Log file: " + (data_dir() / "app.log").string()),
+            std::string::npos);
+  EXPECT_NE(log.find("print INFO [LMT] Using default database: " + db.string()), std::string::npos);
+}
+
+TEST_F(StartupTest, EmptyDbPathBehavesAsIfAbsent) {
+  const ProcessRun r = run({"--db-path="});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("[LMT] Using default database: "), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(data_dir() / "library.sqlite3"));
+}
+
+TEST_F(StartupTest, CustomDatabaseKeepsTheLogInTheDataDirectory) {
+  const ProcessRun r = run({"--db", "mine.sqlite3"});  // a prefix of the option, a relative path
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("[LMT] Using custom database: mine.sqlite3\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(home_ / "mine.sqlite3"));
+  EXPECT_TRUE(fs::exists(data_dir() / "app.log"));
+  EXPECT_FALSE(fs::exists(data_dir() / "library.sqlite3"));
+}
+
+TEST_F(StartupTest, DatabaseThatCannotBeOpenedStopsStartUpAndIsLeftAlone) {
+  const fs::path text_file = home_ / "notes.txt";
+  const std::string content = "Practice log\nMonday: scales, 20 minutes\n" + std::string(5000, 'x') + "\n";
+  testing::write_file(text_file, content);
+
+  struct Case {
+    std::string path;
+  };
+  for (const Case& c : {Case{"/no/such/dir/x.sqlite3"}, Case{text_file.string()}}) {
+    SCOPED_TRACE(c.path);
+    const ProcessRun r = run({"--db-path", QString::fromStdString(c.path)});
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find("cannot open the library database " + c.path), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("LUMETTO_READY"), std::string::npos);
+  }
+  EXPECT_EQ(read_file(text_file), content);
+  EXPECT_FALSE(fs::exists("/no/such/dir"));
+}
+
+}  // namespace
+}  // namespace lumetto
