@@ -12,7 +12,9 @@
 #include <objc/runtime.h>
 
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace lumetto::macos {
 
