@@ -62,6 +62,7 @@ class Statement {
   // Resets for another execution with new bindings.
   void reset();
 
+  int column_count() const;
   bool is_null(int column) const;
   std::int64_t int64(int column) const;
   int integer(int column) const;

@@ -1,0 +1,386 @@
+// Opening the library file: the tables as written into the file, the sort_order migration, the
+// default tags, refusal of files that are not (healthy) databases, connection reopening, Session.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "core/database/store.h"
+#include "core/shared_tables.h"
+#include "store_fixture.h"
+
+namespace lumetto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+// "name TYPE [NOT NULL] [DEFAULT x] [PK]" for every column, from the file itself.
+std::vector<std::string> columns_of(const fs::path& db, const std::string& table) {
+  std::vector<std::string> out;
+  for (const auto& row : query_file(db, "PRAGMA table_info(" + table + ")")) {
+    std::string text = row[1] + " " + row[2];
+    if (row[3] == "1") text += " NOT NULL";
+    if (row[4] != "NULL") text += " DEFAULT " + row[4];
+    if (row[5] != "0") text += " PK";
+    out.push_back(text);
+  }
+  return out;
+}
+
+// The table's CREATE text with runs of white space folded to one blank.
+std::string table_sql(const fs::path& db, const std::string& table) {
+  const auto rows =
+      query_file(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'");
+  return rows.empty() ? std::string() : std::regex_replace(rows[0][0], std::regex("\\s+"), " ");
+}
+
+TEST_F(StoreTest, NewFileHasExactlyTheTenTablesWithTheirColumnsAndConstraints) {
+  struct Table {
+    std::string name;
+    std::vector<std::string> columns;
+    std::string ending;  // constraints, in order
+  };
+  const std::string ts = " DEFAULT CURRENT_TIMESTAMP";
+  const std::vector<Table> tables = {
+      {"assets",
+       {"id INTEGER NOT NULL PK", "name VARCHAR NOT NULL", "path TEXT NOT NULL", "kind VARCHAR", "notes TEXT",
+        "created_at DATETIME" + ts, "practice_time INTEGER", "default_bpm INTEGER",
+        "metronome_subdivision VARCHAR", "time_signature VARCHAR", "timer_mode VARCHAR"},
+       "PRIMARY KEY (id), UNIQUE (path) )"},
+      {"collections",
+       {"id INTEGER NOT NULL PK", "name VARCHAR NOT NULL", "notes TEXT", "created_at DATETIME" + ts,
+        "practice_time INTEGER", "default_bpm INTEGER", "metronome_subdivision VARCHAR",
+        "time_signature VARCHAR", "timer_mode VARCHAR"},
+       "PRIMARY KEY (id), UNIQUE (name) )"},
+      {"collection_items",
+       {"id INTEGER NOT NULL PK", "collection_id INTEGER NOT NULL", "asset_id INTEGER NOT NULL",
+        "position INTEGER NOT NULL"},
+       "PRIMARY KEY (id), FOREIGN KEY(collection_id) REFERENCES collections (id) ON DELETE CASCADE, "
+       "FOREIGN KEY(asset_id) REFERENCES assets (id) ON DELETE CASCADE )"},
+      {"playlists",
+       {"id INTEGER NOT NULL PK", "name VARCHAR NOT NULL", "description TEXT", "created_at DATETIME" + ts,
+        "archived BOOLEAN NOT NULL", "archived_at DATETIME", "sort_order INTEGER"},
+       "PRIMARY KEY (id), UNIQUE (name) )"},
+      {"playlist_items",
+       {"id INTEGER NOT NULL PK", "playlist_id INTEGER NOT NULL", "item_type VARCHAR NOT NULL",
+        "item_id INTEGER NOT NULL", "position INTEGER NOT NULL", "notes TEXT", "practice_time INTEGER",
+        "bpm INTEGER", "metronome_subdivision VARCHAR", "time_signature VARCHAR"},
+       "PRIMARY KEY (id), FOREIGN KEY(playlist_id) REFERENCES playlists (id) )"},
+      {"window_snapshots",
+       {"id INTEGER NOT NULL PK", "ref_type VARCHAR NOT NULL", "ref_id INTEGER NOT NULL",
+        "snapshot_name VARCHAR", "snapshot_data TEXT NOT NULL", "created_at DATETIME" + ts,
+        "updated_at DATETIME" + ts},
+       "PRIMARY KEY (id) )"},
+      {"app_launch_identity",
+       {"id INTEGER NOT NULL PK", "configured_app_key VARCHAR NOT NULL", "identity_data TEXT NOT NULL",
+        "created_at DATETIME" + ts, "last_confirmed_at DATETIME" + ts},
+       "PRIMARY KEY (id), UNIQUE (configured_app_key) )"},
+      {"tag_definitions",
+       {"id INTEGER NOT NULL PK", "name VARCHAR NOT NULL", "color VARCHAR", "icon VARCHAR",
+        "display_order INTEGER", "is_system INTEGER", "created_at DATETIME" + ts},
+       "PRIMARY KEY (id), UNIQUE (name) )"},
+      {"asset_tags",
+       {"id INTEGER NOT NULL PK", "asset_id INTEGER NOT NULL", "tag_name VARCHAR NOT NULL",
+        "created_at DATETIME" + ts},
+       "PRIMARY KEY (id), FOREIGN KEY(asset_id) REFERENCES assets (id) ON DELETE CASCADE )"},
+      {"collection_tags",
+       {"id INTEGER NOT NULL PK", "collection_id INTEGER NOT NULL", "tag_name VARCHAR NOT NULL",
+        "created_at DATETIME" + ts},
+       "PRIMARY KEY (id), FOREIGN KEY(collection_id) REFERENCES collections (id) ON DELETE CASCADE )"},
+  };
+
+  std::vector<std::string> expected_names;
+  for (const auto& t : tables) expected_names.push_back(t.name);
+  std::sort(expected_names.begin(), expected_names.end());
+  std::vector<std::string> names;
+  for (const auto& row : query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))
+    names.push_back(row[0]);
+  EXPECT_EQ(names, expected_names);
+
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.name);
+    EXPECT_THAT(columns_of(db_path(), t.name), ElementsAreArray(t.columns));
+    const std::string sql = table_sql(db_path(), t.name);
+    ASSERT_GE(sql.size(), t.ending.size());
+    EXPECT_EQ(sql.substr(sql.size() - t.ending.size()), t.ending);
+  }
+  // Only the indexes SQLite makes for the UNIQUE constraints.
+  for (const auto& row : query("SELECT name FROM sqlite_master WHERE type = 'index'")) {
+    EXPECT_EQ(row[0].rfind("sqlite_autoindex_", 0), 0u) << row[0];
+  }
+  // The id columns are rowid aliases: ids are handed out by SQLite.
+  EXPECT_EQ(scalar("SELECT count(*) FROM tag_definitions WHERE id = rowid"), "6");
+}
+
+TEST_F(StoreTest, NewFileIsSeededWithTheSixDefaultTagsInOrder) {
+  const auto rows =
+      query("SELECT name, color, icon, display_order, is_system FROM tag_definitions ORDER BY id");
+  ASSERT_EQ(rows.size(), DEFAULT_TAG_COUNT);
+  for (std::size_t i = 0; i < DEFAULT_TAG_COUNT; ++i) {
+    EXPECT_THAT(rows[i], ElementsAre(std::string(TAG_PRESETS[i].name), std::string(TAG_PRESETS[i].color),
+                                     std::string(TAG_PRESETS[i].icon), std::to_string(i + 1), "0"));
+  }
+}
+
+TEST(StoreOpen, SeedsAgainOnlyWhenNoTagDefinitionIsLeft) {
+  struct Case {
+    const char* name;
+    const char* change;
+    std::vector<std::string> tags_after_reopen;
+  };
+  const std::vector<Case> cases = {
+      {"all deleted",
+       "DELETE FROM tag_definitions",
+       {"song", "exercise", "scales", "lesson", "rhythm", "technique"}},
+      {"one renamed tag left",
+       "DELETE FROM tag_definitions WHERE name <> 'song'; "
+       "UPDATE tag_definitions SET name = 'warm up'",
+       {"warm up"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path db = make_temp_dir("seed") / "library.sqlite3";
+    { Store first(db.string()); }
+    sqlite::Connection(db.string()).exec(c.change);
+    Store reopened(db.string());
+    std::vector<std::string> names;
+    for (const auto& tag : reopened.list_tag_definitions()) names.push_back(tag.name);
+    EXPECT_EQ(names, c.tags_after_reopen);
+  }
+}
+
+TEST(StoreOpen, OlderFileGainsSortOrderAndItsPlaylistsListNewestFirst) {
+  const fs::path db = make_temp_dir("migrate") / "library.sqlite3";
+  {
+    sqlite::Connection old(db.string());
+    old.exec(
+        "CREATE TABLE playlists (id INTEGER NOT NULL, name VARCHAR NOT NULL, description TEXT, "
+        "created_at DATETIME DEFAULT CURRENT_TIMESTAMP, archived BOOLEAN NOT NULL, archived_at DATETIME, "
+        "PRIMARY KEY (id), UNIQUE (name));"
+        "INSERT INTO playlists (name, description, created_at, archived) VALUES "
+        "('Older', '', '2023-01-01 10:00:00', 0), ('Newer', '', '2024-01-01 10:00:00', 0);");
+  }
+  Store store(db.string());
+  EXPECT_EQ(
+      query_file(db, "SELECT count(*) FROM pragma_table_info('playlists') WHERE name = 'sort_order'")[0][0],
+      "1");
+  const auto playlists = store.list_playlists();
+  ASSERT_EQ(playlists.size(), 2u);
+  EXPECT_EQ(playlists[0].name, "Newer");
+  EXPECT_EQ(playlists[1].name, "Older");
+  EXPECT_FALSE(playlists[0].sort_order.has_value());
+  // The rest of the schema is created beside the old table.
+  EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0], "10");
+  // Opening again keeps working although the column now exists.
+  EXPECT_NO_THROW(Store again(db.string()));
+}
+
+// Builds a healthy library big enough to span many pages, and returns its bytes.
+std::string healthy_library_bytes(const fs::path& db) {
+  {
+    Store store(db.string());
+    std::vector<std::string> paths;
+    for (int i = 0; i < 400; ++i) paths.push_back("/music/piece number " + std::to_string(i) + ".pdf");
+    store.add_assets(paths);
+  }
+  return read_file(db);
+}
+
+TEST(StoreOpen, RefusesFilesThatAreNotHealthyDatabasesAndLeavesThemUntouched) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const fs::path&)> make;  // writes the file, returns its bytes
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"plain text",
+       [](const fs::path& p) {
+         write_file(p, "These are my practice notes, not a database.\n");
+         return read_file(p);
+       },
+       "file is not a database"},
+      {"database header over garbage",
+       [](const fs::path& p) {
+         std::string bytes = healthy_library_bytes(p).substr(0, 100) + std::string(4000, '\x5a');
+         write_file(p, bytes);
+         return bytes;
+       },
+       ""},
+      {"damaged page inside a healthy file",
+       [](const fs::path& p) {
+         std::string bytes = healthy_library_bytes(p);
+         // Scribble over the cell pointers of the assets table's root page; the schema page stays
+         // intact, so only a real check of the file finds the damage.
+         const std::size_t page_size = std::stoul(query_file(p, "PRAGMA page_size")[0][0]);
+         const std::size_t root =
+             std::stoul(query_file(p, "SELECT rootpage FROM sqlite_master WHERE name = 'assets'")[0][0]);
+         const std::size_t start = (root - 1) * page_size + 12;
+         for (std::size_t i = start; i < start + 200 && i < bytes.size(); ++i) bytes[i] = '\xee';
+         write_file(p, bytes);
+         return bytes;
+       },
+       "database disk image is malformed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path db = make_temp_dir("bad") / "library.sqlite3";
+    const std::string before = c.make(db);
+    try {
+      Store store(db.string());
+      ADD_FAILURE() << "opened a file it should refuse";
+    } catch (const DatabaseError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.reason));
+      EXPECT_FALSE(std::string(e.what()).empty());
+    }
+    EXPECT_EQ(read_file(db), before);
+    EXPECT_FALSE(fs::exists(db.string() + "-journal"));
+  }
+}
+
+TEST(StoreOpen, FailsWhenTheFolderDoesNotExist) {
+  const fs::path db = make_temp_dir("nofolder") / "missing" / "library.sqlite3";
+  EXPECT_THROW(Store store(db.string()), DatabaseError);
+  EXPECT_FALSE(fs::exists(db));
+}
+
+TEST(StoreOpen, EveryConnectionPutsTheFileInRollbackJournalMode) {
+  const fs::path db = make_temp_dir("wal") / "library.sqlite3";
+  sqlite::Connection(db.string()).exec("PRAGMA journal_mode=WAL; CREATE TABLE other_program (x INTEGER)");
+  Store store(db.string());
+  EXPECT_EQ(query_file(db, "PRAGMA journal_mode")[0][0], "delete");
+}
+
+TEST_F(StoreTest, StoredTimesAreUtcWholeSeconds) {
+  const auto before = std::chrono::system_clock::now();
+  const Asset asset = add_file("timing.pdf");
+  const std::string stored = scalar("SELECT created_at FROM assets WHERE id = " + std::to_string(asset.id));
+  EXPECT_TRUE(std::regex_match(stored, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << stored;
+  ASSERT_TRUE(asset.created_at.has_value());
+  EXPECT_EQ(asset.created_at->to_string(), stored);
+
+  const std::time_t now = std::chrono::system_clock::to_time_t(before);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  const DateTime expected{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                          utc.tm_hour,        utc.tm_min,     utc.tm_sec};
+  const auto seconds = [](const DateTime& t) {
+    return ((t.day * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
+  };
+  EXPECT_EQ(asset.created_at->year, expected.year);
+  EXPECT_LE(std::abs(seconds(*asset.created_at) - seconds(expected)), 5);
+}
+
+TEST(DateTimeText, ReadsStoredFormsAndRefusesOthers) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> read_as;
+  };
+  const std::vector<Case> cases = {
+      {"2024-03-05 07:08:09", "2024-03-05 07:08:09"},
+      {"2024-03-05T07:08:09", "2024-03-05 07:08:09"},
+      {"2024-03-05 07:08:09.123456", "2024-03-05 07:08:09"},
+      {"2024-03-05", "2024-03-05 00:00:00"},
+      {"", std::nullopt},
+      {"yesterday", std::nullopt},
+      {"2024-13-05 07:08:09", std::nullopt},
+      {"2024-03-05 07:08", std::nullopt},
+      {"2024-03-05 07:08:09Z", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto parsed = DateTime::parse(c.text);
+    ASSERT_EQ(parsed.has_value(), c.read_as.has_value());
+    if (parsed) {
+      EXPECT_EQ(parsed->to_string(), *c.read_as);
+    }
+  }
+}
+
+TEST_F(StoreTest, TimerModeUpdatesReopenTheFileWithForeignKeysStillOn) {
+  const Asset a = add_file("a.pdf");
+  const Collection c = store().create_collection("Set", {a.id});
+  store().update_asset_timer_mode(a.id, "stopwatch");
+  store().update_collection_timer_mode(c.id, "stopwatch");
+  EXPECT_EQ(store().get_asset(a.id)->timer_mode, "stopwatch");
+  EXPECT_EQ(store().get_collection(c.id)->timer_mode, "stopwatch");
+
+  // The fresh connection enforces foreign keys: deleting the asset cascades to its membership, and
+  // an unknown member is refused.
+  store().delete_asset(a.id);
+  EXPECT_TRUE(store().get_collection_items(c.id).empty());
+  EXPECT_THROW(store().create_collection("Broken", {9999}), DatabaseConstraintError);
+}
+
+TEST_F(StoreTest, AfterATimerModeUpdateTheNextOperationSeesAFileReplacedOnDisk) {
+  // What an import does: another library file is moved over the path.
+  const fs::path other = dir() / "other.sqlite3";
+  {
+    Store other_store(other.string());
+    other_store.add_assets({"/x/1.pdf", "/x/2.pdf", "/x/3.pdf"});
+  }
+  add_file("mine.pdf");
+  store().update_asset_timer_mode(1, "countdown");
+  fs::rename(other, db_path());
+  EXPECT_EQ(store().count_assets(), 3);
+}
+
+TEST_F(StoreTest, SessionWritesOnlyWhenCommitted) {
+  const Asset a = add_file("etude.pdf");
+  {
+    auto session = store().session();
+    Asset edited = *session.get_asset(a.id);
+    edited.name = "Not kept";
+    session.save(edited);
+  }  // dropped without commit
+  EXPECT_EQ(store().get_asset(a.id)->name, "etude");
+
+  const Collection c = store().create_collection("Warm-ups");
+  {
+    auto session = store().session();
+    Asset asset = *session.get_asset(a.id);
+    asset.name = "Etude in E";
+    asset.practice_time = 25;
+    asset.notes = "slow first";
+    session.save(asset);
+    Collection collection = *session.get_collection(c.id);
+    collection.notes = std::nullopt;
+    collection.practice_time = 7;
+    session.save(collection);
+    EXPECT_FALSE(session.get_asset(4242).has_value());
+    session.commit();
+  }
+  const Asset stored = *store().get_asset(a.id);
+  EXPECT_EQ(stored.name, "Etude in E");
+  EXPECT_EQ(stored.practice_time, 25);
+  EXPECT_EQ(stored.notes, "slow first");
+  EXPECT_EQ(store().get_collection(c.id)->practice_time, 7);
+}
+
+TEST_F(StoreTest, SessionSurfacesConstraintErrorsAndKeepsNothingOfTheFailedUnit) {
+  store().create_collection("Taken");
+  const Collection c = store().create_collection("Mine");
+  auto session = store().session();
+  Collection renamed = *session.get_collection(c.id);
+  renamed.practice_time = 99;
+  session.save(renamed);
+  renamed.name = "Taken";
+  try {
+    session.save(renamed);
+    ADD_FAILURE() << "no constraint error";
+  } catch (const DatabaseConstraintError& e) {
+    EXPECT_STREQ(e.what(), "UNIQUE constraint failed: collections.name");
+  }
+  session.rollback();
+  EXPECT_EQ(store().get_collection(c.id)->practice_time, 10);
+}
+
+}  // namespace
+}  // namespace lumetto::testing

@@ -1,0 +1,8 @@
+# The crash-safety test runs this writer and kills it at random moments.
+add_executable(store_crash_writer "${CMAKE_CURRENT_SOURCE_DIR}/core/database/store_crash_writer.cpp")
+target_link_libraries(store_crash_writer PRIVATE lumetto_core)
+set_target_properties(store_crash_writer PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${LUMETTO_TEST_BIN_DIR}")
+if(TARGET core_store_crash_test)
+  add_dependencies(core_store_crash_test store_crash_writer)
+  target_compile_definitions(core_store_crash_test PRIVATE STORE_CRASH_WRITER="$<TARGET_FILE:store_crash_writer>")
+endif()
