@@ -1,0 +1,118 @@
+#pragma once
+
+// The one interface through which Lumetto lists, captures, matches, restores, closes and hides other
+// applications' windows, whatever the platform. Operations report per-window trouble in their results
+// instead of failing.
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "window_management/layout_format.h"
+#include "window_management/practice_item.h"
+
+namespace lumetto {
+
+class Store;
+
+struct RestoreResult {
+  int restored = 0;  // windows placed
+  int failed = 0;    // windows without a live match (when not skipped) or whose placement failed
+  std::vector<std::string> missing_apps;
+  std::vector<std::string> errors;
+  std::optional<bool> success;  // only the macOS manager reports it
+};
+
+struct SelectiveRestoreResult {
+  int restored = 0;
+  int skipped = 0;  // found within tolerance and left alone
+  int failed = 0;
+  std::vector<std::string> missing_apps;
+  std::vector<std::string> errors;
+  std::optional<bool> success;
+};
+
+struct CleanupResult {
+  std::vector<std::string> requested;
+  std::vector<std::string> closed;
+  std::vector<std::string> still_running;
+};
+
+// One window of one application now on screen.
+struct LiveWindow {
+  std::string title;
+  int index = 0;  // 1-based
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::optional<std::string> show_cmd;  // Windows only
+  std::optional<std::uint64_t> handle;  // Windows only
+};
+
+// Taken just before files are opened and handed back unchanged to resolve_app_identity. Opaque to
+// callers; absent means "no baseline".
+using LaunchBaseline = std::optional<nlohmann::ordered_json>;
+
+using WindowRestoredCallback = std::function<void()>;
+
+// Thrown by an implementation for an operation it cannot do; the practice window then uses its own
+// fallbacks (closing the previous item's applications, hiding the browser).
+class NotSupportedError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class WindowManager {
+ public:
+  virtual ~WindowManager() = default;
+
+  // Closes each application and waits up to `timeout` seconds for it to exit, then sorts the names into
+  // closed and still running. An empty list returns at once.
+  virtual CleanupResult cleanup_previous_item(const std::vector<std::string>& app_names,
+                                              double timeout = 5.0) = 0;
+  // Opens the item's files and, when it carries its layout, waits for the applications and restores it.
+  virtual LaunchResult launch_and_restore(const PracticeItem& item, const AppMapping* app_mapping,
+                                          const LockedApps* locked_apps, double wait_timeout = 25.0) = 0;
+  // Polls every 500 ms (the event loop keeps running) until every expected application runs or
+  // `wait_timeout` seconds have passed, then restores the whole layout. Never throws.
+  virtual RestoreResult wait_for_apps_and_restore(const LayoutInput& snapshot_record,
+                                                  double wait_timeout = 25.0) = 0;
+  // Gets the browser out of the way unless the item needs it. Never throws (other than NotSupportedError).
+  virtual void minimize_browser_if_not_needed(const PracticeItem& current_item) = 0;
+  // Asks each application to close without waiting. Browsers are never closed.
+  virtual void close_apps(const std::vector<std::string>& app_names) = 0;
+  virtual bool is_app_running(const std::string& app_name) = 0;
+  virtual bool check_accessibility_permissions() = 0;
+  virtual std::vector<std::string> get_running_apps() = 0;
+  virtual std::vector<LiveWindow> get_app_windows(const std::string& app_name) = 0;
+  // Places every saved window (the compact-timer entry excepted) on its live match.
+  virtual RestoreResult restore_snapshot(const WindowLayout& snapshot, bool skip_missing = true,
+                                         const WindowRestoredCallback& on_window_restored = {}) = 0;
+  // As restore_snapshot, but windows within `tolerance` pixels of their saved place are left alone.
+  virtual SelectiveRestoreResult restore_moved_windows(
+      const WindowLayout& snapshot, int tolerance = 20, bool skip_missing = true,
+      const WindowRestoredCallback& on_window_restored = {}) = 0;
+  virtual WindowLayout capture_snapshot(const std::vector<std::string>& app_names) = 0;
+  virtual LaunchBaseline snapshot_before_launch() = 0;
+  // The running application that stands for a configured name, or absent. `store` keeps learned
+  // identities (may be null: nothing is learned then).
+  virtual std::optional<std::string> resolve_app_identity(
+      const std::string& configured_app_name, Store* store,
+      const LaunchBaseline& launch_baseline = std::nullopt) = 0;
+};
+
+// The process's one window manager, created on first use.
+WindowManager& get_manager();
+
+// The default web browser in the platform's naming ("chrome.exe" on Windows), or absent.
+std::optional<std::string> get_default_browser();
+// Puts every other application's windows out of the way at start-up; false on failure and on
+// platforms without window management.
+bool minimize_all_windows();
+
+}  // namespace lumetto

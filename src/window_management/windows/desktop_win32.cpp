@@ -1,0 +1,209 @@
+// Win32 implementation of the desktop seam. Compiled only for Windows targets.
+
+#include "window_management/windows/desktop_win32.h"
+
+#include "core/default_apps.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <tlhelp32.h>
+#include <windows.h>
+
+#include <thread>
+
+namespace lumetto::desktop {
+
+namespace {
+
+HWND to_hwnd(WindowHandle window) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(window)); }
+WindowHandle from_hwnd(HWND window) { return static_cast<WindowHandle>(reinterpret_cast<uintptr_t>(window)); }
+
+Rect to_rect(const RECT& rect) { return Rect{rect.left, rect.top, rect.right, rect.bottom}; }
+
+BOOL CALLBACK collect_window(HWND window, LPARAM context) {
+  reinterpret_cast<std::vector<WindowHandle>*>(context)->push_back(from_hwnd(window));
+  return TRUE;
+}
+
+// Full executable path of a process, "" when it cannot be read.
+std::optional<std::string> image_path(DWORD pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return std::nullopt;
+  std::wstring buffer(32768, L'\0');
+  DWORD size = static_cast<DWORD>(buffer.size());
+  const BOOL ok = QueryFullProcessImageNameW(process, 0, buffer.data(), &size);
+  CloseHandle(process);
+  if (!ok) return std::nullopt;
+  buffer.resize(size);
+  return win32_utf8(buffer);
+}
+
+// Whichever process-list entry carries this id (name as the system spells it).
+std::optional<std::string> listed_name(DWORD pid) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  std::optional<std::string> name;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == pid) {
+      name = win32_utf8(entry.szExeFile);
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  return name;
+}
+
+int show_command(ShowCommand command) {
+  switch (command) {
+    case ShowCommand::restore:
+      return SW_RESTORE;
+    case ShowCommand::maximize:
+      return SW_MAXIMIZE;
+    case ShowCommand::minimize:
+      return SW_MINIMIZE;
+    case ShowCommand::show_normal:
+      return SW_SHOWNORMAL;
+  }
+  return SW_SHOWNORMAL;
+}
+
+}  // namespace
+
+std::vector<WindowHandle> Win32Desktop::top_level_windows() {
+  std::vector<WindowHandle> windows;
+  EnumWindows(collect_window, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+bool Win32Desktop::is_visible(WindowHandle window) { return IsWindowVisible(to_hwnd(window)) != FALSE; }
+
+bool Win32Desktop::has_owner(WindowHandle window) { return GetWindow(to_hwnd(window), GW_OWNER) != nullptr; }
+
+std::string Win32Desktop::window_text(WindowHandle window) {
+  const int length = GetWindowTextLengthW(to_hwnd(window));
+  if (length <= 0) return {};
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(to_hwnd(window), text.data(), length + 1);
+  text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+  return win32_utf8(text);
+}
+
+std::optional<std::string> Win32Desktop::class_name(WindowHandle window) {
+  wchar_t buffer[256] = {};
+  const int length = GetClassNameW(to_hwnd(window), buffer, 256);
+  if (length <= 0) return std::nullopt;
+  return win32_utf8(std::wstring_view(buffer, static_cast<size_t>(length)));
+}
+
+std::optional<ProcessId> Win32Desktop::window_process(WindowHandle window) {
+  DWORD pid = 0;
+  if (GetWindowThreadProcessId(to_hwnd(window), &pid) == 0) return std::nullopt;
+  return static_cast<ProcessId>(pid);
+}
+
+std::optional<Placement> Win32Desktop::placement(WindowHandle window) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  if (!GetWindowPlacement(to_hwnd(window), &placement)) return std::nullopt;
+  return Placement{static_cast<int>(placement.showCmd), to_rect(placement.rcNormalPosition)};
+}
+
+std::optional<Rect> Win32Desktop::window_rect(WindowHandle window) {
+  RECT rect{};
+  if (!GetWindowRect(to_hwnd(window), &rect)) return std::nullopt;
+  return to_rect(rect);
+}
+
+std::optional<MonitorInfo> Win32Desktop::monitor(WindowHandle window) {
+  HMONITOR monitor = MonitorFromWindow(to_hwnd(window), MONITOR_DEFAULTTONEAREST);
+  if (monitor == nullptr) return std::nullopt;
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoW(monitor, &info)) return std::nullopt;
+  return MonitorInfo{win32_utf8(info.szDevice), to_rect(info.rcMonitor), to_rect(info.rcWork)};
+}
+
+std::optional<int> Win32Desktop::dpi(WindowHandle window) {
+  // GetDpiForWindow exists from Windows 10 1607 on; older systems report none.
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (get_dpi == nullptr) return std::nullopt;
+  return static_cast<int>(get_dpi(to_hwnd(window)));
+}
+
+void Win32Desktop::show_window(WindowHandle window, ShowCommand command) {
+  if (!IsWindow(to_hwnd(window))) throw DesktopError("invalid window handle");
+  // ShowWindow's result is the previous visibility, not success.
+  ShowWindow(to_hwnd(window), show_command(command));
+}
+
+void Win32Desktop::set_window_pos(WindowHandle window, int x, int y, int width, int height) {
+  if (!SetWindowPos(to_hwnd(window), HWND_TOP, x, y, width, height, SWP_SHOWWINDOW | SWP_NOZORDER)) {
+    throw DesktopError(win32_error_text(GetLastError()));
+  }
+}
+
+bool Win32Desktop::post_close(WindowHandle window) {
+  return PostMessageW(to_hwnd(window), WM_CLOSE, 0, 0) != FALSE;
+}
+
+std::vector<ProcessInfo> Win32Desktop::processes() {
+  std::vector<ProcessInfo> list;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return list;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    ProcessInfo info;
+    info.pid = entry.th32ProcessID;
+    info.name = win32_utf8(entry.szExeFile);
+    info.path = image_path(entry.th32ProcessID).value_or("");
+    list.push_back(std::move(info));
+  }
+  CloseHandle(snapshot);
+  return list;
+}
+
+std::optional<ProcessInfo> Win32Desktop::process_info(ProcessId pid) {
+  // A process that cannot be opened (gone, or no access) cannot be queried.
+  const auto path = image_path(pid);
+  if (!path) return std::nullopt;
+  ProcessInfo info;
+  info.pid = pid;
+  info.path = *path;
+  info.name = listed_name(pid).value_or(path_file_name(*path));
+  return info;
+}
+
+bool Win32Desktop::process_exists(ProcessId pid) {
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+bool Win32Desktop::terminate_process(ProcessId pid) {
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+  if (process == nullptr) return false;
+  const bool terminated = TerminateProcess(process, 1) != FALSE;
+  CloseHandle(process);
+  return terminated;
+}
+
+ProcessId Win32Desktop::own_process_id() { return GetCurrentProcessId(); }
+
+std::optional<std::string> Win32Desktop::read_user_registry_string(const std::string& key,
+                                                                   const std::string& value_name) {
+  return win32_read_registry_string(RegistryRoot::current_user, key, value_name);
+}
+
+std::chrono::steady_clock::time_point Win32Desktop::now() { return std::chrono::steady_clock::now(); }
+
+void Win32Desktop::sleep_for(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+}  // namespace lumetto::desktop

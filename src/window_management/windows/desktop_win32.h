@@ -1,0 +1,34 @@
+#pragma once
+
+#include "window_management/windows/desktop_seam.h"
+
+namespace lumetto::desktop {
+
+// The real desktop on Windows: user32 for windows, the ToolHelp process list, the registry.
+class Win32Desktop final : public DesktopSeam {
+ public:
+  std::vector<WindowHandle> top_level_windows() override;
+  bool is_visible(WindowHandle window) override;
+  bool has_owner(WindowHandle window) override;
+  std::string window_text(WindowHandle window) override;
+  std::optional<std::string> class_name(WindowHandle window) override;
+  std::optional<ProcessId> window_process(WindowHandle window) override;
+  std::optional<Placement> placement(WindowHandle window) override;
+  std::optional<Rect> window_rect(WindowHandle window) override;
+  std::optional<MonitorInfo> monitor(WindowHandle window) override;
+  std::optional<int> dpi(WindowHandle window) override;
+  void show_window(WindowHandle window, ShowCommand command) override;
+  void set_window_pos(WindowHandle window, int x, int y, int width, int height) override;
+  bool post_close(WindowHandle window) override;
+  std::vector<ProcessInfo> processes() override;
+  std::optional<ProcessInfo> process_info(ProcessId pid) override;
+  bool process_exists(ProcessId pid) override;
+  bool terminate_process(ProcessId pid) override;
+  ProcessId own_process_id() override;
+  std::optional<std::string> read_user_registry_string(const std::string& key,
+                                                       const std::string& value_name) override;
+  std::chrono::steady_clock::time_point now() override;
+  void sleep_for(std::chrono::milliseconds duration) override;
+};
+
+}  // namespace lumetto::desktop

@@ -1,0 +1,771 @@
+#include "window_management/windows/windows_window_manager.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/default_apps.h"
+#include "core/logging.h"
+#include "window_management/name_rules.h"
+
+namespace lumetto {
+
+namespace {
+
+using namespace std::chrono_literals;
+using desktop::ProcessId;
+using desktop::Rect;
+using desktop::ShowCommand;
+using desktop::WindowHandle;
+
+constexpr auto WAIT_POLL_INTERVAL = 500ms;
+constexpr auto CLOSE_POLL_INTERVAL = 100ms;
+constexpr auto PLACEMENT_SETTLE = 50ms;
+constexpr int MATCH_THRESHOLD = 2;
+
+constexpr std::array<std::string_view, 7> BROWSER_PROCESS_NAMES = {
+    "brave.exe", "opera.exe", "chrome.exe", "msedge.exe", "firefox.exe", "vivaldi.exe", "iexplore.exe",
+};
+
+// Default-browser ProgId prefixes, tried in order.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> BROWSER_PROG_IDS = {{
+    {"chromehtml", "chrome.exe"},
+    {"chromiumhtml", "chromium.exe"},
+    {"msedgehtm", "msedge.exe"},
+    {"firefoxurl", "firefox.exe"},
+    {"bravehtml", "brave.exe"},
+    {"operastable", "opera.exe"},
+    {"vivaldi", "vivaldi.exe"},
+    {"ie.http", "iexplore.exe"},
+}};
+
+// Shell and system windows that minimising everything at start-up leaves alone.
+constexpr std::array<std::string_view, 5> LEFT_ALONE_CLASSES = {
+    "Shell_TrayWnd", "DV2ControlHost", "MsgrIMEWindowClass", "SysShadow", "Button",
+};
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string trimmed(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+const std::set<std::string>& browser_keys() {
+  static const std::set<std::string> keys = [] {
+    std::set<std::string> set;
+    for (std::string_view name : BROWSER_PROCESS_NAMES)
+      set.insert(WindowsWindowManager::_normalize_name(name));
+    return set;
+  }();
+  return keys;
+}
+
+bool is_browser_key(const std::string& key) { return browser_keys().contains(key); }
+
+// The close aliases of a process key: the processes that really own a stub launcher's windows.
+const std::vector<std::string>* close_aliases(const std::string& key) {
+  const auto found = EXE_CLOSE_ALIASES_WINDOWS.find(key);
+  return found == EXE_CLOSE_ALIASES_WINDOWS.end() ? nullptr : &found->second;
+}
+
+// A name and the keys of its close aliases; empty keys never match anything.
+std::set<std::string> key_with_close_aliases(const std::string& name) {
+  std::set<std::string> keys;
+  const std::string key = WindowsWindowManager::_normalize_name(name);
+  if (!key.empty()) keys.insert(key);
+  if (const auto* aliases = close_aliases(key)) {
+    for (const auto& alias : *aliases) keys.insert(WindowsWindowManager::_normalize_name(alias));
+  }
+  return keys;
+}
+
+nlohmann::ordered_json rect_json(const Rect& rect) {
+  return nlohmann::ordered_json::array({rect.left, rect.top, rect.right, rect.bottom});
+}
+
+Rect to_rect(const std::array<int, 4>& values) { return Rect{values[0], values[1], values[2], values[3]}; }
+
+// The saved entry's process label: process_name, else app, else "?".
+std::string entry_label(const WindowEntry& saved) {
+  for (const char* key : {"process_name", "app"}) {
+    const auto value = entry_text(saved, key);
+    if (value && !value->empty()) return *value;
+  }
+  return "?";
+}
+
+// Which name a side's process key is taken from: process_name, or app when that is empty.
+std::string entry_process(const WindowEntry& saved) {
+  const auto process = entry_text(saved, "process_name");
+  if (process && !process->empty()) return *process;
+  return entry_text(saved, "app").value_or("");
+}
+
+std::string live_process(const WindowRecord& live) { return live.process_name; }
+
+int non_negative(int value) { return value < 0 ? 0 : value; }
+
+int to_int(long long value) {
+  return static_cast<int>(
+      std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+WindowEntry WindowRecord::to_entry() const {
+  WindowEntry entry = WindowEntry::object();
+  entry["app"] = process_name;
+  entry["title"] = title;
+  entry["x"] = normal_rect.left;
+  entry["y"] = normal_rect.top;
+  entry["width"] = non_negative(normal_rect.right - normal_rect.left);
+  entry["height"] = non_negative(normal_rect.bottom - normal_rect.top);
+  entry["index"] = 0;
+  entry["process_name"] = process_name;
+  entry["process_path"] = process_path;
+  entry["class_name"] = class_name;
+  entry["show_cmd"] = show_cmd;
+  entry["normal_rect"] = rect_json(normal_rect);
+  entry["current_rect"] = rect_json(current_rect);
+  if (monitor) {
+    nlohmann::ordered_json info = nlohmann::ordered_json::object();
+    info["device_name"] = monitor->device_name;
+    info["monitor_rect"] = rect_json(monitor->monitor);
+    info["work_rect"] = rect_json(monitor->work);
+    entry["monitor"] = std::move(info);
+  } else {
+    entry["monitor"] = nlohmann::ordered_json::object();
+  }
+  entry["dpi"] = dpi;
+  return entry;
+}
+
+WindowsWindowManager::WindowsWindowManager(desktop::DesktopSeam& desktop, Pause pause)
+    : desktop_(desktop), pause_(std::move(pause)), log_(log::get("lmt.windows_wm")) {}
+
+void WindowsWindowManager::pause(std::chrono::milliseconds duration) {
+  if (pause_) {
+    pause_(duration);
+  } else {
+    desktop_.sleep_for(duration);
+  }
+}
+
+// --- module routines -------------------------------------------------------------------------------------
+
+std::string WindowsWindowManager::_normalize_name(std::optional<std::string_view> name) {
+  std::string lowered = ascii_lower(name.value_or(std::string_view{}));
+  if (lowered.ends_with(".exe")) lowered.resize(lowered.size() - 4);
+  std::string key;
+  for (char c : lowered) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key += c;
+  }
+  return key;
+}
+
+std::string WindowsWindowManager::_show_cmd_name(int show_cmd) {
+  switch (show_cmd) {
+    case 0:
+      return "hidden";
+    case 2:
+    case 6:
+    case 7:
+    case 11:
+      return "minimized";
+    case 3:
+      return "maximized";
+    default:
+      return "normal";
+  }
+}
+
+std::optional<desktop::ProcessInfo> WindowsWindowManager::_get_process_info(ProcessId pid) {
+  return desktop_.process_info(pid);
+}
+
+std::vector<WindowRecord> WindowsWindowManager::_enum_visible_windows() {
+  std::vector<WindowRecord> records;
+  for (WindowHandle hwnd : desktop_.top_level_windows()) {
+    if (!desktop_.is_visible(hwnd)) continue;
+    // Dialogs and tool windows belong to their owner and are never captured or matched.
+    if (desktop_.has_owner(hwnd)) continue;
+    WindowRecord record;
+    record.hwnd = hwnd;
+    record.title = trimmed(desktop_.window_text(hwnd));
+    if (record.title.empty()) continue;
+
+    if (const auto pid = desktop_.window_process(hwnd)) {
+      if (const auto info = _get_process_info(*pid)) {
+        record.process_name = info->name;
+        record.process_path = info->path;
+      }
+    }
+    if (const auto placement = desktop_.placement(hwnd)) {
+      record.show_cmd = _show_cmd_name(placement->show_cmd);
+      record.normal_rect = placement->normal;
+    }
+    record.current_rect = desktop_.window_rect(hwnd).value_or(record.normal_rect);
+    record.class_name = desktop_.class_name(hwnd).value_or("");
+    record.monitor = desktop_.monitor(hwnd);
+    const auto dpi = desktop_.dpi(hwnd);
+    record.dpi = dpi && *dpi > 0 ? *dpi : 96;
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+int WindowsWindowManager::_score_window_match(const WindowEntry& saved, const WindowRecord& live) {
+  int score = 0;
+  const std::string saved_path = entry_text(saved, "process_path").value_or("");
+  if (!saved_path.empty() && !live.process_path.empty() &&
+      ascii_lower(saved_path) == ascii_lower(live.process_path)) {
+    score += 4;
+  }
+  const std::string saved_key = _normalize_name(entry_process(saved));
+  const std::string live_key = _normalize_name(live_process(live));
+  if (!saved_key.empty() && saved_key == live_key) score += 2;
+
+  const std::string saved_class = entry_text(saved, "class_name").value_or("");
+  if (!saved_class.empty() && saved_class == live.class_name) score += 2;
+
+  const std::string saved_title = ascii_lower(trimmed(entry_text(saved, "title").value_or("")));
+  const std::string live_title = ascii_lower(trimmed(live.title));
+  if (!saved_title.empty() && !live_title.empty()) {
+    if (saved_title == live_title) {
+      score += 3;
+    } else if (saved_title.find(live_title) != std::string::npos ||
+               live_title.find(saved_title) != std::string::npos) {
+      score += 1;
+    }
+  }
+  return score;
+}
+
+const WindowRecord* WindowsWindowManager::_find_best_match(const WindowEntry& saved,
+                                                           const std::vector<WindowRecord>& live) {
+  const WindowRecord* best = nullptr;
+  int best_score = 0;
+  for (const WindowRecord& record : live) {
+    const int score = _score_window_match(saved, record);
+    // Strictly higher: among equals the window enumerated first wins.
+    if (score > best_score) {
+      best = &record;
+      best_score = score;
+    }
+  }
+  return best_score >= MATCH_THRESHOLD ? best : nullptr;
+}
+
+bool WindowsWindowManager::_restore_one_window(WindowHandle hwnd, const WindowEntry& saved) {
+  try {
+    const std::string show_cmd = entry_text(saved, "show_cmd").value_or("normal");
+    const auto current = entry_rect(saved, "current_rect");
+    const auto normal = entry_rect(saved, "normal_rect");
+    std::array<int, 4> rect{0, 0, 800, 600};
+    if (show_cmd == "normal") {
+      if (current) {
+        rect = *current;
+      } else if (normal) {
+        rect = *normal;
+      }
+    } else if (normal) {
+      rect = *normal;
+    } else if (current) {
+      rect = *current;
+    }
+    const int width = std::max(1, rect[2] - rect[0]);
+    const int height = std::max(1, rect[3] - rect[1]);
+
+    desktop_.show_window(hwnd, ShowCommand::restore);
+    desktop_.sleep_for(PLACEMENT_SETTLE);
+    // A minimised window keeps its place; only its state is restored.
+    if (show_cmd != "minimized") desktop_.set_window_pos(hwnd, rect[0], rect[1], width, height);
+    if (show_cmd == "maximized") {
+      desktop_.show_window(hwnd, ShowCommand::maximize);
+    } else if (show_cmd == "minimized") {
+      desktop_.show_window(hwnd, ShowCommand::minimize);
+    } else {
+      desktop_.show_window(hwnd, ShowCommand::show_normal);
+    }
+    return true;
+  } catch (const std::exception& error) {
+    log_->warn("Failed to restore hwnd={}: {}", hwnd, error.what());
+    return false;
+  }
+}
+
+std::string WindowsWindowManager::window_process_key(WindowHandle window, std::optional<ProcessId>* pid_out) {
+  const auto pid = desktop_.window_process(window);
+  if (pid_out != nullptr) *pid_out = pid;
+  if (!pid) return {};
+  const auto info = _get_process_info(*pid);
+  return info ? _normalize_name(info->name) : std::string();
+}
+
+std::vector<std::pair<WindowHandle, ProcessId>> WindowsWindowManager::visible_windows_of(
+    const std::set<std::string>& keys) {
+  std::vector<std::pair<WindowHandle, ProcessId>> windows;
+  if (keys.empty()) return windows;
+  for (WindowHandle hwnd : desktop_.top_level_windows()) {
+    if (!desktop_.is_visible(hwnd)) continue;
+    std::optional<ProcessId> pid;
+    const std::string key = window_process_key(hwnd, &pid);
+    if (pid && !key.empty() && keys.contains(key)) windows.emplace_back(hwnd, *pid);
+  }
+  return windows;
+}
+
+void WindowsWindowManager::_close_process_gracefully(const std::string& process_name, double timeout) {
+  const auto windows = visible_windows_of(key_with_close_aliases(process_name));
+  if (windows.empty()) return;
+
+  std::set<ProcessId> asked;
+  for (const auto& [hwnd, pid] : windows) {
+    try {
+      if (desktop_.post_close(hwnd)) asked.insert(pid);
+    } catch (const std::exception&) {
+      // A window that vanished or refuses the message is simply not waited for.
+    }
+  }
+
+  const auto deadline = desktop_.now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(std::max(0.0, timeout)));
+  while (desktop_.now() < deadline) {
+    const bool any_alive = std::any_of(asked.begin(), asked.end(),
+                                       [this](ProcessId pid) { return desktop_.process_exists(pid); });
+    if (!any_alive) return;
+    desktop_.sleep_for(CLOSE_POLL_INTERVAL);
+  }
+  // Browsers are asked to close but never forced: the user may have other pages open in them.
+  if (is_browser_key(_normalize_name(process_name))) return;
+  for (ProcessId pid : asked) {
+    try {
+      if (desktop_.process_exists(pid)) desktop_.terminate_process(pid);
+    } catch (const std::exception&) {
+      // Gone meanwhile, or access denied: nothing more to do.
+    }
+  }
+}
+
+// --- operations ------------------------------------------------------------------------------------------
+
+CleanupResult WindowsWindowManager::cleanup_previous_item(const std::vector<std::string>& app_names,
+                                                          double timeout) {
+  CleanupResult result;
+  result.requested = app_names;
+  if (app_names.empty()) return result;
+  for (const std::string& name : app_names) _close_process_gracefully(name, timeout);
+  for (const std::string& name : app_names) {
+    (is_app_running(name) ? result.still_running : result.closed).push_back(name);
+  }
+  return result;
+}
+
+LaunchResult WindowsWindowManager::launch_and_restore(const PracticeItem& item, const AppMapping* app_mapping,
+                                                      const LockedApps* locked_apps, double wait_timeout) {
+  return launch_practice_item(
+      item, app_mapping, locked_apps,
+      [this, wait_timeout](const LayoutInput& layout) {
+        return wait_for_apps_and_restore(layout, wait_timeout).errors;
+      },
+      [this](const std::exception& error) { log_->error("launch_and_restore failed: {}", error.what()); });
+}
+
+RestoreResult WindowsWindowManager::wait_for_apps_and_restore(const LayoutInput& snapshot_record,
+                                                              double wait_timeout) {
+  RestoreResult result;
+  if (snapshot_record.empty()) return result;
+  try {
+    const WindowLayout layout = snapshot_record.layout();
+    std::vector<std::string> expected;
+    std::set<std::string> seen;
+    for (const auto& entry : layout) {
+      if (is_compact_timer_entry(entry)) continue;
+      const std::string name = entry_process(entry);
+      if (!name.empty() && seen.insert(name).second) expected.push_back(name);
+    }
+
+    const auto start = desktop_.now();
+    while (true) {
+      std::set<std::string> running_keys;
+      for (const auto& name : get_running_apps()) running_keys.insert(_normalize_name(name));
+      std::vector<std::string> missing;
+      for (const auto& name : expected) {
+        if (!running_keys.contains(_normalize_name(name))) missing.push_back(name);
+      }
+      if (missing.empty()) break;
+      const std::chrono::duration<double> elapsed = desktop_.now() - start;
+      if (elapsed.count() > wait_timeout) {
+        result.missing_apps = std::move(missing);
+        break;
+      }
+      pause(WAIT_POLL_INTERVAL);
+    }
+
+    RestoreResult restored = restore_snapshot(layout, true, {});
+    result.restored = restored.restored;
+    result.failed = restored.failed;
+    result.missing_apps = std::move(restored.missing_apps);
+    result.errors = std::move(restored.errors);
+  } catch (const std::exception& error) {
+    log_->error("wait_for_apps_and_restore failed: {}", error.what());
+    result.errors.push_back(error.what());
+  }
+  return result;
+}
+
+void WindowsWindowManager::minimize_browser_if_not_needed(const PracticeItem& current_item) {
+  try {
+    if (item_needs_browser(current_item)) return;
+    for (const auto& [hwnd, pid] : visible_windows_of(browser_keys())) {
+      try {
+        desktop_.show_window(hwnd, ShowCommand::minimize);
+      } catch (const std::exception&) {
+        // One browser window that will not minimise does not stop the others.
+      }
+    }
+  } catch (const std::exception&) {
+    // Getting the browser out of the way is a courtesy; a launch never fails over it.
+  }
+}
+
+void WindowsWindowManager::close_apps(const std::vector<std::string>& app_names) {
+  for (const std::string& name : app_names) {
+    const std::string key = _normalize_name(name);
+    if (key.empty() || is_browser_key(key)) continue;
+    try {
+      for (const auto& [hwnd, pid] : visible_windows_of({key})) {
+        try {
+          desktop_.post_close(hwnd);
+        } catch (const std::exception&) {
+        }
+      }
+    } catch (const std::exception&) {
+      // Closing one application must not keep the others open.
+    }
+  }
+}
+
+bool WindowsWindowManager::is_app_running(const std::string& app_name) {
+  std::set<std::string> targets = key_with_close_aliases(app_name);
+  const std::string lowered = ascii_lower(trimmed(app_name));
+  if (!lowered.ends_with(".exe")) {
+    if (const auto aliases = DISPLAY_NAME_ALIASES_WINDOWS.find(lowered);
+        aliases != DISPLAY_NAME_ALIASES_WINDOWS.end()) {
+      for (const auto& executable : aliases->second) targets.insert(_normalize_name(executable));
+    }
+  }
+  targets.erase(std::string());
+  if (targets.empty()) return false;
+  for (const auto& process : desktop_.processes()) {
+    if (targets.contains(_normalize_name(process.name))) return true;
+  }
+  return false;
+}
+
+bool WindowsWindowManager::check_accessibility_permissions() { return true; }
+
+std::vector<std::string> WindowsWindowManager::get_running_apps() {
+  std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
+  for (const auto& process : desktop_.processes()) {
+    if (!process.name.empty() && seen.insert(process.name).second) names.push_back(process.name);
+  }
+  return names;
+}
+
+std::vector<LiveWindow> WindowsWindowManager::get_app_windows(const std::string& app_name) {
+  std::vector<LiveWindow> windows;
+  const std::string wanted = _normalize_name(app_name);
+  if (wanted.empty()) return windows;
+  for (WindowHandle hwnd : desktop_.top_level_windows()) {
+    if (!desktop_.is_visible(hwnd) || desktop_.has_owner(hwnd)) continue;
+    const std::string title = trimmed(desktop_.window_text(hwnd));
+    if (title.empty()) continue;
+    if (window_process_key(hwnd) != wanted) continue;
+    LiveWindow window;
+    window.title = title;
+    window.index = static_cast<int>(windows.size()) + 1;
+    window.show_cmd = "normal";
+    if (const auto placement = desktop_.placement(hwnd)) {
+      const Rect& r = placement->normal;
+      window.x = r.left;
+      window.y = r.top;
+      window.width = non_negative(r.right - r.left);
+      window.height = non_negative(r.bottom - r.top);
+      window.show_cmd = _show_cmd_name(placement->show_cmd);
+    }
+    window.handle = hwnd;
+    windows.push_back(std::move(window));
+  }
+  return windows;
+}
+
+RestoreResult WindowsWindowManager::restore_snapshot(const WindowLayout& snapshot, bool skip_missing,
+                                                     const WindowRestoredCallback& on_window_restored) {
+  RestoreResult result;
+  if (!snapshot.is_array() || snapshot.empty()) return result;
+  const std::vector<WindowRecord> live = _enum_visible_windows();
+  for (const auto& saved : snapshot) {
+    if (is_compact_timer_entry(saved)) continue;
+    const WindowRecord* match = _find_best_match(saved, live);
+    if (match == nullptr) {
+      const std::string label = entry_label(saved);
+      log_->debug("restore_snapshot: no match for '{}' ({})", entry_text(saved, "title").value_or(""), label);
+      if (skip_missing) {
+        result.missing_apps.push_back(label);
+      } else {
+        ++result.failed;
+      }
+      continue;
+    }
+    if (_restore_one_window(match->hwnd, saved)) {
+      ++result.restored;
+      if (on_window_restored) {
+        try {
+          on_window_restored();
+        } catch (...) {
+          // The caller's progress feedback must not stop the restore.
+        }
+      }
+    } else {
+      ++result.failed;
+      result.errors.push_back("Failed to restore " + entry_text(saved, "title").value_or("?"));
+    }
+  }
+  return result;
+}
+
+SelectiveRestoreResult WindowsWindowManager::restore_moved_windows(
+    const WindowLayout& snapshot, int tolerance, bool skip_missing,
+    const WindowRestoredCallback& on_window_restored) {
+  SelectiveRestoreResult result;
+  if (!snapshot.is_array() || snapshot.empty()) return result;
+  const std::vector<WindowRecord> live = _enum_visible_windows();
+  for (const auto& saved : snapshot) {
+    if (is_compact_timer_entry(saved)) continue;
+    const WindowRecord* match = _find_best_match(saved, live);
+    if (match == nullptr) {
+      if (skip_missing) {
+        result.missing_apps.push_back(entry_label(saved));
+      } else {
+        ++result.failed;
+      }
+      continue;
+    }
+    Rect saved_rect;
+    if (const auto normal = entry_rect(saved, "normal_rect")) {
+      saved_rect = to_rect(*normal);
+    } else {
+      const int x = to_int(entry_integer(saved, "x").value_or(0));
+      const int y = to_int(entry_integer(saved, "y").value_or(0));
+      saved_rect = Rect{x, y, x + to_int(entry_integer(saved, "width").value_or(0)),
+                        y + to_int(entry_integer(saved, "height").value_or(0))};
+    }
+    const Rect& live_rect = match->normal_rect;
+    const long long drift =
+        std::max({std::llabs(static_cast<long long>(saved_rect.left) - live_rect.left),
+                  std::llabs(static_cast<long long>(saved_rect.top) - live_rect.top),
+                  std::llabs(static_cast<long long>(saved_rect.right) - live_rect.right),
+                  std::llabs(static_cast<long long>(saved_rect.bottom) - live_rect.bottom)});
+    if (drift <= tolerance) {
+      ++result.skipped;
+      continue;
+    }
+    if (_restore_one_window(match->hwnd, saved)) {
+      ++result.restored;
+      if (on_window_restored) {
+        try {
+          on_window_restored();
+        } catch (...) {
+        }
+      }
+    } else {
+      ++result.failed;
+      result.errors.push_back("Failed to restore " + entry_text(saved, "title").value_or("?"));
+    }
+  }
+  return result;
+}
+
+WindowLayout WindowsWindowManager::capture_snapshot(const std::vector<std::string>& app_names) {
+  const std::vector<WindowRecord> records = _enum_visible_windows();
+  std::set<std::string> targets;
+  for (const auto& name : app_names) targets.merge(key_with_close_aliases(name));
+
+  WindowLayout layout = WindowLayout::array();
+  for (const WindowRecord& record : records) {
+    if (!app_names.empty() && !targets.contains(_normalize_name(record.process_name))) continue;
+    layout.push_back(record.to_entry());
+  }
+  std::string apps;
+  for (const auto& name : app_names) apps += (apps.empty() ? "'" : ", '") + name + "'";
+  log_->debug("capture_snapshot: captured {} windows for apps=[{}]", layout.size(), apps);
+  return layout;
+}
+
+LaunchBaseline WindowsWindowManager::snapshot_before_launch() {
+  nlohmann::ordered_json baseline = nlohmann::ordered_json::array();
+  for (const WindowRecord& record : _enum_visible_windows()) {
+    WindowEntry entry = record.to_entry();
+    entry["hwnd"] = record.hwnd;
+    baseline.push_back(std::move(entry));
+  }
+  return baseline;
+}
+
+std::optional<std::string> WindowsWindowManager::resolve_app_identity_with(
+    const std::string& configured_app_name, IdentityStore* identities,
+    const LaunchBaseline& launch_baseline) {
+  if (configured_app_name.empty()) return std::nullopt;
+  const std::string lookup = identity_key(configured_app_name);
+  const std::string lookup_name_key = _normalize_name(lookup);
+
+  const std::vector<std::string> running = get_running_apps();
+  const std::set<std::string> running_names(running.begin(), running.end());
+  std::map<std::string, std::string> running_by_key;
+  for (const auto& name : running) running_by_key[_normalize_name(name)] = name;
+
+  const auto use = [&](const std::string& process_name, const std::string& source) {
+    if (identities != nullptr) identities->save_app_identity(lookup, learned_identity(process_name, source));
+    return std::optional<std::string>(process_name);
+  };
+
+  // A learned identity counts only while its process runs.
+  if (identities != nullptr) {
+    if (const auto stored = identities->get_app_identity(lookup); stored && stored->is_object()) {
+      const auto process = stored->find("process_name");
+      if (process != stored->end() && process->is_string() && !process->get<std::string>().empty()) {
+        const auto live = running_by_key.find(_normalize_name(process->get<std::string>()));
+        if (live != running_by_key.end()) {
+          const auto source = stored->find("source");
+          return use(live->second, source != stored->end() && source->is_string() ? source->get<std::string>()
+                                                                                  : IDENTITY_SOURCE_CACHE);
+        }
+      }
+    }
+  }
+
+  if (running_names.contains(lookup)) return use(lookup, IDENTITY_SOURCE_NAME_MATCH);
+  if (const auto live = running_by_key.find(lookup_name_key); live != running_by_key.end()) {
+    return use(live->second, IDENTITY_SOURCE_NAME_MATCH);
+  }
+
+  const std::string lowered = ascii_lower(trimmed(lookup));
+  const std::string stub = lowered.ends_with(".exe") ? lowered.substr(0, lowered.size() - 4) : lowered;
+  std::vector<std::string> candidates;
+  if (const auto aliases = DISPLAY_NAME_ALIASES_WINDOWS.find(lowered);
+      aliases != DISPLAY_NAME_ALIASES_WINDOWS.end()) {
+    candidates.insert(candidates.end(), aliases->second.begin(), aliases->second.end());
+  }
+  if (const auto* aliases = close_aliases(stub))
+    candidates.insert(candidates.end(), aliases->begin(), aliases->end());
+  for (const auto& candidate : candidates) {
+    if (running_names.contains(candidate)) return use(candidate, IDENTITY_SOURCE_ALIAS_MATCH);
+    if (const auto live = running_by_key.find(_normalize_name(candidate)); live != running_by_key.end()) {
+      return use(live->second, IDENTITY_SOURCE_ALIAS_MATCH);
+    }
+  }
+
+  if (is_browser_app(lookup)) {
+    for (const auto& name : running) {
+      if (is_browser_app(name)) return use(name, IDENTITY_SOURCE_BROWSER);
+    }
+  }
+
+  if (launch_baseline) {
+    std::set<WindowHandle> before;
+    if (launch_baseline->is_array()) {
+      for (const auto& entry : *launch_baseline) {
+        const auto hwnd = entry.is_object() ? entry.find("hwnd") : entry.end();
+        if (entry.is_object() && hwnd != entry.end() && hwnd->is_number_unsigned()) {
+          before.insert(hwnd->get<WindowHandle>());
+        } else if (entry.is_object() && hwnd != entry.end() && hwnd->is_number_integer()) {
+          before.insert(static_cast<WindowHandle>(hwnd->get<long long>()));
+        }
+      }
+    }
+    std::vector<std::pair<std::string, std::string>> groups;  // key, first name seen
+    for (const WindowRecord& record : _enum_visible_windows()) {
+      if (before.contains(record.hwnd) || record.process_name.empty()) continue;
+      const std::string key = _normalize_name(record.process_name);
+      const bool known =
+          std::any_of(groups.begin(), groups.end(), [&key](const auto& g) { return g.first == key; });
+      if (!known) groups.emplace_back(key, record.process_name);
+    }
+    if (groups.size() == 1) return use(groups.front().second, IDENTITY_SOURCE_WINDOW_DIFF);
+    if (groups.size() > 1 && !lookup.empty()) {
+      for (const auto& [key, name] : groups) {
+        if (key.find(lookup_name_key) != std::string::npos ||
+            lookup_name_key.find(key) != std::string::npos) {
+          return use(name, IDENTITY_SOURCE_WINDOW_DIFF_DISAMBIGUATED);
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WindowsWindowManager::get_default_browser() {
+  try {
+    const auto prog_id = desktop_.read_user_registry_string(
+        "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice", "ProgId");
+    if (prog_id) {
+      const std::string lowered = ascii_lower(*prog_id);
+      for (const auto& [prefix, browser] : BROWSER_PROG_IDS) {
+        if (lowered.starts_with(prefix)) return std::string(browser);
+      }
+    }
+  } catch (const std::exception&) {
+    // An unreadable value falls through to the running browsers.
+  }
+  const auto processes = desktop_.processes();
+  for (std::string_view browser : {"msedge.exe", "chrome.exe", "firefox.exe"}) {
+    for (const auto& process : processes) {
+      if (ascii_lower(process.name) == browser) return std::string(browser);
+    }
+  }
+  return std::nullopt;
+}
+
+bool WindowsWindowManager::minimize_all_windows() {
+  try {
+    const auto own = desktop_.own_process_id();
+    std::vector<WindowHandle> targets;
+    for (WindowHandle hwnd : desktop_.top_level_windows()) {
+      if (!desktop_.is_visible(hwnd)) continue;
+      if (trimmed(desktop_.window_text(hwnd)).empty()) continue;
+      const std::string cls = desktop_.class_name(hwnd).value_or("");
+      if (std::find(LEFT_ALONE_CLASSES.begin(), LEFT_ALONE_CLASSES.end(), cls) != LEFT_ALONE_CLASSES.end())
+        continue;
+      if (desktop_.window_process(hwnd) == std::optional<ProcessId>(own)) continue;
+      targets.push_back(hwnd);
+    }
+    for (WindowHandle hwnd : targets) {
+      try {
+        desktop_.show_window(hwnd, ShowCommand::minimize);
+      } catch (const std::exception&) {
+      }
+    }
+    return true;
+  } catch (const std::exception& error) {
+    console_print(std::string("Failed to minimize windows: ") + error.what());
+    return false;
+  }
+}
+
+}  // namespace lumetto

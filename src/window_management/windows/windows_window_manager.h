@@ -1,0 +1,110 @@
+#pragma once
+
+// The window manager that sees other applications through the top-level window list and the process
+// list (Win32, and any desktop that offers the same calls). Its logic runs against a DesktopSeam and
+// needs no Qt; the only Qt part, the nested event loop of the 500 ms waits, is handed in as `pause`.
+
+#include <spdlog/logger.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "window_management/manager.h"
+#include "window_management/windows/desktop_seam.h"
+
+namespace lumetto {
+
+// Where learned identities live; the Store implements it through a small adapter.
+class IdentityStore {
+ public:
+  virtual ~IdentityStore() = default;
+  // The stored identity object, or absent when there is none. Throws when the stored text is unreadable.
+  virtual std::optional<nlohmann::ordered_json> get_app_identity(const std::string& key) = 0;
+  virtual void save_app_identity(const std::string& key, const nlohmann::ordered_json& identity) = 0;
+};
+
+// One qualifying top-level window as enumeration sees it: a window entry plus its handle.
+struct WindowRecord {
+  desktop::WindowHandle hwnd = 0;
+  std::string title;
+  std::string process_name;  // "" when the process cannot be queried
+  std::string process_path;
+  std::string class_name;
+  std::string show_cmd = "normal";
+  desktop::Rect normal_rect;
+  desktop::Rect current_rect;
+  std::optional<desktop::MonitorInfo> monitor;
+  int dpi = 96;
+
+  // The stored window entry, members in their fixed order, without the handle.
+  WindowEntry to_entry() const;
+};
+
+class WindowsWindowManager : public WindowManager {
+ public:
+  using Pause = std::function<void(std::chrono::milliseconds)>;
+
+  // `pause` keeps the event loop running during the waits of wait_for_apps_and_restore; without one
+  // those waits block through the desktop's sleep.
+  explicit WindowsWindowManager(desktop::DesktopSeam& desktop, Pause pause = {});
+
+  CleanupResult cleanup_previous_item(const std::vector<std::string>& app_names, double timeout) override;
+  LaunchResult launch_and_restore(const PracticeItem& item, const AppMapping* app_mapping,
+                                  const LockedApps* locked_apps, double wait_timeout) override;
+  RestoreResult wait_for_apps_and_restore(const LayoutInput& snapshot_record, double wait_timeout) override;
+  void minimize_browser_if_not_needed(const PracticeItem& current_item) override;
+  void close_apps(const std::vector<std::string>& app_names) override;
+  bool is_app_running(const std::string& app_name) override;
+  bool check_accessibility_permissions() override;
+  std::vector<std::string> get_running_apps() override;
+  std::vector<LiveWindow> get_app_windows(const std::string& app_name) override;
+  RestoreResult restore_snapshot(const WindowLayout& snapshot, bool skip_missing,
+                                 const WindowRestoredCallback& on_window_restored) override;
+  SelectiveRestoreResult restore_moved_windows(const WindowLayout& snapshot, int tolerance, bool skip_missing,
+                                               const WindowRestoredCallback& on_window_restored) override;
+  WindowLayout capture_snapshot(const std::vector<std::string>& app_names) override;
+  LaunchBaseline snapshot_before_launch() override;
+  std::optional<std::string> resolve_app_identity(const std::string& configured_app_name, Store* store,
+                                                  const LaunchBaseline& launch_baseline) override;
+
+  // The identity search itself, over any identity store (null: nothing is read or learned).
+  std::optional<std::string> resolve_app_identity_with(const std::string& configured_app_name,
+                                                       IdentityStore* identities,
+                                                       const LaunchBaseline& launch_baseline);
+
+  // Windows side of get_default_browser and minimize_all_windows.
+  std::optional<std::string> get_default_browser();
+  bool minimize_all_windows();
+
+  // --- module routines ---
+  // Process-name key: lower case, a final ".exe" dropped, then only a-z and 0-9 kept.
+  static std::string _normalize_name(std::optional<std::string_view> name);
+  static std::string _show_cmd_name(int show_cmd);
+  std::optional<desktop::ProcessInfo> _get_process_info(desktop::ProcessId pid);
+  std::vector<WindowRecord> _enum_visible_windows();
+  static int _score_window_match(const WindowEntry& saved, const WindowRecord& live);
+  static const WindowRecord* _find_best_match(const WindowEntry& saved,
+                                              const std::vector<WindowRecord>& live);
+  bool _restore_one_window(desktop::WindowHandle hwnd, const WindowEntry& saved);
+  void _close_process_gracefully(const std::string& process_name, double timeout = 3.0);
+
+ private:
+  // Process key of a window's owner, "" when it cannot be told.
+  std::string window_process_key(desktop::WindowHandle window,
+                                 std::optional<desktop::ProcessId>* pid = nullptr);
+  // Visible top-level windows (owned and untitled included) whose process key is in `keys`.
+  std::vector<std::pair<desktop::WindowHandle, desktop::ProcessId>> visible_windows_of(
+      const std::set<std::string>& keys);
+  void pause(std::chrono::milliseconds duration);
+
+  desktop::DesktopSeam& desktop_;
+  Pause pause_;
+  std::shared_ptr<spdlog::logger> log_;
+};
+
+}  // namespace lumetto

@@ -1,0 +1,227 @@
+#pragma once
+
+// A scripted desktop for the window-manager tests: processes and windows are set up by the test, can
+// appear, move or close at chosen moments of a virtual clock, and every placement, close and
+// termination request is recorded. Sleeping advances the virtual clock instantly.
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "window_management/windows/desktop_seam.h"
+
+namespace lumetto::testing {
+
+class FakeDesktop final : public desktop::DesktopSeam {
+ public:
+  using Handle = desktop::WindowHandle;
+  using Pid = desktop::ProcessId;
+  using Rect = desktop::Rect;
+
+  struct Window {
+    Handle hwnd = 0;
+    Pid pid = 0;
+    std::string title;
+    std::string class_name;
+    bool visible = true;
+    bool owned = false;
+    int show_cmd = 1;
+    Rect normal;
+    bool placement_readable = true;
+    bool refuses_placement = false;  // set_window_pos fails
+  };
+
+  struct Process {
+    Pid pid = 0;
+    std::string name;
+    std::string path;
+    bool queryable = true;
+    bool alive = true;
+    bool exits_on_close = true;  // a WM_CLOSE ends it (and its windows)
+  };
+
+  struct Op {
+    std::string what;  // restore, maximize, minimize, show_normal, set_pos, close
+    Handle hwnd = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+
+  std::vector<Window> windows;  // in enumeration order
+  std::vector<Process> process_list;
+  std::vector<Op> ops;
+  std::vector<Pid> terminated;
+  std::map<std::string, std::string> user_registry;  // "key|value" -> text
+  Pid own_pid = 4242;
+
+  Pid add_process(const std::string& name, const std::string& path = {}) {
+    const Pid pid = next_pid_++;
+    process_list.push_back(Process{pid, name, path.empty() ? "C:\\Apps\\" + name : path});
+    return pid;
+  }
+
+  Handle add_window(Pid pid, const std::string& title, const std::string& class_name = "AppWindow",
+                    Rect normal = {100, 100, 900, 700}) {
+    const Handle hwnd = next_handle_++;
+    Window window;
+    window.hwnd = hwnd;
+    window.pid = pid;
+    window.title = title;
+    window.class_name = class_name;
+    window.normal = normal;
+    windows.push_back(window);
+    return hwnd;
+  }
+
+  Window& window(Handle hwnd) {
+    return *std::find_if(windows.begin(), windows.end(), [hwnd](const Window& w) { return w.hwnd == hwnd; });
+  }
+  Process& process(Pid pid) {
+    return *std::find_if(process_list.begin(), process_list.end(),
+                         [pid](const Process& p) { return p.pid == pid; });
+  }
+
+  // Runs `action` once the virtual clock reaches `at_ms` since the desktop was made.
+  void at(int at_ms, std::function<void(FakeDesktop&)> action) {
+    scheduled_.push_back({at_ms, std::move(action)});
+  }
+  long long elapsed_ms() const { return elapsed_ms_; }
+
+  std::vector<Op> ops_on(Handle hwnd) const {
+    std::vector<Op> result;
+    for (const auto& op : ops) {
+      if (op.hwnd == hwnd) result.push_back(op);
+    }
+    return result;
+  }
+
+  // --- DesktopSeam ---
+  std::vector<Handle> top_level_windows() override {
+    std::vector<Handle> handles;
+    for (const auto& w : windows) handles.push_back(w.hwnd);
+    return handles;
+  }
+  bool is_visible(Handle hwnd) override { return find(hwnd) != nullptr && find(hwnd)->visible; }
+  bool has_owner(Handle hwnd) override { return find(hwnd) != nullptr && find(hwnd)->owned; }
+  std::string window_text(Handle hwnd) override { return find(hwnd) ? find(hwnd)->title : std::string(); }
+  std::optional<std::string> class_name(Handle hwnd) override {
+    if (const Window* w = find(hwnd)) return w->class_name;
+    return std::nullopt;
+  }
+  std::optional<Pid> window_process(Handle hwnd) override {
+    if (const Window* w = find(hwnd)) return w->pid;
+    return std::nullopt;
+  }
+  std::optional<desktop::Placement> placement(Handle hwnd) override {
+    const Window* w = find(hwnd);
+    if (w == nullptr || !w->placement_readable) return std::nullopt;
+    return desktop::Placement{w->show_cmd, w->normal};
+  }
+  std::optional<Rect> window_rect(Handle hwnd) override {
+    if (const Window* w = find(hwnd)) return w->normal;
+    return std::nullopt;
+  }
+  std::optional<desktop::MonitorInfo> monitor(Handle) override {
+    return desktop::MonitorInfo{"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+  }
+  std::optional<int> dpi(Handle) override { return 0; }  // "unknown": the manager must fall back to 96
+
+  void show_window(Handle hwnd, desktop::ShowCommand command) override {
+    Window* w = find(hwnd);
+    if (w == nullptr) throw desktop::DesktopError("invalid window handle");
+    static const char* names[] = {"restore", "maximize", "minimize", "show_normal"};
+    ops.push_back(Op{names[static_cast<int>(command)], hwnd});
+    w->show_cmd = command == desktop::ShowCommand::maximize   ? 3
+                  : command == desktop::ShowCommand::minimize ? 2
+                                                              : 1;
+  }
+  void set_window_pos(Handle hwnd, int x, int y, int width, int height) override {
+    Window* w = find(hwnd);
+    if (w == nullptr || w->refuses_placement) throw desktop::DesktopError("Access is denied.");
+    ops.push_back(Op{"set_pos", hwnd, x, y, width, height});
+    w->normal = Rect{x, y, x + width, y + height};
+  }
+  bool post_close(Handle hwnd) override {
+    Window* w = find(hwnd);
+    if (w == nullptr) return false;
+    ops.push_back(Op{"close", hwnd});
+    Process* p = find_process(w->pid);
+    if (p != nullptr && p->exits_on_close) end_process(p->pid);
+    return true;
+  }
+
+  std::vector<desktop::ProcessInfo> processes() override {
+    std::vector<desktop::ProcessInfo> list;
+    for (const auto& p : process_list) {
+      if (p.alive) list.push_back({p.pid, p.name, p.queryable ? p.path : std::string()});
+    }
+    return list;
+  }
+  std::optional<desktop::ProcessInfo> process_info(Pid pid) override {
+    const Process* p = find_process(pid);
+    if (p == nullptr || !p->alive || !p->queryable) return std::nullopt;
+    return desktop::ProcessInfo{p->pid, p->name, p->path};
+  }
+  bool process_exists(Pid pid) override {
+    const Process* p = find_process(pid);
+    return p != nullptr && p->alive;
+  }
+  bool terminate_process(Pid pid) override {
+    terminated.push_back(pid);
+    if (!process_exists(pid)) return false;
+    end_process(pid);
+    return true;
+  }
+  Pid own_process_id() override { return own_pid; }
+  std::optional<std::string> read_user_registry_string(const std::string& key,
+                                                       const std::string& value) override {
+    const auto found = user_registry.find(key + "|" + value);
+    if (found == user_registry.end()) return std::nullopt;
+    return found->second;
+  }
+
+  std::chrono::steady_clock::time_point now() override {
+    return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(elapsed_ms_);
+  }
+  void sleep_for(std::chrono::milliseconds duration) override {
+    elapsed_ms_ += duration.count();
+    run_due();
+  }
+
+ private:
+  Window* find(Handle hwnd) {
+    auto it =
+        std::find_if(windows.begin(), windows.end(), [hwnd](const Window& w) { return w.hwnd == hwnd; });
+    return it == windows.end() ? nullptr : &*it;
+  }
+  Process* find_process(Pid pid) {
+    auto it = std::find_if(process_list.begin(), process_list.end(),
+                           [pid](const Process& p) { return p.pid == pid; });
+    return it == process_list.end() ? nullptr : &*it;
+  }
+  void end_process(Pid pid) {
+    find_process(pid)->alive = false;
+    std::erase_if(windows, [pid](const Window& w) { return w.pid == pid; });
+  }
+  void run_due() {
+    for (auto& [at_ms, action] : scheduled_) {
+      if (action && at_ms <= elapsed_ms_) {
+        auto run = std::move(action);
+        action = nullptr;
+        run(*this);
+      }
+    }
+  }
+
+  struct Scheduled {
+    int at_ms;
+    std::function<void(FakeDesktop&)> action;
+  };
+  std::vector<Scheduled> scheduled_;
+  long long elapsed_ms_ = 0;
+  Pid next_pid_ = 100;
+  Handle next_handle_ = 0x1000;
+};
+
+}  // namespace lumetto::testing
