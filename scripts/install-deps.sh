@@ -12,8 +12,9 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins qt6-multimedia-dev libgl-dev
   # storage, audio, JSON, logging
   libsqlite3-dev sqlite3 portaudio19-dev nlohmann-json3-dev libspdlog-dev
-  # Windows backend compile check (MinGW-w64 cross compiler)
-  g++-mingw-w64-x86-64
+  # Windows backend: MinGW-w64 cross compiler, and Wine to run the Win32 tests for real
+  g++-mingw-w64-x86-64 wine wine64
+  libxrandr2 libxinerama1 libxcursor1 libxi6 libxrender1 libxcomposite1 libxxf86vm1 libxfixes3
   # X11 window management (EWMH client list, X-Resource for window -> pid)
   libx11-dev libxres-dev
   # tests and benchmarks
