@@ -32,8 +32,14 @@ QWidget {
   font-size: 13px;
   color: #1f2937;
 }
+QWidget:disabled {
+  color: #9ca3af;
+}
 QMainWindow, QDialog {
   background-color: #f9fafb;
+}
+QMenu::item:disabled {
+  color: #9ca3af;
 }
 
 /* Push buttons */
@@ -87,6 +93,12 @@ QTableView, QListView, QTreeView {
 }
 QTableView::item, QListView::item, QTreeView::item {
   padding: 4px 8px;
+  border: none;
+  background-color: transparent;
+}
+/* Once items carry their own background (which the padding needs), alternate rows must say theirs. */
+QTableView::item:alternate, QListView::item:alternate, QTreeView::item:alternate {
+  background-color: #f9fafb;
 }
 QTableView::item:hover, QListView::item:hover, QTreeView::item:hover {
   background-color: #f3f4f6;
@@ -340,20 +352,22 @@ QToolBar#MainToolbar QToolButton#StartPracticePrimary:pressed {
 }
 
 /* Grey action and blue navigation buttons */
-QPushButton#ActionButton, QToolButton#ActionButton {
+QPushButton#ActionButton, QToolButton#ActionButton, QToolBar#MainToolbar QToolButton#ActionButton {
   background-color: #6b7280;
   color: #f9fafb;
   border: none;
   border-radius: 4px;
   padding: 6px 12px;
 }
-QPushButton#ActionButton:hover, QToolButton#ActionButton:hover {
+QPushButton#ActionButton:hover, QToolButton#ActionButton:hover,
+QToolBar#MainToolbar QToolButton#ActionButton:hover {
   background-color: #374151;
 }
-QPushButton#ActionButton:pressed, QToolButton#ActionButton:pressed {
+QPushButton#ActionButton:pressed, QToolButton#ActionButton:pressed,
+QToolBar#MainToolbar QToolButton#ActionButton:pressed {
   background-color: #1f2937;
 }
-QPushButton#NavButton, QToolButton#NavButton {
+QPushButton#NavButton, QToolButton#NavButton, QToolBar#MainToolbar QToolButton#NavButton {
   background-color: #3b82f6;
   color: #ffffff;
   font-size: 12px;
@@ -361,10 +375,11 @@ QPushButton#NavButton, QToolButton#NavButton {
   border-radius: 5px;
   padding: 4px 10px;
 }
-QPushButton#NavButton:hover, QToolButton#NavButton:hover {
+QPushButton#NavButton:hover, QToolButton#NavButton:hover, QToolBar#MainToolbar QToolButton#NavButton:hover {
   background-color: #2563eb;
 }
-QPushButton#NavButton:pressed, QToolButton#NavButton:pressed {
+QPushButton#NavButton:pressed, QToolButton#NavButton:pressed,
+QToolBar#MainToolbar QToolButton#NavButton:pressed {
   background-color: #1d4ed8;
 }
 QPushButton#ActionButton:disabled, QToolButton#ActionButton:disabled,
@@ -525,7 +540,7 @@ QLabel#TagBadge {
   font-weight: 600;
   padding: 3px 10px;
 }
-QToolButton#TagFilterButton {
+QToolButton#TagFilterButton, QToolBar#MainToolbar QToolButton#TagFilterButton {
   background-color: #ffffff;
   border: 1px solid #9ca3af;
   border-radius: 4px;

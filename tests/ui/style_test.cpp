@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -358,6 +359,45 @@ TEST_F(StyleSheet, CheckedBoxesShowAMarkOnTheirFill) {
       for (int x = 0; x < indicator_columns; ++x) filled += unchecked.pixel(x, y) == fill;
     }
     EXPECT_LT(filled, 5) << c.name << ": an unchecked box is not filled";
+  }
+}
+
+TEST_F(StyleSheet, DisabledTextIsGreyedEverywhere) {
+  // The sheet gives every widget a text colour, which would otherwise hide the disabled state.
+  using Make = std::function<std::unique_ptr<QWidget>(bool enabled)>;
+  const struct {
+    const char* name;
+    Make make;
+  } cases[] = {
+      {"label",
+       [](bool enabled) {
+         auto label = std::make_unique<QLabel>(QStringLiteral("Tempo"));
+         label->setEnabled(enabled);
+         return label;
+       }},
+      {"check box",
+       [](bool enabled) {
+         auto box = std::make_unique<QCheckBox>(QStringLiteral("Tempo"));
+         box->setEnabled(enabled);
+         return box;
+       }},
+      {"menu entry",
+       [](bool enabled) {
+         auto menu = std::make_unique<QMenu>();
+         menu->addAction(QStringLiteral("Quick Start Guide"))->setEnabled(enabled);
+         return menu;
+       }},
+  };
+  const QColor grey(QStringLiteral("#9ca3af"));
+  const QColor text(QStringLiteral("#1f2937"));
+  for (const auto& c : cases) {
+    const auto enabled = c.make(true);
+    enabled->resize(enabled->sizeHint().expandedTo(QSize(150, 30)));
+    EXPECT_GT(count_colour(enabled.get(), text), 0) << c.name;
+    const auto disabled = c.make(false);
+    disabled->resize(disabled->sizeHint().expandedTo(QSize(150, 30)));
+    EXPECT_EQ(count_colour(disabled.get(), text), 0) << c.name;
+    EXPECT_GT(count_colour(disabled.get(), grey), 0) << c.name;
   }
 }
 
