@@ -1,0 +1,213 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "core/shared_tables.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QSoundEffect;
+class QSpinBox;
+class QTimer;
+
+namespace lumetto {
+
+class AudioOutput;
+class BeatIndicator;
+class ClickableLabel;
+class MetronomeEngine;
+class TimerOwner;
+class VolumePopup;
+
+// What the practice window hands a new timer window: the item being practised and its settings.
+struct TimerItemSettings {
+  int minutes = DEFAULT_PRACTICE_MINUTES;
+  QString asset_name;
+  std::optional<std::int64_t> playlist_item_id;  // absent: nothing is written to the library
+  int bpm = DEFAULT_BPM;
+  QString subdivision = QString::fromUtf8(DEFAULT_SUBDIVISION);
+  QString timer_mode = QString::fromUtf8(TIMER_MODE_COUNTDOWN);
+  QString time_signature = QString::fromUtf8(DEFAULT_TIME_SIGNATURE);
+};
+
+// The practice timer. Built as a small expanded window (title, duration, metronome settings, start
+// buttons) and switched at once into the compact bar: a frameless, always-on-top strip that counts the
+// practice time down (or up), runs the window's own metronome and flashes a beat light on every tick.
+// The hidden expanded controls stay the holders of duration, tempo, subdivision, time signature and
+// volume, which the bar and the practice window read and set.
+//
+// The clock counts whole seconds: every tick of the one-second timer is one second, so a busy event
+// loop makes the practice a little longer rather than skipping seconds. The beat light follows the
+// engine's beat queue, drained completely every 8 ms.
+class TimerDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int CLOCK_INTERVAL_MS = 1000;
+  static constexpr int BEAT_POLL_INTERVAL_MS = 8;
+  static constexpr int MAX_VISIBLE_CHARS = 52;
+  static constexpr int SCROLL_STEP_MS = 150;
+  static constexpr int SCROLL_REST_MS = 800;
+
+  // `owner` is the practice window (may be null); `audio_output` null plays through the default
+  // output device.
+  explicit TimerDialog(const TimerItemSettings& item, TimerOwner* owner = nullptr, QWidget* parent = nullptr,
+                       std::shared_ptr<AudioOutput> audio_output = nullptr);
+  ~TimerDialog() override;
+
+  // "MM:SS", minutes not capped at two digits: 65 -> "01:05", 6000 -> "100:00".
+  static QString format_time(int seconds);
+  // Beats per measure: the number before the first "/" ("6/8" clicks six beats at the tempo); 4 when
+  // it is not a number, and at least 1, as the engine plays it.
+  static int _parse_time_signature(const QString& text);
+
+  // ---- operations of the practice window ----
+  // Prepare a start from the expanded form and switch to the bar; neither starts the clock.
+  void start_timer();
+  void start_with_metronome();
+  // Starts the clock, or pauses it (and the metronome). `with_metronome` given: remember whether
+  // starting the clock starts the metronome too; absent: keep what the last start chose.
+  void _toggle_compact_timer(std::optional<bool> with_metronome = std::nullopt);
+  // The metronome alone; the clock is left as it is.
+  void _toggle_compact_metronome_only();
+  void stop_timer();
+  void reset_timer();
+  void _switch_to_compact();
+  void _switch_to_expanded();
+  void _start_metronome();
+  void _stop_metronome();
+  void _on_time_signature_changed(const QString& text);
+  void _update_beat_position_display();
+
+  // ---- clock and beat handlers (slots of the window's timers) ----
+  void update_countdown();
+  void _poll_beat_queue();
+  void _process_beat(int beat_index, bool is_downbeat, bool is_subdivision);
+  void _scroll_playlist_text();
+  void _show_volume_popup();
+
+  // The practice window retunes this engine directly while the timer's metronome runs.
+  MetronomeEngine& metronome_engine() { return *_metronome_engine; }
+  QSoundEffect* alarm_sound() const { return alarm_sound_; }
+  bool alarm_loaded() const { return alarm_loaded_; }
+  // The volume pop-up while it is open.
+  VolumePopup* volume_popup() const;
+
+  // ---- state, read and set by the practice window ----
+  std::optional<std::int64_t> playlist_item_id;
+  QString asset_name;
+  QString timer_mode;
+  int total_seconds = 0;
+  int remaining_seconds = 0;
+  int elapsed_seconds = 0;
+  int current_bpm = DEFAULT_BPM;
+  QString current_subdivision;
+  QString current_time_signature;
+  int beats_per_measure = 4;
+  int current_beat = 0;
+  bool is_running = false;
+  bool metronome_running = false;
+  bool metronome_enabled = false;
+  bool is_compact = false;
+  bool position_restored = false;
+  bool navigation_in_progress = false;
+
+  // The item name as shown on the bar, and where its scrolling stands.
+  QString full_playlist_text;
+  int scroll_position = 0;
+  int scroll_direction = 1;
+
+  QTimer* timer = nullptr;            // the clock: one tick per second
+  QTimer* beat_poll_timer = nullptr;  // drains the engine's beat queue
+  QTimer* scroll_timer = nullptr;     // slides a long item name along the bar
+
+  // Expanded form. The value holders stay alive (hidden) while the bar is shown.
+  QLabel* title_label = nullptr;
+  QWidget* duration_row = nullptr;
+  QSpinBox* spin_minutes = nullptr;
+  QLabel* countdown_label = nullptr;
+  QGroupBox* metronome_group = nullptr;
+  QSpinBox* spin_bpm = nullptr;
+  QComboBox* combo_time_signature = nullptr;
+  QComboBox* combo_subdivision = nullptr;
+  QSlider* volume_slider = nullptr;
+  QLabel* volume_label = nullptr;
+  BeatIndicator* beat_indicator = nullptr;
+  QWidget* button_row = nullptr;
+  QPushButton* btn_compact = nullptr;
+  QPushButton* btn_start = nullptr;
+  QPushButton* btn_start_metronome = nullptr;
+  QPushButton* btn_stop = nullptr;
+  QPushButton* btn_reset = nullptr;
+
+  // Compact bar.
+  QWidget* compact_container = nullptr;
+  QPushButton* compact_layout_btn = nullptr;
+  QLabel* compact_now_playing = nullptr;
+  QPushButton* compact_notes_btn = nullptr;
+  BeatIndicator* compact_beat_indicator = nullptr;
+  QLabel* compact_beat_position = nullptr;
+  ClickableLabel* compact_mode_arrow = nullptr;
+  ClickableLabel* compact_countdown = nullptr;
+  QPushButton* compact_timer_btn = nullptr;
+  ClickableLabel* compact_bpm_label = nullptr;
+  QPushButton* compact_metronome_btn = nullptr;
+  QPushButton* compact_prev_btn = nullptr;
+  QPushButton* compact_reset_btn = nullptr;
+  QPushButton* compact_next_btn = nullptr;
+  QPushButton* compact_back_btn = nullptr;
+  QPushButton* compact_volume_btn = nullptr;
+
+ public slots:
+  // Escape and the like close the window properly, so the clock and the metronome stop with it.
+  void reject() override;
+
+ signals:
+  // The countdown reached zero and the alarm was played.
+  void alarm_sounded();
+  // A tick was shown on the beat light (after the beat position was updated).
+  void beat_processed(int beat_index, bool is_downbeat, bool is_subdivision);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void _build_expanded_form();
+  void _build_compact_bar();
+  void _setup_audio();
+  void _start_timer_common(bool with_metronome);
+  void _pause_clock();
+  void _stop_clock();
+  int _mode_seconds() const;
+  void _show_time(int seconds);
+  void _set_countdown_state(const char* state);
+  void _update_timer_button();
+  void _update_mode_arrow();
+  void _set_metronome_button(bool playing);
+  void _refresh_compact_display();
+  void _on_subdivision_changed(const QString& label);
+  void _on_bpm_changed(int bpm);
+  void _on_volume_changed(int value);
+  void _save_metronome_to_database(int bpm, const QString& subdivision);
+  void _report_metronome_failure(const QString& error);
+
+  TimerOwner* owner_;
+  std::unique_ptr<MetronomeEngine> _metronome_engine;
+  QSoundEffect* alarm_sound_ = nullptr;
+  bool alarm_loaded_ = false;
+  bool audio_failure_reported_ = false;
+  QPointer<VolumePopup> volume_popup_;
+};
+
+}  // namespace lumetto

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Where the timer finds the sound files the build puts beside the executable.
+namespace lumetto {
+
+inline constexpr const char* ALARM_FILE_NAME = "alarm.wav";
+
+// Points every later lookup at `dir` only (tests use a folder of their own; an empty text goes back
+// to the normal places).
+void set_timer_resource_dir(const QString& dir);
+
+// The full path of a resource file, or empty when it is nowhere to be found. Looks beside the
+// executable, then in <build>/bin as seen from a test program in <build>/tests/bin.
+QString find_timer_resource(const QString& file_name);
+
+}  // namespace lumetto
