@@ -20,7 +20,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # display for window tests and screenshots
-  xvfb openbox x11-utils xterm imagemagick fonts-dejavu-core
+  xvfb openbox x11-utils xterm imagemagick fonts-dejavu-core fonts-noto-color-emoji
   # audio server with a null sink for the metronome's device test
   pulseaudio pulseaudio-utils libasound2-plugins
 )
