@@ -364,6 +364,21 @@ TEST_F(StoreTest, SessionWritesOnlyWhenCommitted) {
   EXPECT_EQ(store().get_collection(c.id)->practice_time, 7);
 }
 
+TEST_F(StoreTest, OperationsCalledDuringASessionBelongToIt) {
+  const Asset a = add_file("a.pdf");
+  {
+    auto session = store().session();
+    store().update_asset_notes(a.id, "inside");
+    store().update_asset_timer_mode(a.id, "stopwatch");  // must not close the session's connection
+    EXPECT_EQ(session.get_asset(a.id)->notes, "inside");
+  }  // rolled back, with everything done inside it
+  const Asset after = *store().get_asset(a.id);
+  EXPECT_FALSE(after.notes.has_value());
+  EXPECT_EQ(after.timer_mode, "countdown");
+  store().update_asset_notes(a.id, "outside");
+  EXPECT_EQ(scalar("SELECT notes FROM assets"), "outside");
+}
+
 TEST_F(StoreTest, SessionSurfacesConstraintErrorsAndKeepsNothingOfTheFailedUnit) {
   store().create_collection("Taken");
   const Collection c = store().create_collection("Mine");
