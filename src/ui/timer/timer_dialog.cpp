@@ -95,7 +95,9 @@ TimerDialog::TimerDialog(const TimerItemSettings& item, TimerOwner* owner, QWidg
   resize(350, 450);
 
   // Tooltips must show even while another application is active (the bar sits over the practice
-  // material, which has the focus), so every child reports its tooltip requests here.
+  // material, which has the focus). Qt only asks an inactive window's widgets for tooltips when the
+  // window allows it, and then every child's request comes here to be shown at once.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
@@ -127,6 +129,8 @@ void TimerDialog::_build_expanded_form() {
   title_label = new QLabel(asset_name, this);
   title_label->setObjectName(QStringLiteral("TimerTitle"));
   title_label->setAlignment(Qt::AlignCenter);
+  // A long item name wraps instead of widening the window.
+  title_label->setWordWrap(true);
   layout->addWidget(title_label);
 
   duration_row = new QWidget(this);
@@ -207,6 +211,7 @@ void TimerDialog::_build_expanded_form() {
     button->setAutoDefault(false);
     buttons->addWidget(button);
   }
+  layout->addWidget(button_row);
 
   connect(btn_compact, &QPushButton::clicked, this, &TimerDialog::_switch_to_compact);
   connect(btn_start, &QPushButton::clicked, this, &TimerDialog::start_timer);

@@ -101,6 +101,7 @@ void TimerDialog::_build_compact_bar() {
   compact_countdown->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   compact_countdown->setToolTip(QStringLiteral("Click to edit duration"));
   main->addWidget(compact_countdown);
+  main->addSpacing(6);
   main->addStretch(1);
 
   compact_timer_btn = bar_button(QStringLiteral("▶"), "CompactBtn", {}, compact_container);

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -81,6 +82,16 @@ TEST_F(TimerDialogTest, ExpandedFormShowsTheItemAndHoldsItsSettings) {
   EXPECT_EQ(dialog.btn_stop->text(), QStringLiteral("Stop"));
   EXPECT_EQ(dialog.btn_reset->text(), QStringLiteral("Reset"));
   EXPECT_TRUE(dialog.compact_container->isHidden());
+  // Top to bottom, all in the window's one column.
+  int previous = -1;
+  for (QWidget* part :
+       std::initializer_list<QWidget*>{dialog.title_label, dialog.duration_row, dialog.countdown_label,
+                                       dialog.metronome_group, dialog.compact_container, dialog.button_row}) {
+    const int index = dialog.layout()->indexOf(part);
+    EXPECT_GT(index, previous) << part->objectName().toStdString();
+    previous = index;
+  }
+  EXPECT_EQ(dialog.metronome_group->layout()->indexOf(dialog.beat_indicator) >= 0, true);
   EXPECT_FALSE(dialog.is_compact || dialog.is_running || dialog.metronome_running ||
                dialog.metronome_enabled);
   // The clock ticks whole seconds on a plain timer; the beat poll is precise.

@@ -1,0 +1,133 @@
+// The compact bar on a real X server with a window manager: it must stay shown, on top, when the
+// practice window beneath it is minimised, and its controls must fit. With LUMETTO_SCREENSHOT_DIR
+// set, the test also saves pictures of both forms there, for a person to look at.
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <cstdlib>
+
+#include "timer_test_support.h"
+#include "ui/timer/beat_indicator.h"
+#include "ui/timer/volume_popup.h"
+
+namespace lumetto::testing {
+namespace {
+
+const QString LONG_NAME = QStringLiteral(
+    "Chopin – Nocturne in E-flat major, Op. 9 No. 2 (slow practice, left hand alone, bars 1–12)");
+
+QString window_state_atoms(QWidget* window) {
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"),
+              {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE")});
+  xprop.waitForFinished(5000);
+  return QString::fromLocal8Bit(xprop.readAllStandardOutput());
+}
+
+template <class Condition>
+bool wait_for(Condition condition, int timeout_ms = 3000) {
+  for (int waited = 0; waited < timeout_ms; waited += 20) {
+    if (condition()) return true;
+    QTest::qWait(20);
+  }
+  return condition();
+}
+
+void save_shot(const QPixmap& picture, const QString& name) {
+  const char* dir = std::getenv("LUMETTO_SCREENSHOT_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  picture.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
+}
+
+class TimerBarX11Test : public TimerTest {
+ protected:
+  void SetUp() override {
+    TimerTest::SetUp();
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  }
+};
+
+TEST_F(TimerBarX11Test, BarStaysShownOnTopWhileThePracticeWindowIsMinimised) {
+  QMainWindow practice;
+  practice.setWindowTitle(QStringLiteral("Practice"));
+  practice.resize(900, 600);
+  practice.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&practice));
+
+  auto* dialog =
+      new TimerDialog({.minutes = 10, .asset_name = QStringLiteral("Etude")}, &owner, &practice, output);
+  dialog->_switch_to_compact();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  EXPECT_TRUE(wait_for([&] { return practice.isMinimized(); }));
+  QTest::qWait(300);  // let the window manager act on the parent's iconify
+
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(dialog->windowHandle()->isExposed()) << "the bar went down with the practice window";
+  const QString states = window_state_atoms(dialog);
+  EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << states.toStdString();
+  EXPECT_FALSE(states.contains(QStringLiteral("_NET_WM_STATE_HIDDEN"))) << states.toStdString();
+  delete dialog;
+}
+
+TEST_F(TimerBarX11Test, BothFormsShowEveryControlUnclipped) {
+  for (const char* signature : {"3/4", "7/8"}) {
+    SCOPED_TRACE(signature);
+    TimerDialog& dialog = make_timer({.minutes = 45,
+                                      .asset_name = LONG_NAME,
+                                      .bpm = 132,
+                                      .subdivision = QStringLiteral("eighth"),
+                                      .time_signature = QString::fromLatin1(signature)});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::qWait(100);
+    save_shot(dialog.grab(),
+              QStringLiteral("timer_expanded_%1.png").arg(QString::fromLatin1(signature).replace('/', '-')));
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{dialog.btn_compact, dialog.btn_start, dialog.btn_start_metronome,
+                                         dialog.btn_stop, dialog.btn_reset, dialog.countdown_label}) {
+      EXPECT_GE(control->width(), control->minimumSizeHint().width()) << control->objectName().toStdString();
+    }
+
+    dialog._switch_to_compact();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog._toggle_compact_timer(true);
+    dialog._process_beat(1, false, false);  // light on, position 2/N
+    QTest::qWait(50);
+    save_shot(dialog.grab(),
+              QStringLiteral("timer_bar_%1.png").arg(QString::fromLatin1(signature).replace('/', '-')));
+    save_shot(dialog.screen()->grabWindow(0),
+              QStringLiteral("screen_bar_%1.png").arg(QString::fromLatin1(signature).replace('/', '-')));
+
+    EXPECT_LE(dialog.width(), 450);
+    // Sliding along the long name since the window was built.
+    EXPECT_EQ(dialog.compact_now_playing->text().size(), 52);
+    EXPECT_TRUE(LONG_NAME.contains(dialog.compact_now_playing->text()));
+    const QRect bar = dialog.compact_container->rect();
+    for (QWidget* control : dialog.compact_container->findChildren<QWidget*>()) {
+      if (!control->isVisible()) continue;
+      const QRect placed(control->mapTo(dialog.compact_container, QPoint(0, 0)), control->size());
+      EXPECT_TRUE(bar.contains(placed)) << control->objectName().toStdString();
+      if (qobject_cast<QLabel*>(control) && control != dialog.compact_now_playing) {
+        EXPECT_GE(control->width(), control->sizeHint().width()) << control->objectName().toStdString();
+      }
+    }
+    dialog._toggle_compact_timer();
+
+    dialog.compact_volume_btn->click();
+    VolumePopup* popup = dialog.volume_popup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    // Below the bar, not over it.
+    EXPECT_GT(popup->geometry().top(), dialog.compact_volume_btn->mapToGlobal(QPoint(0, 0)).y());
+    save_shot(popup->grab(), QStringLiteral("volume_popup.png"));
+    popup->close();
+  }
+}
+
+}  // namespace
+}  // namespace lumetto::testing
