@@ -184,8 +184,9 @@ void TimerDialog::_set_metronome_button(bool playing) {
 void TimerDialog::_refresh_compact_display() {
   _show_time(_mode_seconds());
   compact_bpm_label->setText(QStringLiteral("♩%1").arg(spin_bpm->value()));
-  if (!metronome_running) current_beat = 0;
-  _update_beat_position_display();
+  // The beat being played while the metronome runs, else where it will start.
+  compact_beat_position->setText(
+      QStringLiteral("%1/%2").arg((metronome_running ? current_beat : 0) + 1).arg(beats_per_measure));
   _update_timer_button();
   _update_mode_arrow();
   _set_metronome_button(is_running);

@@ -149,6 +149,17 @@ TEST_F(TimerMetronomeTest, EachNotificationKindMovesThePositionAndLightsTheRight
   EXPECT_EQ(dialog.compact_beat_position->text(), QStringLiteral("4/4"));
 }
 
+TEST_F(TimerMetronomeTest, SwitchingToCompactShowsTheBeatBeingPlayedOrBeatOne) {
+  for (const bool playing : {true, false}) {
+    SCOPED_TRACE(playing ? "metronome playing" : "metronome off");
+    TimerDialog& dialog = make_timer({.time_signature = QStringLiteral("4/4")});
+    if (playing) dialog._toggle_compact_metronome_only();
+    dialog._process_beat(2, false, false);
+    dialog._switch_to_compact();
+    EXPECT_EQ(dialog.compact_beat_position->text(), playing ? QStringLiteral("3/4") : QStringLiteral("1/4"));
+  }
+}
+
 TEST_F(TimerMetronomeTest, OnePollDrainsEverythingQueuedInOrder) {
   TimerDialog& dialog = make_compact_timer({.bpm = 120, .subdivision = QStringLiteral("sixteenth")});
   watch(dialog);
