@@ -111,6 +111,11 @@ StreamFormat FakeAudioOutput::last_format() const {
   return state_->last_format;
 }
 
+AudioRenderer* FakeAudioOutput::started_renderer() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->started;
+}
+
 bool FakeAudioOutput::pump_into(float* out, std::size_t frames, unsigned status_flags) {
   std::lock_guard lock(state_->mutex);
   if (state_->started == nullptr) return false;

@@ -39,6 +39,10 @@ class FakeAudioOutput final : public AudioOutput {
   // The same, returning the block; empty when no stream is started.
   std::vector<float> pump(std::size_t frames, unsigned status_flags = 0);
 
+  // The started stream's renderer, or null; for timing the callback alone. Calling it directly
+  // skips the wait that stop() relies on, so the caller must not stop or close streams meanwhile.
+  AudioRenderer* started_renderer() const;
+
   struct State;
 
  private:

@@ -144,7 +144,9 @@ void MetronomeEngine::_report_xruns() {
 // ---- audio thread ----------------------------------------------------------------------------
 
 void MetronomeEngine::render(float* out, std::size_t frames, unsigned status_flags) noexcept {
-  callback_epoch_.fetch_add(1, std::memory_order_seq_cst);
+  // Sequentially consistent against _publish(): see there. Only this thread writes the epoch, so
+  // leaving needs no read-modify-write.
+  const std::uint64_t epoch = callback_epoch_.fetch_add(1, std::memory_order_seq_cst) + 1;
 
   if (status_flags != 0) {
     // Counted here, written to the log by the GUI thread: logging may block.
@@ -159,8 +161,10 @@ void MetronomeEngine::render(float* out, std::size_t frames, unsigned status_fla
   } else {
     const float volume = volume_.load(std::memory_order_relaxed);
     const std::int64_t n = measure->n;
-    // After a re-render to a shorter measure the position may lie beyond it.
-    std::int64_t position = buf_pos_.load(std::memory_order_relaxed) % n;
+    // After a re-render to a shorter measure the position may lie beyond it. (A division costs as
+    // much as a good part of the copy, so only when needed.)
+    std::int64_t position = buf_pos_.load(std::memory_order_relaxed);
+    if (position >= n) position %= n;
     const float* const pattern = measure->pattern_ext.data();
     std::size_t done = 0;
     // One pass for every real block: measures are far longer than a block, and the doubled
@@ -168,8 +172,8 @@ void MetronomeEngine::render(float* out, std::size_t frames, unsigned status_fla
     // block longer than a measure, which a tiny sample rate could produce.
     while (done < frames) {
       const std::int64_t chunk = std::min<std::int64_t>(static_cast<std::int64_t>(frames - done), n);
-      const float* src = pattern + 2 * position;
-      float* dst = out + 2 * done;
+      const float* __restrict src = pattern + 2 * position;
+      float* __restrict dst = out + 2 * done;
       for (std::int64_t i = 0; i < 2 * chunk; ++i) dst[i] = src[i] * volume;
       _queue_ticks(*measure, position, chunk);
       position += chunk;
@@ -179,7 +183,7 @@ void MetronomeEngine::render(float* out, std::size_t frames, unsigned status_fla
     buf_pos_.store(position, std::memory_order_relaxed);
   }
 
-  callback_epoch_.fetch_add(1, std::memory_order_release);
+  callback_epoch_.store(epoch + 1, std::memory_order_release);
 }
 
 void MetronomeEngine::_queue_ticks(const RenderedMeasure& measure, std::int64_t from,

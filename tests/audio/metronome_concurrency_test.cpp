@@ -1,0 +1,126 @@
+// The audio thread and the GUI thread at the same time: the callback rendering blocks while the
+// GUI retunes the engine and drains its queue. Also built with ThreadSanitizer (see extra.cmake),
+// which is what makes a race here a failure rather than a rare glitch.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "audio/drop_oldest_queue.h"
+#include "audio/fake_audio_output.h"
+#include "audio/metronome_engine.h"
+
+namespace lumetto {
+namespace {
+
+#if defined(__SANITIZE_THREAD__)
+// Instrumented code runs many times slower; the sanitizer finds races without many repetitions.
+constexpr int QUEUE_SCALE = 1;
+constexpr int ENGINE_SCALE = 1;
+#else
+constexpr int QUEUE_SCALE = 40;
+constexpr int ENGINE_SCALE = 8;
+#endif
+
+TEST(DropOldestQueueConcurrency, DrainingWhileTheProducerDropsLosesOrderNothing) {
+  DropOldestQueue<BeatNotification, 64> queue;
+  const int total = 100'000 * QUEUE_SCALE;
+  std::atomic<bool> done{false};
+  int dropped = 0;
+
+  std::thread producer([&] {
+    for (int i = 1; i <= total; ++i) {
+      if (!queue.push({i, false, false})) ++dropped;
+      // Bursts, so the queue is sometimes full (drops) and sometimes drained empty.
+      if (i % 64 == 0) std::this_thread::yield();
+    }
+    done.store(true);
+  });
+
+  std::vector<int> taken;
+  taken.reserve(static_cast<std::size_t>(total));
+  int bad_order = 0;
+  int last = 0;
+  auto take_all = [&] {
+    while (const auto entry = queue.pop()) {
+      if (entry->beat_index <= last) ++bad_order;
+      last = entry->beat_index;
+      taken.push_back(entry->beat_index);
+    }
+  };
+  while (!done.load()) {
+    take_all();
+    std::this_thread::yield();
+  }
+  producer.join();
+  take_all();
+
+  EXPECT_EQ(bad_order, 0) << "an entry came out twice or out of order";
+  EXPECT_EQ(static_cast<int>(taken.size()) + dropped, total) << "entries lost without being dropped";
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(taken.back(), total) << "the newest entry must survive";
+  EXPECT_GT(dropped, 0) << "the producer never got ahead; the test did not exercise dropping";
+}
+
+TEST(MetronomeConcurrency, CallbackRunsCleanlyWhileTheGuiRetunesAndDrains) {
+  auto output = std::make_shared<FakeAudioOutput>();
+  MetronomeEngine engine(output);
+  engine.start();
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::atomic<int> bad_samples{0};
+  std::thread audio([&] {
+    std::array<float, 2 * MetronomeEngine::FRAMES_PER_BLOCK> block{};
+    while (!stop.load(std::memory_order_relaxed)) {
+      if (!output->pump_into(block.data(), MetronomeEngine::FRAMES_PER_BLOCK)) {
+        std::this_thread::yield();  // between a restart's stop and start
+        continue;
+      }
+      for (float s : block) {
+        if (!std::isfinite(s) || s < -1.0f || s > 1.0f) bad_samples.fetch_add(1, std::memory_order_relaxed);
+      }
+      blocks.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+
+  static constexpr const char* SUBDIVISIONS[] = {"quarter", "eighth", "triplet", "sixteenth"};
+  int beats_seen = 0;
+  int bad_beats = 0;
+  const int rounds = 150 * ENGINE_SCALE;
+  for (int i = 0; i < rounds; ++i) {
+    // Short measures, so the callback keeps crossing measure ends and carrying its position.
+    engine.set_bpm(200 + (i * 37) % 101);
+    engine.set_subdivision(SUBDIVISIONS[i % 4]);
+    engine.set_beats_per_measure(1 + i % 7);
+    engine.set_volume((i % 11) / 10.0);
+    if (i % 50 == 49) engine.start();  // a restart while the audio thread keeps asking for blocks
+    while (const auto beat = engine.take_beat()) {
+      ++beats_seen;
+      if (beat->beat_index < 0 || beat->beat_index >= 7) ++bad_beats;
+      if (beat->is_downbeat && (beat->beat_index != 0 || beat->is_subdivision)) ++bad_beats;
+    }
+    std::this_thread::yield();
+  }
+  // Let the callback render a while longer on the last measure.
+  const int before = blocks.load();
+  while (blocks.load() < before + 200) std::this_thread::yield();
+  stop.store(true);
+  audio.join();
+  engine.stop();
+  while (engine.take_beat()) ++beats_seen;
+
+  EXPECT_EQ(bad_samples.load(), 0);
+  EXPECT_EQ(bad_beats, 0);
+  EXPECT_GT(blocks.load(), 200);
+  EXPECT_GT(beats_seen, 0);
+  EXPECT_EQ(engine.xrun_count(), 0);
+}
+
+}  // namespace
+}  // namespace lumetto

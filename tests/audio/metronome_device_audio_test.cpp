@@ -1,0 +1,213 @@
+// The metronome through its real PortAudio stream into the test audio server's null sink, recorded
+// from the sink's monitor: every click must land exactly where the rendered measure puts it.
+// Needs the PulseAudio server test.sh starts (scripts/test-services.sh).
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/metronome_engine.h"
+
+namespace lumetto {
+namespace {
+
+constexpr int RATE = 44100;
+constexpr float VOLUME = 0.8f;
+
+// Records the default sink's monitor as raw 32-bit float stereo, the format the sink runs in, so
+// nothing is resampled or quantised on the way.
+class SinkRecorder {
+ public:
+  bool start(std::string& why) {
+    process_.setProgram("parec");
+    process_.setArguments({"--latency-msec=10", "--raw", "--format=float32le", "--rate=44100", "--channels=2",
+                           "-d", "testsink.monitor"});
+    process_.start();
+    if (!process_.waitForStarted(5000)) {
+      why = "parec did not start: " + process_.errorString().toStdString();
+      return false;
+    }
+    // Recording must already flow when playback begins, or the first clicks are missed.
+    QElapsedTimer waited;
+    waited.start();
+    while (bytes_.size() < static_cast<std::size_t>(RATE / 10) * 8) {
+      if (waited.elapsed() > 5000 || process_.state() != QProcess::Running) {
+        why = "parec produced no audio: " + process_.readAllStandardError().toStdString();
+        return false;
+      }
+      read(20);
+    }
+    return true;
+  }
+
+  void read(int wait_ms) {
+    process_.waitForReadyRead(wait_ms);
+    const QByteArray chunk = process_.readAllStandardOutput();
+    bytes_.insert(bytes_.end(), chunk.begin(), chunk.end());
+  }
+
+  // Left and right channel, as read so far.
+  std::vector<float> finish(std::vector<float>& right) {
+    process_.terminate();
+    process_.waitForFinished(3000);
+    const QByteArray rest = process_.readAllStandardOutput();
+    bytes_.insert(bytes_.end(), rest.begin(), rest.end());
+    const std::size_t frames = bytes_.size() / 8;
+    std::vector<float> left(frames);
+    right.assign(frames, 0.0f);
+    for (std::size_t i = 0; i < frames; ++i) {
+      std::memcpy(&left[i], &bytes_[8 * i], 4);
+      std::memcpy(&right[i], &bytes_[8 * i + 4], 4);
+    }
+    return left;
+  }
+
+  ~SinkRecorder() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(3000);
+    }
+  }
+
+ private:
+  QProcess process_;
+  std::vector<char> bytes_;
+};
+
+// First frame of each click: the first audible frame after a long silence. A click starts at zero
+// phase, so this is one frame after its rendered position, the same for every click.
+std::vector<std::int64_t> find_onsets(const std::vector<float>& samples) {
+  std::vector<std::int64_t> onsets;
+  std::int64_t quiet = 1'000'000;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (std::abs(samples[i]) < 1e-4f) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= 1000) onsets.push_back(static_cast<std::int64_t>(i));
+    quiet = 0;
+  }
+  return onsets;
+}
+
+TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
+  const char* server = std::getenv("LUMETTO_AUDIO_SERVER");
+  ASSERT_TRUE(server != nullptr && std::string(server) == "1")
+      << "no test audio server: this test runs under test.sh, which starts a private PulseAudio server "
+         "with the null sink 'testsink' (scripts/test-services.sh); PULSE_SERVER="
+      << (std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "(unset)");
+
+  SinkRecorder recorder;
+  std::string why;
+  ASSERT_TRUE(recorder.start(why)) << why;
+
+  MetronomeEngine engine;
+  ASSERT_TRUE(engine.audio_output_available()) << "PortAudio could not be initialised";
+  engine.set_bpm(120);
+  engine.set_subdivision("sixteenth");
+  engine.set_beats_per_measure(4);
+  engine.set_volume(VOLUME);
+  try {
+    engine.start();
+  } catch (const AudioOutputError& error) {
+    FAIL() << "the output stream did not open: " << error.what();
+  }
+
+  // 10.8 s of playback: at least 10 s of clicks to check, and well over 100 ms after the last one
+  // (a closing stream's tail never reaches the sink).
+  std::vector<BeatNotification> beats;
+  QElapsedTimer playing;
+  playing.start();
+  while (playing.elapsed() < 10'800) {
+    recorder.read(8);
+    while (const auto beat = engine.take_beat()) beats.push_back(*beat);
+  }
+  engine.stop();
+  QElapsedTimer after;
+  after.start();
+  while (after.elapsed() < 300) recorder.read(8);
+  std::vector<float> right;
+  const std::vector<float> left = recorder.finish(right);
+
+  EXPECT_EQ(engine.xrun_count(), 0);
+  ASSERT_EQ(left, right) << "the two channels differ";
+
+  // Tick positions in the measure follow ties-to-even rounding of k × 5512.5 frames.
+  static constexpr std::int64_t SPACING[] = {5512, 5513, 5513, 5512};
+  constexpr int TICKS = 16;
+  constexpr std::int64_t MEASURE = 88200;
+
+  const std::vector<std::int64_t> onsets = find_onsets(left);
+  ASSERT_FALSE(onsets.empty()) << "no click reached the sink (" << left.size() << " frames recorded)";
+  std::vector<std::int64_t> checked;
+  for (std::int64_t onset : onsets) {
+    if (onset - onsets.front() <= 10 * RATE) checked.push_back(onset);
+  }
+  ASSERT_GE(checked.size(), 81u) << "fewer clicks than 10 s of sixteenths";
+  ASSERT_GE(static_cast<std::int64_t>(left.size()), checked.back() + RATE / 10);
+
+  std::int64_t worst = 0;
+  std::int64_t expected_offset = 0;
+  for (std::size_t i = 1; i < checked.size(); ++i) {
+    const std::int64_t spacing = checked[i] - checked[i - 1];
+    const std::int64_t expected = SPACING[(i - 1) % 4];
+    worst = std::max(worst, std::abs(spacing - expected));
+    EXPECT_NEAR(spacing, expected, 1) << "between clicks " << i - 1 << " and " << i;
+    // And no drift: a tick length rounded to whole frames would wander half a frame per click.
+    expected_offset += expected;
+    EXPECT_NEAR(checked[i] - checked.front(), expected_offset, 1) << "click " << i;
+  }
+  std::printf("checked %zu clicks over %.2f s, largest spacing error %lld frames\n", checked.size(),
+              static_cast<double>(checked.back() - checked.front()) / RATE, static_cast<long long>(worst));
+
+  // The levels: each click as loud as its kind in the rendered measure, scaled by the volume, so
+  // the downbeat (the first click heard) stands out every 16 clicks.
+  const RenderedMeasure measure = _build_render_data(RATE, 120, "sixteenth", 4, engine.raw_samples());
+  ASSERT_EQ(measure.n, MEASURE);
+  auto peak = [](const float* samples, std::int64_t count, std::int64_t stride) {
+    float p = 0.0f;
+    for (std::int64_t i = 0; i < count; ++i) p = std::max(p, std::abs(samples[i * stride]));
+    return p;
+  };
+  for (std::size_t i = 0; i < checked.size(); ++i) {
+    const TickPosition& tick = measure.tick_positions[i % TICKS];
+    const float expected = VOLUME * peak(&measure.pattern_ext[2 * tick.position], 400, 2);
+    const float heard = peak(&left[static_cast<std::size_t>(checked[i] - 1)], 400, 1);
+    EXPECT_NEAR(heard, expected, 1e-5f) << "click " << i << (tick.is_downbeat ? " (downbeat)" : "");
+  }
+  const float downbeat_level = peak(&measure.pattern_ext[0], 400, 2);
+  const float beat_level = peak(&measure.pattern_ext[2 * measure.tick_positions[4].position], 400, 2);
+  const float subdivision_level = peak(&measure.pattern_ext[2 * measure.tick_positions[1].position], 400, 2);
+  EXPECT_GT(downbeat_level, beat_level);
+  EXPECT_GT(beat_level, subdivision_level);
+
+  // And sample for sample: the recording is the rendered measure, scaled, from the first click on.
+  const std::int64_t origin = checked.front() - 1;
+  float largest_difference = 0.0f;
+  for (std::int64_t f = 0; f < checked.back() - origin + 705; ++f) {
+    const float rendered = VOLUME * measure.pattern_ext[2 * (f % MEASURE)];
+    largest_difference =
+        std::max(largest_difference, std::abs(left[static_cast<std::size_t>(origin + f)] - rendered));
+  }
+  EXPECT_LT(largest_difference, 1e-6f);
+
+  // The beat light got every tick, starting with the downbeat.
+  ASSERT_GE(beats.size(), checked.size());
+  EXPECT_TRUE(beats.front().is_downbeat);
+  for (std::size_t i = 0; i < beats.size(); ++i) {
+    const TickPosition& tick = measure.tick_positions[i % TICKS];
+    EXPECT_EQ(beats[i], (BeatNotification{tick.beat_index, tick.is_downbeat, tick.is_subdivision}))
+        << "beat " << i;
+  }
+}
+
+}  // namespace
+}  // namespace lumetto
