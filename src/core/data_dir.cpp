@@ -1,29 +1,18 @@
 #include "core/data_dir.h"
 
 #include <QDir>
-
 #include <cstdlib>
 
 namespace lumetto {
 namespace fs = std::filesystem;
 
-Platform current_platform() {
-#if defined(__APPLE__)
-  return Platform::MacOS;
-#elif defined(_WIN32)
-  return Platform::Windows;
-#else
-  return Platform::Other;
-#endif
-}
-
 fs::path data_dir_for(Platform platform, const fs::path& home, const std::string& appdata) {
   switch (platform) {
-    case Platform::MacOS:
+    case Platform::macos:
       return home / "Library" / "Application Support" / "Lumetto";
-    case Platform::Windows:
+    case Platform::windows:
       return (appdata.empty() ? home : fs::path(appdata)) / "Lumetto";
-    case Platform::Other:
+    case Platform::other:
       break;
   }
   return home / ".local" / "share" / "Lumetto";
@@ -32,7 +21,7 @@ fs::path data_dir_for(Platform platform, const fs::path& home, const std::string
 fs::path get_data_dir() {
   const char* appdata = std::getenv("APPDATA");
   const fs::path home = QDir::homePath().toStdString();
-  fs::path dir = data_dir_for(current_platform(), home, appdata ? appdata : "");
+  fs::path dir = data_dir_for(HOST_PLATFORM, home, appdata ? appdata : "");
   fs::create_directories(dir);
   return dir;
 }

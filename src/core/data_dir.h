@@ -3,12 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core/platform.h"
+
 namespace lumetto {
-
-enum class Platform { MacOS, Windows, Other };
-
-// The platform this build runs on.
-Platform current_platform();
 
 // Where the per-user data directory lives for `platform`, given the home directory and the value of
 // APPDATA (empty when unset). Pure: creates nothing.

@@ -3,6 +3,8 @@
 // Choosing the application for a file by its extension, and opening files and web addresses in it.
 // Qt-free on purpose: the Windows build of the window manager uses these tables and rules too.
 
+#include "core/platform.h"
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -49,6 +51,16 @@ std::optional<std::string> _get_windows_default_app_for_ext(const std::string& e
 // Windows only in practice: the full path of an executable file name or a known display name.
 std::optional<std::string> _find_exe_on_windows(const std::string& name);
 
+// Linux: the executable name of the desktop entry `xdg-mime` names as the default for the extension's
+// MIME type ("vlc" for vlc.desktop), or absent.
+std::optional<std::string> _get_linux_default_app_for_ext(const std::string& extension);
+// The program a desktop entry runs: the first word of its Exec line (after any "env VAR=value"),
+// as a file name ("/usr/bin/vlc %U" gives "vlc"); absent without an Exec line.
+std::optional<std::string> desktop_entry_executable(const std::string& desktop_entry_text);
+// The program of the installed desktop entry with this id ("firefox.desktop"), looked up in the
+// desktop's application folders; absent when there is no such entry.
+std::optional<std::string> desktop_id_executable(const std::string& desktop_id);
+
 // --- Small rules shared with the window manager -------------------------------------------------------
 
 // An application name given as a full path: a drive-rooted or UNC Windows path, or a POSIX absolute one.
@@ -63,7 +75,6 @@ std::string utf8_text(const std::filesystem::path& path);
 
 // --- The platform underneath ------------------------------------------------------------------------------
 
-enum class Platform { macos, windows, other };
 
 enum class RegistryRoot { current_user, classes_root };
 

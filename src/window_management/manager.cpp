@@ -3,49 +3,86 @@
 #include "window_management/event_loop_pause.h"
 #include "window_management/windows/windows_window_manager.h"
 
-#ifdef _WIN32
+#if defined(_WIN32)
 #include "window_management/windows/desktop_win32.h"
+#elif defined(__APPLE__)
+#include "window_management/macos/macos_window_manager.h"
+#include "window_management/macos/macos_window_routines.h"
 #else
+#include "core/commands.h"
+#include "core/default_apps.h"
 #include "window_management/windows/null_desktop.h"
+#include "window_management/x11/x11_desktop.h"
 #endif
 
 namespace lumetto {
 
 namespace {
 
-// Until the X11 and macOS desktops exist, other platforms get a desktop on which nothing runs and
-// nothing is placed, so every operation answers without failing.
+#if !defined(__APPLE__)
+#if defined(_WIN32)
 desktop::DesktopSeam& platform_desktop() {
-#ifdef _WIN32
   static desktop::Win32Desktop desktop;
-#else
-  static desktop::NullDesktop desktop;
-#endif
   return desktop;
 }
+#else
+// On Linux the process-and-window-list manager runs over X11 (X11 and XWayland windows). Without a
+// reachable X display (a pure Wayland session, no display at all) it gets a desktop on which nothing runs
+// and nothing is placed, so practice carries on without restoring layouts.
+desktop::X11Desktop* x11_desktop() {
+  static const std::unique_ptr<desktop::X11Desktop> desktop = desktop::X11Desktop::connect();
+  return desktop.get();
+}
+
+desktop::DesktopSeam& platform_desktop() {
+  if (desktop::X11Desktop* x11 = x11_desktop()) return *x11;
+  static desktop::NullDesktop nothing;
+  return nothing;
+}
+#endif
 
 WindowsWindowManager& process_manager() {
   static WindowsWindowManager manager(platform_desktop(), &pause_with_event_loop);
   return manager;
 }
+#endif
 
 }  // namespace
 
-WindowManager& get_manager() { return process_manager(); }
+WindowManager& get_manager() {
+#if defined(__APPLE__)
+  return macos_window_manager();
+#else
+  return process_manager();
+#endif
+}
 
 std::optional<std::string> get_default_browser() {
-#ifdef _WIN32
+#if defined(_WIN32)
   return process_manager().get_default_browser();
+#elif defined(__APPLE__)
+  return macos_window_routines().get_default_browser();
 #else
-  return std::nullopt;
+  // The desktop entry xdg-settings names, as the program name the process list shows ("firefox").
+  try {
+    const CommandResult answer =
+        command_runner().run("xdg-settings", {"get", "default-web-browser"}, std::chrono::seconds(2));
+    if (!answer.succeeded()) return std::nullopt;
+    return desktop_id_executable(answer.standard_output);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 #endif
 }
 
 bool minimize_all_windows() {
-#ifdef _WIN32
+#if defined(_WIN32)
   return process_manager().minimize_all_windows();
+#elif defined(__APPLE__)
+  return macos_window_routines().minimize_all_windows();
 #else
-  return false;
+  desktop::X11Desktop* x11 = x11_desktop();
+  return x11 != nullptr && x11->iconify_all_other_windows();
 #endif
 }
 

@@ -10,11 +10,11 @@ namespace fs = std::filesystem;
 
 TEST(DataDir, PerPlatformLocations) {
   const fs::path home = "/home/ana";
-  EXPECT_EQ(data_dir_for(Platform::MacOS, home, ""), "/home/ana/Library/Application Support/Lumetto");
-  EXPECT_EQ(data_dir_for(Platform::Windows, home, "C:/Users/ana/AppData/Roaming"),
+  EXPECT_EQ(data_dir_for(Platform::macos, home, ""), "/home/ana/Library/Application Support/Lumetto");
+  EXPECT_EQ(data_dir_for(Platform::windows, home, "C:/Users/ana/AppData/Roaming"),
             "C:/Users/ana/AppData/Roaming/Lumetto");
-  EXPECT_EQ(data_dir_for(Platform::Windows, home, ""), "/home/ana/Lumetto");  // APPDATA unset
-  EXPECT_EQ(data_dir_for(Platform::Other, home, "ignored"), "/home/ana/.local/share/Lumetto");
+  EXPECT_EQ(data_dir_for(Platform::windows, home, ""), "/home/ana/Lumetto");  // APPDATA unset
+  EXPECT_EQ(data_dir_for(Platform::other, home, "ignored"), "/home/ana/.local/share/Lumetto");
 }
 
 TEST(DataDir, IsCreatedWithItsParentsWhenAskedFor) {

@@ -1,13 +1,11 @@
 // The X11 desktop against a real X server and window manager (Xvfb + openbox from test.sh), with real
 // client windows: our small Qt test application and xterm.
 
-#include "window_management/x11/x11_desktop.h"
-
-#include "x11/support/test_windows.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
+
+#include "window_management/x11/x11_desktop.h"
+#include "x11/support/test_windows.h"
 
 namespace lumetto {
 namespace {
@@ -36,7 +34,8 @@ TEST_F(X11DesktopTest, ListsAWindowWithItsTitleClassAndProcess) {
   EXPECT_TRUE(desktop_->is_visible(*w));
   EXPECT_FALSE(desktop_->has_owner(*w));
   ASSERT_TRUE(desktop_->class_name(*w).has_value());
-  EXPECT_NE(desktop_->class_name(*w)->find("x11_test_window"), std::string::npos) << *desktop_->class_name(*w);
+  EXPECT_NE(desktop_->class_name(*w)->find("x11_test_window"), std::string::npos)
+      << *desktop_->class_name(*w);
   ASSERT_EQ(desktop_->window_process(*w), client.pid());
   const auto info = desktop_->process_info(client.pid());
   ASSERT_TRUE(info);
@@ -60,7 +59,8 @@ TEST_F(X11DesktopTest, PlacesTheFrameExactlyWhereAsked) {
 
   for (const Rect& target : {Rect{200, 150, 900, 650}, Rect{0, 0, 640, 480}, Rect{1000, 500, 1311, 777},
                              Rect{37, 411, 437, 512}}) {
-    desktop_->set_window_pos(*w, target.left, target.top, target.right - target.left, target.bottom - target.top);
+    desktop_->set_window_pos(*w, target.left, target.top, target.right - target.left,
+                             target.bottom - target.top);
     const auto frame = desktop_->window_rect(*w);
     ASSERT_TRUE(frame);
     EXPECT_EQ(*frame, target) << "frame " << frame->left << "," << frame->top << "," << frame->right << ","
@@ -126,7 +126,8 @@ TEST_F(X11DesktopTest, AVanishedWindowIsReportedNotFatal) {
   client.process().kill();
   client.wait_for_exit(5000);
   // The window is gone now: queries answer "nothing", requests fail with an error.
-  for (int i = 0; i < 100 && desktop_->window_rect(*w); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 100 && desktop_->window_rect(*w); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(desktop_->window_rect(*w));
   EXPECT_FALSE(desktop_->placement(*w));
   EXPECT_FALSE(desktop_->is_visible(*w));
@@ -140,7 +141,8 @@ TEST_F(X11DesktopTest, TerminalSettlesOnItsSizeIncrement) {
   const auto w = wait_for_window(*desktop_, "lumetto xterm");
   ASSERT_TRUE(w) << "xterm did not start";
   const Rect target{400, 300, 1000, 700};
-  desktop_->set_window_pos(*w, target.left, target.top, target.right - target.left, target.bottom - target.top);
+  desktop_->set_window_pos(*w, target.left, target.top, target.right - target.left,
+                           target.bottom - target.top);
   const auto frame = desktop_->window_rect(*w);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->left, target.left);

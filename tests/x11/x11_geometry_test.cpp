@@ -1,14 +1,11 @@
 // The pure rules of the X11 desktop: where a client asks to go for a frame position, and what /proc says.
 
-#include "window_management/x11/x11_desktop.h"
+#include <X11/X.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/test_environment.h"
-
-#include <gtest/gtest.h>
-
-#include <X11/X.h>
-
-#include <unistd.h>
+#include "window_management/x11/x11_desktop.h"
 
 namespace lumetto {
 namespace {
@@ -26,10 +23,10 @@ TEST(X11Geometry, ClientPositionKeepsTheGravityReferencePoint) {
     int gravity;
     ClientPosition expected;
   };
-  for (const Case& c : {Case{NorthWestGravity, {100, 50}}, Case{StaticGravity, {104, 70}},
-                        Case{NorthEastGravity, {108, 50}}, Case{SouthWestGravity, {100, 74}},
-                        Case{SouthEastGravity, {108, 74}}, Case{CenterGravity, {104, 62}},
-                        Case{0, {100, 50}}}) {
+  for (const Case& c :
+       {Case{NorthWestGravity, {100, 50}}, Case{StaticGravity, {104, 70}}, Case{NorthEastGravity, {108, 50}},
+        Case{SouthWestGravity, {100, 74}}, Case{SouthEastGravity, {108, 74}}, Case{CenterGravity, {104, 62}},
+        Case{0, {100, 50}}}) {
     const auto p = desktop::client_position_for_frame(c.gravity, frame, e, cw, ch);
     EXPECT_EQ(p.x, c.expected.x) << "gravity " << c.gravity;
     EXPECT_EQ(p.y, c.expected.y) << "gravity " << c.gravity;

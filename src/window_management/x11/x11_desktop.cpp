@@ -4,7 +4,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
-
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -28,6 +27,7 @@ using namespace std::chrono_literals;
 // effect, so the callers see the new state when the call returns.
 constexpr auto STATE_WAIT = 1000ms;
 constexpr auto STATE_POLL = 10ms;
+constexpr auto TERMINATE_GRACE = 1000ms;
 
 // Windows vanish between listing and asking about them; Xlib's default handler would end the
 // process on the resulting BadWindow. Errors are counted instead, and each call checks the count.
@@ -76,21 +76,49 @@ std::string read_link(const std::string& path) {
 
 }  // namespace
 
-ClientPosition client_position_for_frame(int gravity, const Rect& frame, const FrameExtents& e, int cw, int ch) {
+ClientPosition client_position_for_frame(int gravity, const Rect& frame, const FrameExtents& e, int cw,
+                                         int ch) {
   if (gravity == StaticGravity) return {frame.left + e.left, frame.top + e.top};
   // Reference point of the frame for the gravity, horizontally and vertically: 0 start, 1 middle, 2 end.
   int hx = 0;
   int vy = 0;
   switch (gravity) {
-    case NorthGravity: hx = 1; vy = 0; break;
-    case NorthEastGravity: hx = 2; vy = 0; break;
-    case WestGravity: hx = 0; vy = 1; break;
-    case CenterGravity: hx = 1; vy = 1; break;
-    case EastGravity: hx = 2; vy = 1; break;
-    case SouthWestGravity: hx = 0; vy = 2; break;
-    case SouthGravity: hx = 1; vy = 2; break;
-    case SouthEastGravity: hx = 2; vy = 2; break;
-    default: hx = 0; vy = 0; break;  // NorthWest, and anything unknown
+    case NorthGravity:
+      hx = 1;
+      vy = 0;
+      break;
+    case NorthEastGravity:
+      hx = 2;
+      vy = 0;
+      break;
+    case WestGravity:
+      hx = 0;
+      vy = 1;
+      break;
+    case CenterGravity:
+      hx = 1;
+      vy = 1;
+      break;
+    case EastGravity:
+      hx = 2;
+      vy = 1;
+      break;
+    case SouthWestGravity:
+      hx = 0;
+      vy = 2;
+      break;
+    case SouthGravity:
+      hx = 1;
+      vy = 2;
+      break;
+    case SouthEastGravity:
+      hx = 2;
+      vy = 2;
+      break;
+    default:
+      hx = 0;
+      vy = 0;
+      break;  // NorthWest, and anything unknown
   }
   const int fw = frame.right - frame.left;
   const int fh = frame.bottom - frame.top;
@@ -229,8 +257,10 @@ struct X11Desktop::Impl {
 
   bool maximized(Window w) {
     const auto net = long_property(w, net_wm_state, XA_ATOM);
-    const bool vert = std::find(net.begin(), net.end(), static_cast<long>(net_wm_state_max_vert)) != net.end();
-    const bool horz = std::find(net.begin(), net.end(), static_cast<long>(net_wm_state_max_horz)) != net.end();
+    const bool vert =
+        std::find(net.begin(), net.end(), static_cast<long>(net_wm_state_max_vert)) != net.end();
+    const bool horz =
+        std::find(net.begin(), net.end(), static_cast<long>(net_wm_state_max_horz)) != net.end();
     return vert && horz;
   }
 
@@ -275,7 +305,8 @@ struct X11Desktop::Impl {
   }
 
   void set_state(Window w, int action, Atom first, Atom second = 0) {
-    send_root_message(w, net_wm_state, action, static_cast<long>(first), static_cast<long>(second), SOURCE_PAGER);
+    send_root_message(w, net_wm_state, action, static_cast<long>(first), static_cast<long>(second),
+                      SOURCE_PAGER);
   }
 
   void activate(Window w) { send_root_message(w, net_active_window, SOURCE_PAGER, CurrentTime, 0); }
@@ -364,7 +395,8 @@ std::string X11Desktop::window_text(WindowHandle window) {
 std::optional<std::string> X11Desktop::class_name(WindowHandle window) {
   XClassHint hint{};
   if (XGetClassHint(impl_->dpy, window, &hint) == 0) return std::nullopt;
-  std::string out = std::string(hint.res_name ? hint.res_name : "") + "." + (hint.res_class ? hint.res_class : "");
+  std::string out =
+      std::string(hint.res_name ? hint.res_name : "") + "." + (hint.res_class ? hint.res_class : "");
   if (hint.res_name) XFree(hint.res_name);
   if (hint.res_class) XFree(hint.res_class);
   return out;
@@ -409,11 +441,13 @@ std::optional<Rect> X11Desktop::window_rect(WindowHandle window) { return impl_-
 std::optional<MonitorInfo> X11Desktop::monitor(WindowHandle) {
   MonitorInfo info;
   info.device_name = DisplayString(impl_->dpy);
-  info.monitor = Rect{0, 0, DisplayWidth(impl_->dpy, impl_->screen), DisplayHeight(impl_->dpy, impl_->screen)};
+  info.monitor =
+      Rect{0, 0, DisplayWidth(impl_->dpy, impl_->screen), DisplayHeight(impl_->dpy, impl_->screen)};
   const auto area = impl_->long_property(impl_->root, impl_->net_workarea, XA_CARDINAL);
-  info.work = area.size() >= 4 ? Rect{static_cast<int>(area[0]), static_cast<int>(area[1]),
-                                      static_cast<int>(area[0] + area[2]), static_cast<int>(area[1] + area[3])}
-                               : info.monitor;
+  info.work = area.size() >= 4
+                  ? Rect{static_cast<int>(area[0]), static_cast<int>(area[1]),
+                         static_cast<int>(area[0] + area[2]), static_cast<int>(area[1] + area[3])}
+                  : info.monitor;
   return info;
 }
 
@@ -439,7 +473,8 @@ void X11Desktop::show_window(WindowHandle window, ShowCommand command) {
     case ShowCommand::restore:
     case ShowCommand::show_normal:
       if (impl_->maximized(window)) {
-        impl_->set_state(window, NET_WM_STATE_REMOVE, impl_->net_wm_state_max_vert, impl_->net_wm_state_max_horz);
+        impl_->set_state(window, NET_WM_STATE_REMOVE, impl_->net_wm_state_max_vert,
+                         impl_->net_wm_state_max_horz);
       }
       impl_->activate(window);  // de-iconifies, raises and focuses
       if (!impl_->wait_until([&] { return !impl_->maximized(window) && !impl_->iconic(window); })) {
@@ -455,11 +490,13 @@ void X11Desktop::set_window_pos(WindowHandle window, int x, int y, int width, in
   const Rect frame{x, y, x + width, y + height};
   const int client_width = std::max(1, width - e.left - e.right);
   const int client_height = std::max(1, height - e.top - e.bottom);
-  const ClientPosition pos = client_position_for_frame(impl_->gravity(window), frame, e, client_width, client_height);
+  const ClientPosition pos =
+      client_position_for_frame(impl_->gravity(window), frame, e, client_width, client_height);
   // Gravity 0 in the message: the window manager applies the window's own gravity, which is what the
   // position was computed for. (Sending an explicit gravity confuses some managers after a maximise.)
   const long flags = (1L << 8) | (1L << 9) | (1L << 10) | (1L << 11) | (SOURCE_PAGER << 12);
-  impl_->send_root_message(window, impl_->net_moveresize_window, flags, pos.x, pos.y, client_width, client_height);
+  impl_->send_root_message(window, impl_->net_moveresize_window, flags, pos.x, pos.y, client_width,
+                           client_height);
   // Wait for the frame to arrive. A client with size increments (a terminal) settles on the nearest
   // size it accepts: once the geometry has moved and then stopped changing short of the request, that is
   // as close as it gets.
@@ -494,7 +531,21 @@ bool X11Desktop::process_exists(ProcessId pid) { return proc_process_alive("/pro
 
 bool X11Desktop::terminate_process(ProcessId pid) {
   if (pid == 0 || pid == static_cast<ProcessId>(getpid())) return false;
-  return kill(static_cast<pid_t>(pid), SIGTERM) == 0;
+  // Terminating is final on Windows, and callers look at the process list right after. A signal is
+  // delivered asynchronously, so wait for the process to go; one that ignores SIGTERM (it already
+  // ignored the polite close) is killed after a grace period.
+  const auto gone_within = [pid](std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (proc_process_alive("/proc", pid)) {
+      if (Clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(STATE_POLL);
+    }
+    return true;
+  };
+  if (kill(static_cast<pid_t>(pid), SIGTERM) != 0) return false;
+  if (gone_within(TERMINATE_GRACE)) return true;
+  if (kill(static_cast<pid_t>(pid), SIGKILL) != 0) return !proc_process_alive("/proc", pid);
+  return gone_within(TERMINATE_GRACE);
 }
 
 ProcessId X11Desktop::own_process_id() { return static_cast<ProcessId>(getpid()); }
@@ -512,13 +563,18 @@ void X11Desktop::sleep_for(std::chrono::milliseconds duration) {
 
 bool X11Desktop::iconify_all_other_windows() {
   const ProcessId self = own_process_id();
-  bool any = false;
+  std::vector<WindowHandle> asked;
   for (const WindowHandle w : top_level_windows()) {
     if (window_process(w) == self || !is_visible(w) || impl_->iconic(w)) continue;
-    if (XIconifyWindow(impl_->dpy, w, impl_->screen) != 0) any = true;
+    if (XIconifyWindow(impl_->dpy, w, impl_->screen) != 0) asked.push_back(w);
   }
-  XSync(impl_->dpy, False);
-  return any;
+  XFlush(impl_->dpy);
+  // Our own windows appear next; let the window manager finish first.
+  impl_->wait_until([&] {
+    return std::all_of(asked.begin(), asked.end(),
+                       [&](WindowHandle w) { return !impl_->exists(w) || impl_->iconic(w); });
+  });
+  return !asked.empty();
 }
 
 FrameExtents X11Desktop::frame_extents(WindowHandle window) { return impl_->extents(window); }

@@ -5,10 +5,10 @@
 // iconifying, maximising and politely closing them. Native Wayland windows are out of reach of any
 // other program and are simply not listed.
 
-#include "window_management/windows/desktop_seam.h"
-
 #include <memory>
 #include <string>
+
+#include "window_management/windows/desktop_seam.h"
 
 namespace lumetto::desktop {
 

@@ -2,16 +2,15 @@
 
 // Starts our small test application (and other X clients) for the X11 tests and finds their windows.
 
-#include "window_management/x11/x11_desktop.h"
-
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QStringList>
-
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include "window_management/x11/x11_desktop.h"
 
 namespace lumetto::testing {
 
@@ -21,7 +20,8 @@ inline std::unique_ptr<desktop::X11Desktop> connect_or_fail() {
   auto desktop = desktop::X11Desktop::connect();
   if (!desktop) {
     ADD_FAILURE() << "no X display with an EWMH window manager at DISPLAY='"
-                  << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") << "' (test.sh starts Xvfb and openbox)";
+                  << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "")
+                  << "' (test.sh starts Xvfb and openbox)";
   }
   return desktop;
 }
@@ -46,7 +46,9 @@ class TestClient {
 
   desktop::ProcessId pid() const { return static_cast<desktop::ProcessId>(process_.processId()); }
   QProcess& process() { return process_; }
-  bool wait_for_exit(int ms) { return process_.state() == QProcess::NotRunning || process_.waitForFinished(ms); }
+  bool wait_for_exit(int ms) {
+    return process_.state() == QProcess::NotRunning || process_.waitForFinished(ms);
+  }
 
  private:
   QProcess process_;
@@ -70,8 +72,11 @@ inline std::optional<desktop::WindowHandle> wait_for_window(desktop::X11Desktop&
 }
 
 inline QStringList window_args(const QString& title, int x, int y, int w, int h, bool ignore_close = false) {
-  QStringList args{"--title", title, "--x", QString::number(x), "--y", QString::number(y),
-                   "--width", QString::number(w), "--height", QString::number(h)};
+  QStringList args{"--title",  title,
+                   "--x",      QString::number(x),
+                   "--y",      QString::number(y),
+                   "--width",  QString::number(w),
+                   "--height", QString::number(h)};
   if (ignore_close) args << "--ignore-close";
   return args;
 }

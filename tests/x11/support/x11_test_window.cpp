@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTimer>
-
 #include <cstdio>
 
 namespace {
@@ -40,12 +39,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i < args.size(); ++i) {
     const QString& a = args[i];
     const QString next = i + 1 < args.size() ? args[i + 1] : QString();
-    if (a == "--title") title = args[++i];
-    else if (a == "--x") x = args[++i].toInt();
-    else if (a == "--y") y = args[++i].toInt();
-    else if (a == "--width") width = args[++i].toInt();
-    else if (a == "--height") height = args[++i].toInt();
-    else if (a == "--ignore-close") ignore_close = true;
+    if (a == "--title")
+      title = args[++i];
+    else if (a == "--x")
+      x = args[++i].toInt();
+    else if (a == "--y")
+      y = args[++i].toInt();
+    else if (a == "--width")
+      width = args[++i].toInt();
+    else if (a == "--height")
+      height = args[++i].toInt();
+    else if (a == "--ignore-close")
+      ignore_close = true;
   }
   Window window(ignore_close);
   window.setText(title);
