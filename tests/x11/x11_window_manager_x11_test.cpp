@@ -1,0 +1,168 @@
+// The window manager's whole save-and-restore path on a real X11 desktop: the process-and-window-list
+// manager runs unchanged over the X11 desktop, against real windows under Xvfb + openbox.
+
+#include <gtest/gtest.h>
+
+#include "window_management/manager.h"
+#include "window_management/windows/windows_window_manager.h"
+#include "window_management/x11/x11_desktop.h"
+#include "x11/support/test_windows.h"
+
+namespace lumetto {
+namespace {
+
+using desktop::Rect;
+using desktop::ShowCommand;
+using testing::TestClient;
+using testing::wait_for_window;
+using testing::window_args;
+
+constexpr const char* APP = "x11_test_window";
+
+class X11WindowManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    desktop_ = testing::connect_or_fail();
+    if (!desktop_) GTEST_SKIP();
+    manager_ = std::make_unique<WindowsWindowManager>(*desktop_);
+  }
+
+  desktop::WindowHandle open(std::unique_ptr<TestClient>& client, const std::string& title, Rect r,
+                             bool ignore_close = false) {
+    client = std::make_unique<TestClient>(
+        X11_TEST_WINDOW, window_args(QString::fromStdString(title), r.left, r.top, r.right - r.left,
+                                     r.bottom - r.top, ignore_close));
+    const auto w = wait_for_window(*desktop_, title);
+    EXPECT_TRUE(w) << title << " never appeared";
+    if (!w) return 0;
+    desktop_->set_window_pos(*w, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return *w;
+  }
+
+  void move(desktop::WindowHandle w, Rect r) {
+    desktop_->set_window_pos(w, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
+
+  std::unique_ptr<desktop::X11Desktop> desktop_;
+  std::unique_ptr<WindowsWindowManager> manager_;
+};
+
+const nlohmann::ordered_json* entry_titled(const WindowLayout& layout, const std::string& title) {
+  for (const auto& e : layout) {
+    if (e.value("title", "") == title) return &e;
+  }
+  return nullptr;
+}
+
+TEST_F(X11WindowManagerTest, CapturesAndRestoresPositionsAndStates) {
+  std::unique_ptr<TestClient> a, b, c;
+  const Rect ra{100, 120, 620, 520}, rb{700, 150, 1100, 450}, rc{300, 600, 800, 900};
+  const auto wa = open(a, "Score \xE2\x80\x94 Etude", ra);
+  const auto wb = open(b, "Backing track", rb);
+  const auto wc = open(c, "Chord chart", rc);
+  ASSERT_TRUE(wa && wb && wc);
+  desktop_->show_window(wc, ShowCommand::maximize);
+
+  const WindowLayout saved = manager_->capture_snapshot({APP});
+  ASSERT_EQ(saved.size(), 3u) << saved.dump();
+  const auto* ea = entry_titled(saved, "Score \xE2\x80\x94 Etude");
+  ASSERT_TRUE(ea);
+  EXPECT_EQ((*ea)["app"], APP);
+  EXPECT_EQ((*ea)["process_path"], X11_TEST_WINDOW);
+  EXPECT_EQ((*ea)["show_cmd"], "normal");
+  EXPECT_EQ((*ea)["x"], ra.left);
+  EXPECT_EQ((*ea)["y"], ra.top);
+  EXPECT_EQ((*ea)["width"], ra.right - ra.left);
+  EXPECT_EQ((*ea)["height"], ra.bottom - ra.top);
+  EXPECT_EQ((*entry_titled(saved, "Chord chart"))["show_cmd"], "maximized");
+
+  // The user rearranges everything: moves one, minimises one, un-maximises and moves the third.
+  move(wa, {10, 10, 410, 310});
+  desktop_->show_window(wb, ShowCommand::minimize);
+  desktop_->show_window(wc, ShowCommand::restore);
+  move(wc, {50, 50, 350, 250});
+
+  const RestoreResult result = manager_->restore_snapshot(saved, true, {});
+  EXPECT_EQ(result.restored, 3) << (result.errors.empty() ? "" : result.errors.front());
+  EXPECT_EQ(result.failed, 0);
+  EXPECT_EQ(desktop_->window_rect(wa), ra);
+  EXPECT_EQ(desktop_->placement(wa)->show_cmd, 1);
+  EXPECT_EQ(desktop_->window_rect(wb), rb);
+  EXPECT_EQ(desktop_->placement(wb)->show_cmd, 1);
+  EXPECT_EQ(desktop_->placement(wc)->show_cmd, 3);
+}
+
+TEST_F(X11WindowManagerTest, RestoreMovedWindowsLeavesWindowsWithinTolerance) {
+  std::unique_ptr<TestClient> a, b;
+  const Rect ra{100, 100, 500, 400}, rb{600, 100, 1000, 400};
+  const auto wa = open(a, "nearly in place", ra);
+  const auto wb = open(b, "far away", rb);
+  ASSERT_TRUE(wa && wb);
+  const WindowLayout saved = manager_->capture_snapshot({APP});
+  ASSERT_EQ(saved.size(), 2u);
+
+  const Rect nudged{110, 90, 510, 390};  // 10 px off: within the 20 px tolerance
+  move(wa, nudged);
+  move(wb, {600, 500, 1000, 800});  // 400 px off
+  const SelectiveRestoreResult result = manager_->restore_moved_windows(saved, 20, true, {});
+  EXPECT_EQ(result.skipped, 1);
+  EXPECT_EQ(result.restored, 1);
+  EXPECT_EQ(desktop_->window_rect(wa), nudged) << "a window within tolerance is left alone";
+  EXPECT_EQ(desktop_->window_rect(wb), rb);
+}
+
+TEST_F(X11WindowManagerTest, RunningAppsWindowsAndCleanup) {
+  std::unique_ptr<TestClient> a, b;
+  ASSERT_TRUE(open(a, "first practice window", {100, 100, 400, 300}));
+  ASSERT_TRUE(open(b, "second practice window", {500, 100, 800, 300}));
+  EXPECT_TRUE(manager_->is_app_running(APP));
+  const auto running = manager_->get_running_apps();
+  EXPECT_NE(std::find(running.begin(), running.end(), APP), running.end());
+  const auto windows = manager_->get_app_windows(APP);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0].index, 1);
+  EXPECT_EQ(windows[1].index, 2);
+
+  const CleanupResult cleanup = manager_->cleanup_previous_item({APP}, 5.0);
+  EXPECT_EQ(cleanup.requested, std::vector<std::string>{APP});
+  EXPECT_EQ(cleanup.closed, std::vector<std::string>{APP});
+  EXPECT_TRUE(cleanup.still_running.empty());
+  EXPECT_TRUE(a->wait_for_exit(2000));
+  EXPECT_TRUE(b->wait_for_exit(2000));
+  EXPECT_FALSE(manager_->is_app_running(APP));
+}
+
+TEST_F(X11WindowManagerTest, ApplicationThatIgnoresCloseIsEndedAfterTheTimeout) {
+  std::unique_ptr<TestClient> a;
+  ASSERT_TRUE(open(a, "unsaved changes", {100, 100, 400, 300}, /*ignore_close=*/true));
+  const CleanupResult cleanup = manager_->cleanup_previous_item({APP}, 1.0);
+  EXPECT_TRUE(a->wait_for_exit(3000)) << "the stubborn application should have been terminated";
+  EXPECT_EQ(cleanup.closed, std::vector<std::string>{APP});
+}
+
+TEST_F(X11WindowManagerTest, ResolvesAConfiguredNameByTheWindowsThatAppeared) {
+  std::unique_ptr<TestClient> before;
+  ASSERT_TRUE(open(before, "already open elsewhere", {100, 100, 400, 300}));
+  const LaunchBaseline baseline = manager_->snapshot_before_launch();
+  // Nothing named like the configured application runs; a new window of another process appeared.
+  EXPECT_FALSE(manager_->resolve_app_identity_with("Score Reader Deluxe", nullptr, std::nullopt));
+  std::unique_ptr<TestClient> launched;
+  ASSERT_TRUE(open(launched, "freshly launched score", {500, 100, 800, 300}));
+  // The only process with a new window is a test window, though one was already running: the new
+  // window decides it.
+  const auto resolved = manager_->resolve_app_identity_with("Score Reader Deluxe", nullptr, baseline);
+  EXPECT_EQ(resolved, std::optional<std::string>(APP));
+}
+
+TEST_F(X11WindowManagerTest, TheProcessManagerWorksOnTheX11Desktop) {
+  std::unique_ptr<TestClient> a;
+  const auto w = open(a, "seen by the process manager", {200, 200, 600, 500});
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(get_manager().is_app_running(APP));
+  // Start-up's "minimise everything else" iconifies other applications' windows.
+  EXPECT_TRUE(minimize_all_windows());
+  EXPECT_EQ(desktop_->placement(w)->show_cmd, 2);
+}
+
+}  // namespace
+}  // namespace lumetto
