@@ -1,24 +1,25 @@
 // Lumetto's entry point: logging first, then the command line, then the library database, and only
 // then the Qt application and its windows.
 
-#include "core/command_line.h"
-#include "core/data_dir.h"
-#include "core/database/store.h"
-#include "core/logging.h"
-#include "core/preferences.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/command_line.h"
+#include "core/data_dir.h"
+#include "core/database/store.h"
+#include "core/logging.h"
+#include "core/preferences.h"
+#include "ui/style.h"
+#include "window_management/manager.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     data_dir = get_data_dir();
     log::setup_logging(data_dir);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Lumetto cannot start: its data directory cannot be created or written: %s\n", e.what());
+    std::fprintf(stderr, "Lumetto cannot start: its data directory cannot be created or written: %s\n",
+                 e.what());
     return 1;
   }
 
@@ -93,6 +95,17 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Lumetto");
   set_windows_icon(app);
+  apply_app_style(app);
+
+  // Other applications' windows go out of the way before any of ours shows. A failure is reported by
+  // the window manager and does not stop start-up.
+  if (prefs::read(prefs::minimize_on_launch)) {
+    try {
+      minimize_all_windows();
+    } catch (const std::exception& e) {
+      log::root()->warn("Could not minimise other windows: {}", e.what());
+    }
+  }
 
   QMainWindow window;
   window.setWindowTitle("Lumetto");

@@ -34,6 +34,8 @@ class StartupTest : public ::testing::Test {
     env.remove("XDG_DATA_HOME");
     env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / ".config").string()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Start-up minimises other applications' windows; keep it away from the display other tests use.
+    env.remove("DISPLAY");
     env.insert("LUMETTO_REPORT_READY", "1");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QString::fromStdString(home_.string()));
