@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <map>
 #include <string>
@@ -43,13 +42,36 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  // "foo/arg" pairs with "foo_floor/arg"; "foo_floor" itself has no reference.
+  // "foo/arg" pairs with "foo_floor/arg"; run settings such as iterations:N or manual_time may differ
+  // between the two. "foo_floor" itself has no reference.
+  static std::string key_of(const std::string& name) {
+    std::string key;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+      const std::size_t slash = name.find('/', start);
+      const std::string part =
+          name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      const bool setting = part.rfind("iterations:", 0) == 0 || part.rfind("repeats:", 0) == 0 ||
+                           part.rfind("min_time:", 0) == 0 || part == "manual_time" || part == "real_time" ||
+                           part == "process_time";
+      if (!setting) key += (key.empty() ? "" : "/") + part;
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    return key;
+  }
+
   std::string floor_of(const std::string& name) const {
-    const auto slash = name.find('/');
-    const std::string base = name.substr(0, slash);
-    const std::string rest = slash == std::string::npos ? "" : name.substr(slash);
+    const std::string key = key_of(name);
+    const auto slash = key.find('/');
+    const std::string base = key.substr(0, slash);
+    const std::string rest = slash == std::string::npos ? "" : key.substr(slash);
     if (base.size() >= 6 && base.compare(base.size() - 6, 6, "_floor") == 0) return {};
-    return base + "_floor" + rest;
+    const std::string wanted = base + "_floor" + rest;
+    for (const auto& [candidate, time] : times_) {
+      if (key_of(candidate) == wanted) return candidate;
+    }
+    return {};
   }
 
   std::map<std::string, double> times_;

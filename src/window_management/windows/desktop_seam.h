@@ -95,6 +95,10 @@ class DesktopSeam {
   virtual std::chrono::steady_clock::time_point now() = 0;
   // Blocks the calling thread.
   virtual void sleep_for(std::chrono::milliseconds duration) = 0;
+  // The pause after showing a window before it is placed, for desktops whose show calls return before
+  // the window has settled (Win32). A desktop whose show_window already waits for the new state to take
+  // effect (X11) has nothing left to wait for.
+  virtual void settle_after_show(std::chrono::milliseconds pause) { sleep_for(pause); }
 };
 
 }  // namespace lumetto::desktop

@@ -291,7 +291,7 @@ bool WindowsWindowManager::_restore_one_window(WindowHandle hwnd, const WindowEn
     const int height = std::max(1, rect[3] - rect[1]);
 
     desktop_.show_window(hwnd, ShowCommand::restore);
-    desktop_.sleep_for(PLACEMENT_SETTLE);
+    desktop_.settle_after_show(PLACEMENT_SETTLE);
     // A minimised window keeps its place; only its state is restored.
     if (show_cmd != "minimized") desktop_.set_window_pos(hwnd, rect[0], rect[1], width, height);
     if (show_cmd == "maximized") {

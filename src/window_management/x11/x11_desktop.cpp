@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 // the state is looked at meanwhile. Window managers act asynchronously; every request waits for its
 // effect, so the callers see the new state when the call returns.
 constexpr auto STATE_WAIT = 1000ms;
-constexpr auto STATE_POLL = 10ms;
+constexpr auto STATE_POLL = 2ms;
 constexpr auto TERMINATE_GRACE = 1000ms;
 
 // Windows vanish between listing and asking about them; Xlib's default handler would end the
@@ -304,6 +304,19 @@ struct X11Desktop::Impl {
     }
   }
 
+  // The window manager publishes a new state before it has finished moving the frame: wait until the
+  // geometry has stopped changing for a few polls.
+  void wait_geometry_stable(Window w) {
+    std::optional<Rect> last = frame_rect(w);
+    int unchanged = 0;
+    wait_until([&] {
+      const auto now = frame_rect(w);
+      unchanged = now == last ? unchanged + 1 : 0;
+      last = now;
+      return !now || unchanged >= 5;
+    });
+  }
+
   void set_state(Window w, int action, Atom first, Atom second = 0) {
     send_root_message(w, net_wm_state, action, static_cast<long>(first), static_cast<long>(second),
                       SOURCE_PAGER);
@@ -469,10 +482,15 @@ void X11Desktop::show_window(WindowHandle window, ShowCommand command) {
       if (!impl_->wait_until([&] { return impl_->maximized(window) && !impl_->iconic(window); })) {
         throw DesktopError("the window manager did not maximise the window");
       }
+      impl_->wait_geometry_stable(window);
       return;
     case ShowCommand::restore:
-    case ShowCommand::show_normal:
-      if (impl_->maximized(window)) {
+    case ShowCommand::show_normal: {
+      const bool was_maximized = impl_->maximized(window);
+      const bool was_iconic = impl_->iconic(window);
+      // Restoring a window that is already in its normal state changes nothing (and does not raise it).
+      if (command == ShowCommand::restore && !was_maximized && !was_iconic) return;
+      if (was_maximized) {
         impl_->set_state(window, NET_WM_STATE_REMOVE, impl_->net_wm_state_max_vert,
                          impl_->net_wm_state_max_horz);
       }
@@ -480,7 +498,9 @@ void X11Desktop::show_window(WindowHandle window, ShowCommand command) {
       if (!impl_->wait_until([&] { return !impl_->maximized(window) && !impl_->iconic(window); })) {
         throw DesktopError("the window manager did not restore the window");
       }
+      if (was_maximized || was_iconic) impl_->wait_geometry_stable(window);
       return;
+    }
   }
 }
 

@@ -72,6 +72,8 @@ class X11Desktop final : public DesktopSeam {
 
   std::chrono::steady_clock::time_point now() override;
   void sleep_for(std::chrono::milliseconds duration) override;
+  // show_window returns once the window manager has applied the state: no pause needed.
+  void settle_after_show(std::chrono::milliseconds) override {}
 
   // Iconifies every managed window that does not belong to this process. False when none could be.
   bool iconify_all_other_windows();
