@@ -2,9 +2,6 @@
 // restoring a 10-window layout, per window, against the floor: one bare _NET_MOVERESIZE_WINDOW request
 // for the same window and the wait until the window manager has carried it out.
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,6 +13,11 @@
 
 #include "window_management/windows/windows_window_manager.h"
 #include "window_management/x11/x11_desktop.h"
+
+// Last: Xlib's macros (None, Status, ...) would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 

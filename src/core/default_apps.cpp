@@ -1,5 +1,7 @@
 #include "core/default_apps.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -43,24 +45,8 @@ struct PlatformOverride {
 };
 PlatformOverride g_override;
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && ascii_lower(text.substr(text.size() - suffix.size())) == suffix;
-}
-
-std::string trimmed(std::string_view text) {
-  const auto is_space = [](unsigned char c) { return std::isspace(c) != 0; };
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && is_space(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && is_space(static_cast<unsigned char>(text[end - 1]))) --end;
-  return std::string(text.substr(begin, end - begin));
 }
 
 const std::map<std::string, std::string>& fallback_table(Platform platform) {

@@ -1,5 +1,7 @@
 #include "window_management/name_rules.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -12,13 +14,6 @@ namespace {
 BundleIdLookup& bundle_id_lookup() {
   static BundleIdLookup lookup;
   return lookup;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
 }
 
 constexpr std::array<std::string_view, 12> BROWSER_NAMES = {

@@ -1,11 +1,15 @@
 // The pure rules of the X11 desktop: where a client asks to go for a frame position, and what /proc says.
 
-#include <X11/X.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "window_management/x11/x11_desktop.h"
 
 #include "support/test_environment.h"
-#include "window_management/x11/x11_desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+// Last: Xlib's macros (None, Status, ...) would clash with the headers above.
+#include <X11/X.h>
 
 namespace lumetto {
 namespace {

@@ -1,5 +1,7 @@
 #include "window_management/macos/macos_window_routines.h"
 
+#include "core/text.h"
+
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -130,21 +132,6 @@ int truncate_coordinate(double value) {
 int clamp_to_int(long long value) {
   return static_cast<int>(
       std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string trimmed(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return std::string(text.substr(begin, end - begin));
 }
 
 // Titles are compared as people read them: surrounding white space dropped, any letter case.

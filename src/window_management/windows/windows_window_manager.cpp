@@ -1,5 +1,7 @@
 #include "window_management/windows/windows_window_manager.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -48,21 +50,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> BROWSER_P
 constexpr std::array<std::string_view, 5> LEFT_ALONE_CLASSES = {
     "Shell_TrayWnd", "DV2ControlHost", "MsgrIMEWindowClass", "SysShadow", "Button",
 };
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string trimmed(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return std::string(text.substr(begin, end - begin));
-}
 
 const std::set<std::string>& browser_keys() {
   static const std::set<std::string> keys = [] {
