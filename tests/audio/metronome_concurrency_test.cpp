@@ -33,9 +33,13 @@ TEST(DropOldestQueueConcurrency, DrainingWhileTheProducerDropsLosesOrderNothing)
   std::atomic<bool> done{false};
   int dropped = 0;
 
+  // The producer gets a head start of several queue lengths, so dropping is exercised however the
+  // threads are scheduled afterwards.
+  std::atomic<bool> head_start{false};
   std::thread producer([&] {
     for (int i = 1; i <= total; ++i) {
       if (!queue.push({i, false, false})) ++dropped;
+      if (i == 256) head_start.store(true);
       // Bursts, so the queue is sometimes full (drops) and sometimes drained empty.
       if (i % 64 == 0) std::this_thread::yield();
     }
@@ -53,6 +57,7 @@ TEST(DropOldestQueueConcurrency, DrainingWhileTheProducerDropsLosesOrderNothing)
       taken.push_back(entry->beat_index);
     }
   };
+  while (!head_start.load() && !done.load()) std::this_thread::yield();
   while (!done.load()) {
     take_all();
     std::this_thread::yield();
