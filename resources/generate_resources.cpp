@@ -2,7 +2,10 @@
 //   alarm.wav      the timer's alarm: a short two-note chime, synthesised here
 //   LMT_icon.ico   the Windows application icon
 //   lumetto.png    the same icon for desktop entries
+//   check.png, check@2x.png   the check mark of the style sheet's check boxes
 // Usage: generate_resources <output folder>
+
+#include "ui/check_mark.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -121,6 +124,13 @@ int main(int argc, char** argv) {
   if (!draw_icon(64).save(QString::fromStdString(dir + "/LMT_icon.ico"), "ICO")) {
     std::fprintf(stderr, "cannot write %s/LMT_icon.ico\n", dir.c_str());
     return 1;
+  }
+  for (const int scale : {1, 2}) {
+    const std::string name = dir + (scale == 1 ? "/check.png" : "/check@2x.png");
+    if (!lumetto::draw_check_mark(scale).save(QString::fromStdString(name), "PNG")) {
+      std::fprintf(stderr, "cannot write %s\n", name.c_str());
+      return 1;
+    }
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "ui/style.h"
 
+#include "ui/check_mark.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -12,6 +14,8 @@
 #include <QSizePolicy>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QFileInfo>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -772,9 +776,13 @@ QPushButton#MetronomeIconButton:disabled {
 }
 )QSS";
 
-// A white check mark, drawn once per run into a private folder: the style sheet can only take
-// images from files, and a checked box's fill would otherwise hide the mark.
+// The check mark images: the ones the build put beside the executable, else drawn once per run into a
+// private folder.
 QString write_check_mark_images() {
+  const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/check.png");
+  if (QFileInfo::exists(shipped) && QFileInfo::exists(QCoreApplication::applicationDirPath() + "/check@2x.png")) {
+    return shipped;
+  }
   static std::unique_ptr<QTemporaryDir> folder;
   if (!folder) {
     folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumetto-style-XXXXXX"));
@@ -782,20 +790,8 @@ QString write_check_mark_images() {
   if (!folder->isValid()) return {};
   const QString path = folder->filePath(QStringLiteral("check.png"));
   for (const int scale : {1, 2}) {
-    QImage image(16 * scale, 16 * scale, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(scale, scale);
-    painter.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath tick;
-    tick.moveTo(3.5, 8.5);
-    tick.lineTo(6.5, 11.5);
-    tick.lineTo(12.5, 4.5);
-    painter.drawPath(tick);
-    painter.end();
     const QString file = scale == 1 ? path : folder->filePath(QStringLiteral("check@2x.png"));
-    if (!image.save(file, "PNG")) return {};
+    if (!draw_check_mark(scale).save(file, "PNG")) return {};
   }
   return path;
 }
