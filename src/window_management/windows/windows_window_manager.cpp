@@ -502,9 +502,26 @@ std::vector<LiveWindow> WindowsWindowManager::get_app_windows(const std::string&
   return windows;
 }
 
-RestoreResult WindowsWindowManager::restore_snapshot(const WindowLayout& snapshot, bool skip_missing,
-                                                     const WindowRestoredCallback& on_window_restored) {
-  RestoreResult result;
+namespace {
+
+// The saved rectangle of an entry: its normal-position rectangle, else x, y, width and height.
+Rect saved_rect_of(const WindowEntry& saved) {
+  if (const auto normal = entry_rect(saved, "normal_rect")) return to_rect(*normal);
+  const int x = to_int(entry_integer(saved, "x").value_or(0));
+  const int y = to_int(entry_integer(saved, "y").value_or(0));
+  return Rect{x, y, x + to_int(entry_integer(saved, "width").value_or(0)),
+              y + to_int(entry_integer(saved, "height").value_or(0))};
+}
+
+}  // namespace
+
+// The walk both restores share: match every saved entry (the compact timer's excepted) to a live
+// window and place it, unless `leave_alone` says it is already where it belongs.
+template <class Result, class LeaveAlone>
+Result WindowsWindowManager::restore_entries(const WindowLayout& snapshot, bool skip_missing,
+                                             const WindowRestoredCallback& on_window_restored,
+                                             LeaveAlone leave_alone) {
+  Result result;
   if (!snapshot.is_array() || snapshot.empty()) return result;
   const std::vector<WindowRecord> live = _enum_visible_windows();
   for (const auto& saved : snapshot) {
@@ -512,7 +529,7 @@ RestoreResult WindowsWindowManager::restore_snapshot(const WindowLayout& snapsho
     const WindowRecord* match = _find_best_match(saved, live);
     if (match == nullptr) {
       const std::string label = entry_label(saved);
-      log_->debug("restore_snapshot: no match for '{}' ({})", entry_text(saved, "title").value_or(""), label);
+      log_->debug("restore: no match for '{}' ({})", entry_text(saved, "title").value_or(""), label);
       if (skip_missing) {
         result.missing_apps.push_back(label);
       } else {
@@ -520,6 +537,7 @@ RestoreResult WindowsWindowManager::restore_snapshot(const WindowLayout& snapsho
       }
       continue;
     }
+    if (leave_alone(saved, *match, result)) continue;
     if (_restore_one_window(match->hwnd, saved)) {
       ++result.restored;
       if (on_window_restored) {
@@ -537,56 +555,30 @@ RestoreResult WindowsWindowManager::restore_snapshot(const WindowLayout& snapsho
   return result;
 }
 
+RestoreResult WindowsWindowManager::restore_snapshot(const WindowLayout& snapshot, bool skip_missing,
+                                                     const WindowRestoredCallback& on_window_restored) {
+  return restore_entries<RestoreResult>(
+      snapshot, skip_missing, on_window_restored,
+      [](const WindowEntry&, const WindowRecord&, RestoreResult&) { return false; });
+}
+
 SelectiveRestoreResult WindowsWindowManager::restore_moved_windows(
     const WindowLayout& snapshot, int tolerance, bool skip_missing,
     const WindowRestoredCallback& on_window_restored) {
-  SelectiveRestoreResult result;
-  if (!snapshot.is_array() || snapshot.empty()) return result;
-  const std::vector<WindowRecord> live = _enum_visible_windows();
-  for (const auto& saved : snapshot) {
-    if (is_compact_timer_entry(saved)) continue;
-    const WindowRecord* match = _find_best_match(saved, live);
-    if (match == nullptr) {
-      if (skip_missing) {
-        result.missing_apps.push_back(entry_label(saved));
-      } else {
-        ++result.failed;
-      }
-      continue;
-    }
-    Rect saved_rect;
-    if (const auto normal = entry_rect(saved, "normal_rect")) {
-      saved_rect = to_rect(*normal);
-    } else {
-      const int x = to_int(entry_integer(saved, "x").value_or(0));
-      const int y = to_int(entry_integer(saved, "y").value_or(0));
-      saved_rect = Rect{x, y, x + to_int(entry_integer(saved, "width").value_or(0)),
-                        y + to_int(entry_integer(saved, "height").value_or(0))};
-    }
-    const Rect& live_rect = match->normal_rect;
-    const long long drift =
-        std::max({std::llabs(static_cast<long long>(saved_rect.left) - live_rect.left),
-                  std::llabs(static_cast<long long>(saved_rect.top) - live_rect.top),
-                  std::llabs(static_cast<long long>(saved_rect.right) - live_rect.right),
-                  std::llabs(static_cast<long long>(saved_rect.bottom) - live_rect.bottom)});
-    if (drift <= tolerance) {
-      ++result.skipped;
-      continue;
-    }
-    if (_restore_one_window(match->hwnd, saved)) {
-      ++result.restored;
-      if (on_window_restored) {
-        try {
-          on_window_restored();
-        } catch (...) {
-        }
-      }
-    } else {
-      ++result.failed;
-      result.errors.push_back("Failed to restore " + entry_text(saved, "title").value_or("?"));
-    }
-  }
-  return result;
+  return restore_entries<SelectiveRestoreResult>(
+      snapshot, skip_missing, on_window_restored,
+      [tolerance](const WindowEntry& saved, const WindowRecord& match, SelectiveRestoreResult& result) {
+        const Rect saved_rect = saved_rect_of(saved);
+        const Rect& live_rect = match.normal_rect;
+        const long long drift =
+            std::max({std::llabs(static_cast<long long>(saved_rect.left) - live_rect.left),
+                      std::llabs(static_cast<long long>(saved_rect.top) - live_rect.top),
+                      std::llabs(static_cast<long long>(saved_rect.right) - live_rect.right),
+                      std::llabs(static_cast<long long>(saved_rect.bottom) - live_rect.bottom)});
+        if (drift > tolerance) return false;
+        ++result.skipped;
+        return true;
+      });
 }
 
 WindowLayout WindowsWindowManager::capture_snapshot(const std::vector<std::string>& app_names) {

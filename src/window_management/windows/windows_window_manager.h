@@ -94,6 +94,10 @@ class WindowsWindowManager : public WindowManager {
   void _close_process_gracefully(const std::string& process_name, double timeout = 3.0);
 
  private:
+  template <class Result, class LeaveAlone>
+  Result restore_entries(const WindowLayout& snapshot, bool skip_missing,
+                         const WindowRestoredCallback& on_window_restored, LeaveAlone leave_alone);
+
   // Process key of a window's owner, "" when it cannot be told.
   std::string window_process_key(desktop::WindowHandle window,
                                  std::optional<desktop::ProcessId>* pid = nullptr);
