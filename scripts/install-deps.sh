@@ -15,8 +15,9 @@ PACKAGES=(
   # Windows backend: MinGW-w64 cross compiler, and Wine to run the Win32 tests for real
   g++-mingw-w64-x86-64 wine wine64
   libxrandr2 libxinerama1 libxcursor1 libxi6 libxrender1 libxcomposite1 libxxf86vm1 libxfixes3
-  # X11 window management (EWMH client list, X-Resource for window -> pid)
-  libx11-dev libxres-dev
+  # X11 window management (EWMH client list, X-Resource for window -> pid; XCB on the
+  # same connection so a whole window list is read in one round trip)
+  libx11-dev libxres-dev libx11-xcb-dev libxcb1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # display for window tests and screenshots
