@@ -99,6 +99,26 @@ class DesktopSeam {
   // the window has settled (Win32). A desktop whose show_window already waits for the new state to take
   // effect (X11) has nothing left to wait for.
   virtual void settle_after_show(std::chrono::milliseconds pause) { sleep_for(pause); }
+
+  // --- surveys ---
+  // Between these calls the caller takes one window list and asks about the windows in it. A desktop
+  // whose every question is a round trip to a server (X11) may read the whole list's answers at once
+  // when the list is taken and answer from that reading; a change the caller makes in between (show,
+  // place, close) drops the reading. Calls nest. Use WindowSurvey rather than calling these directly.
+  virtual void begin_window_survey() {}
+  virtual void end_window_survey() {}
+};
+
+// Scope of one survey of the window list (see begin_window_survey).
+class WindowSurvey {
+ public:
+  explicit WindowSurvey(DesktopSeam& desktop) : desktop_(desktop) { desktop_.begin_window_survey(); }
+  ~WindowSurvey() { desktop_.end_window_survey(); }
+  WindowSurvey(const WindowSurvey&) = delete;
+  WindowSurvey& operator=(const WindowSurvey&) = delete;
+
+ private:
+  DesktopSeam& desktop_;
 };
 
 }  // namespace lumetto::desktop
