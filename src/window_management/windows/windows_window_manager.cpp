@@ -186,7 +186,7 @@ std::optional<desktop::ProcessInfo> WindowsWindowManager::_get_process_info(Proc
 
 std::vector<WindowRecord> WindowsWindowManager::_enum_visible_windows() {
   std::vector<WindowRecord> records;
-  const WindowSurvey survey(desktop_);
+  const desktop::WindowSurvey survey(desktop_);
   for (WindowHandle hwnd : desktop_.top_level_windows()) {
     if (!desktop_.is_visible(hwnd)) continue;
     // Dialogs and tool windows belong to their owner and are never captured or matched.
@@ -308,7 +308,7 @@ std::vector<std::pair<WindowHandle, ProcessId>> WindowsWindowManager::visible_wi
     const std::set<std::string>& keys) {
   std::vector<std::pair<WindowHandle, ProcessId>> windows;
   if (keys.empty()) return windows;
-  const WindowSurvey survey(desktop_);
+  const desktop::WindowSurvey survey(desktop_);
   for (WindowHandle hwnd : desktop_.top_level_windows()) {
     if (!desktop_.is_visible(hwnd)) continue;
     std::optional<ProcessId> pid;
@@ -481,7 +481,7 @@ std::vector<LiveWindow> WindowsWindowManager::get_app_windows(const std::string&
   std::vector<LiveWindow> windows;
   const std::string wanted = _normalize_name(app_name);
   if (wanted.empty()) return windows;
-  const WindowSurvey survey(desktop_);
+  const desktop::WindowSurvey survey(desktop_);
   for (WindowHandle hwnd : desktop_.top_level_windows()) {
     if (!desktop_.is_visible(hwnd) || desktop_.has_owner(hwnd)) continue;
     const std::string title = trimmed(desktop_.window_text(hwnd));
@@ -729,7 +729,7 @@ bool WindowsWindowManager::minimize_all_windows() {
     const auto own = desktop_.own_process_id();
     std::vector<WindowHandle> targets;
     {
-      const WindowSurvey survey(desktop_);
+      const desktop::WindowSurvey survey(desktop_);
       for (WindowHandle hwnd : desktop_.top_level_windows()) {
         if (!desktop_.is_visible(hwnd)) continue;
         if (trimmed(desktop_.window_text(hwnd)).empty()) continue;
