@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include "core/commands.h"
-#include "core/database/store.h"
 #include "core/file_kinds.h"
 #include "core/logging.h"
 
@@ -255,26 +254,6 @@ std::string bundle_id_from_handlers(const std::string& output, const std::string
   return trimmed(joined);
 }
 
-struct ScannedExtensions {
-  std::set<std::string> extensions;
-  std::optional<std::string> error;
-};
-
-ScannedExtensions library_extensions(Store& store) {
-  ScannedExtensions scanned;
-  try {
-    for (const auto& asset : store.list_assets()) {
-      const std::string& path = asset.path;
-      if (path.empty() || is_web_address(path)) continue;
-      std::string extension = file_extension(path);
-      if (!extension.empty()) scanned.extensions.insert(std::move(extension));
-    }
-  } catch (const std::exception& error) {
-    scanned.error = error.what();
-  }
-  return scanned;
-}
-
 }  // namespace
 
 const std::map<std::string, std::string> EXT_TO_APP_FALLBACK = {
@@ -422,55 +401,6 @@ OpenResult open_in_default_app(const std::string& path, const std::optional<std:
     return failed(error.what());
   }
   return OpenResult{true, std::nullopt};
-}
-
-AppMapping scan_library_for_apps(Store& store) {
-  console_print("Scanning library for file types and default apps...");
-  const ScannedExtensions scanned = library_extensions(store);
-  if (scanned.error) {
-    console_print("Error scanning library: " + *scanned.error);
-    return {};
-  }
-  const Platform platform = current_platform();
-  AppMapping mapping;
-  std::vector<std::string> undetected;
-  for (const std::string& extension : scanned.extensions) {
-    std::optional<std::string> app;
-    if (platform == Platform::macos) {
-      app = get_default_app_for_extension(extension);
-    } else if (platform == Platform::other) {
-      app = _get_linux_default_app_for_ext(extension);
-      if (!app) app = fallback_entry(Platform::windows, extension);
-    } else {
-      app = _get_windows_default_app_for_ext(extension);
-      if (!app) app = fallback_entry(Platform::windows, extension);
-    }
-    mapping[extension] = app;
-    if (app) {
-      console_print("  " + extension + " -> " + *app);
-    } else {
-      console_print("  " + extension + " -> (no default app detected)");
-      undetected.push_back(extension);
-    }
-  }
-  if (!undetected.empty()) {
-    std::string list;
-    for (const auto& extension : undetected) list += (list.empty() ? "" : ", ") + extension;
-    console_print("⚠️  Could not detect default apps for: " + list);
-    console_print("   You can set these manually in Preferences");
-  }
-  console_print("Found " + std::to_string(mapping.size()) + " file type(s) with default apps");
-  return mapping;
-}
-
-std::set<std::string> get_new_extensions(Store& store, const AppMapping& existing) {
-  ScannedExtensions scanned = library_extensions(store);
-  if (scanned.error) console_print("Error detecting new extensions: " + *scanned.error);
-  std::set<std::string> fresh;
-  for (const auto& extension : scanned.extensions) {
-    if (!existing.contains(extension)) fresh.insert(extension);
-  }
-  return fresh;
 }
 
 std::optional<std::string> desktop_entry_executable(const std::string& text) {
