@@ -1,19 +1,23 @@
 #include "window_management/x11/x11_desktop.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace lumetto::desktop {
 
@@ -27,18 +31,17 @@ using namespace std::chrono_literals;
 // effect, so the callers see the new state when the call returns.
 constexpr auto STATE_WAIT = 1000ms;
 constexpr auto STATE_POLL = 2ms;
+// A frame counts as settled once it has not changed for this long.
+constexpr auto GEOMETRY_STABLE = 10ms;
 constexpr auto TERMINATE_GRACE = 1000ms;
 
 // Windows vanish between listing and asking about them; Xlib's default handler would end the
-// process on the resulting BadWindow. Errors are counted instead, and each call checks the count.
-std::atomic<unsigned long> g_x_errors{0};
-int record_x_error(Display*, XErrorEvent*) {
-  g_x_errors.fetch_add(1);
-  return 0;
-}
+// process on the resulting BadWindow. The reads learn of a vanished window from their replies (which
+// carry the error), so the errors of requests without replies are simply ignored.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 void install_error_handler() {
   static std::once_flag once;
-  std::call_once(once, [] { XSetErrorHandler(record_x_error); });
+  std::call_once(once, [] { XSetErrorHandler(ignore_x_error); });
 }
 
 constexpr long SOURCE_PAGER = 2;  // EWMH source indication: a pager or tool acting for the user
@@ -176,8 +179,40 @@ bool proc_process_alive(const std::string& proc_root, ProcessId pid) {
   return state != 'Z' && state != 'X';
 }
 
+// What the server says about one window. Each field group is one part; a reading asks for the parts
+// it needs, for any number of windows, as requests sent together, and then collects the replies: one
+// round trip for the lot instead of one per question.
+struct WindowFacts {
+  enum Part : unsigned {
+    ATTRIBUTES = 1u << 0,  // exists, mapped
+    FRAME = 1u << 1,       // frame rectangle and frame extents
+    STATE = 1u << 2,       // WM_STATE and _NET_WM_STATE
+    OWNER = 1u << 3,       // WM_TRANSIENT_FOR
+    TITLE = 1u << 4,       // _NET_WM_NAME and WM_NAME
+    CLASS = 1u << 5,       // WM_CLASS
+    PID = 1u << 6,         // _NET_WM_PID
+    HINTS = 1u << 7,       // WM_NORMAL_HINTS' gravity
+    ALL = (1u << 8) - 1,
+  };
+
+  bool exists = false;  // from ATTRIBUTES or FRAME
+  bool mapped = false;
+  std::optional<Rect> frame;
+  FrameExtents extents;
+  long wm_state = -1;
+  std::vector<long> net_state;
+  std::optional<long> transient_for;
+  std::optional<std::string> net_name;
+  std::optional<std::string> wm_name;  // as stored, in the encoding `wm_name_type` names
+  Atom wm_name_type = 0;
+  std::optional<std::string> wm_class;  // "instance\0class\0"
+  long pid = 0;
+  int gravity = NorthWestGravity;
+};
+
 struct X11Desktop::Impl {
   Display* dpy = nullptr;
+  xcb_connection_t* xcb = nullptr;  // the same connection, for requests that need not wait in turn
   Window root = 0;
   int screen = 0;
 
@@ -185,42 +220,186 @@ struct X11Desktop::Impl {
       net_wm_state_max_vert, net_wm_state_max_horz, net_frame_extents, net_moveresize_window,
       net_active_window, net_close_window, net_workarea, net_supporting_wm_check;
 
+  // The reading taken for the survey in progress (see begin_window_survey); empty outside one, and
+  // dropped whenever we change a window ourselves.
+  int survey_depth = 0;
+  std::unordered_map<Window, WindowFacts> surveyed;
+  std::optional<std::vector<long>> surveyed_workarea;
+  // Many windows share a process: /proc is read once per process and survey.
+  std::unordered_map<ProcessId, std::optional<ProcessInfo>> surveyed_processes;
+
   Atom atom(const char* name) { return XInternAtom(dpy, name, False); }
 
-  // One property as 32-bit items (which Xlib hands out as longs).
-  std::vector<long> long_property(Window w, Atom property, Atom type) {
-    std::vector<long> values;
-    Atom actual_type = 0;
+  void forget_survey() {
+    surveyed.clear();
+    surveyed_workarea.reset();
+    surveyed_processes.clear();
+  }
+
+  struct PropertyReply {
+    Atom type = 0;
     int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, w, property, 0, 4096, False, type, &actual_type, &format, &count, &after,
-                           &data) == Success &&
-        data != nullptr) {
-      if (format == 32 && (type == AnyPropertyType || actual_type == type)) {
-        const long* items = reinterpret_cast<const long*>(data);
-        values.assign(items, items + count);
-      }
-      XFree(data);
+    std::string bytes;
+    bool present = false;
+  };
+
+  xcb_get_property_cookie_t ask_property(Window w, Atom property, Atom type, std::uint32_t long_length) {
+    return xcb_get_property(xcb, 0, static_cast<xcb_window_t>(w), static_cast<xcb_atom_t>(property),
+                            static_cast<xcb_atom_t>(type), 0, long_length);
+  }
+
+  PropertyReply take_property(xcb_get_property_cookie_t cookie) {
+    PropertyReply out;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(xcb, cookie, &error);
+    std::free(error);
+    if (reply == nullptr) return out;
+    out.type = reply->type;
+    out.format = reply->format;
+    out.present = reply->type != XCB_ATOM_NONE;
+    const int length = xcb_get_property_value_length(reply);
+    if (length > 0) out.bytes.assign(static_cast<const char*>(xcb_get_property_value(reply)), length);
+    std::free(reply);
+    return out;
+  }
+
+  // 32-bit items of a property of the given type (any type for AnyPropertyType).
+  static std::vector<long> longs_of(const PropertyReply& p, Atom type) {
+    std::vector<long> values;
+    if (p.format != 32 || (type != AnyPropertyType && p.type != type)) return values;
+    const std::size_t count = p.bytes.size() / 4;
+    values.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint32_t item = 0;
+      std::memcpy(&item, p.bytes.data() + 4 * i, 4);
+      values.push_back(static_cast<long>(item));
     }
     return values;
   }
 
-  std::optional<std::string> byte_property(Window w, Atom property, Atom type) {
-    Atom actual_type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::optional<std::string> out;
-    if (XGetWindowProperty(dpy, w, property, 0, 1 << 16, False, type, &actual_type, &format, &count, &after,
-                           &data) == Success &&
-        data != nullptr) {
-      if (format == 8 && actual_type == type) out = std::string(reinterpret_cast<const char*>(data), count);
-      XFree(data);
+  std::vector<WindowFacts> read_facts(const std::vector<Window>& windows, unsigned parts) {
+    struct Cookies {
+      xcb_get_window_attributes_cookie_t attributes{};
+      xcb_get_geometry_cookie_t geometry{};
+      xcb_translate_coordinates_cookie_t translate{};
+      xcb_get_property_cookie_t extents{}, state{}, net_state{}, transient{}, net_name{}, name{}, klass{},
+          pid{}, hints{};
+    };
+    constexpr std::uint32_t LIST = 4096;      // longs: generous for any list property
+    constexpr std::uint32_t TEXT = 1u << 14;  // longs: 64 KiB of text
+    std::vector<Cookies> cookies(windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      const auto w = static_cast<xcb_window_t>(windows[i]);
+      Cookies& c = cookies[i];
+      if (parts & WindowFacts::ATTRIBUTES) c.attributes = xcb_get_window_attributes(xcb, w);
+      if (parts & WindowFacts::FRAME) {
+        c.geometry = xcb_get_geometry(xcb, w);
+        c.translate = xcb_translate_coordinates(xcb, w, static_cast<xcb_window_t>(root), 0, 0);
+        c.extents = ask_property(w, net_frame_extents, XA_CARDINAL, 4);
+      }
+      if (parts & WindowFacts::STATE) {
+        c.state = ask_property(w, wm_state, wm_state, 2);
+        c.net_state = ask_property(w, net_wm_state, XA_ATOM, LIST);
+      }
+      if (parts & WindowFacts::OWNER) c.transient = ask_property(w, XA_WM_TRANSIENT_FOR, XA_WINDOW, 1);
+      if (parts & WindowFacts::TITLE) {
+        c.net_name = ask_property(w, net_wm_name, utf8_string, TEXT);
+        c.name = ask_property(w, XA_WM_NAME, AnyPropertyType, TEXT);
+      }
+      if (parts & WindowFacts::CLASS) c.klass = ask_property(w, XA_WM_CLASS, XA_STRING, TEXT);
+      if (parts & WindowFacts::PID) c.pid = ask_property(w, net_wm_pid, XA_CARDINAL, 1);
+      if (parts & WindowFacts::HINTS) c.hints = ask_property(w, XA_WM_NORMAL_HINTS, XA_WM_SIZE_HINTS, 18);
+    }
+
+    std::vector<WindowFacts> out(windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      Cookies& c = cookies[i];
+      WindowFacts& f = out[i];
+      if (parts & WindowFacts::ATTRIBUTES) {
+        xcb_generic_error_t* error = nullptr;
+        if (auto* reply = xcb_get_window_attributes_reply(xcb, c.attributes, &error)) {
+          f.exists = true;
+          f.mapped = reply->map_state != XCB_MAP_STATE_UNMAPPED;
+          std::free(reply);
+        }
+        std::free(error);
+      }
+      if (parts & WindowFacts::FRAME) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(xcb, c.geometry, &error);
+        std::free(error);
+        error = nullptr;
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(xcb, c.translate, &error);
+        std::free(error);
+        const auto e = longs_of(take_property(c.extents), XA_CARDINAL);
+        if (e.size() >= 4) {
+          f.extents = {static_cast<int>(e[0]), static_cast<int>(e[1]), static_cast<int>(e[2]),
+                       static_cast<int>(e[3])};
+        }
+        if (geometry != nullptr && at != nullptr) {
+          f.exists = true;
+          const int bw = geometry->border_width;
+          const int x = at->dst_x;
+          const int y = at->dst_y;
+          f.frame =
+              Rect{x - bw - f.extents.left, y - bw - f.extents.top,
+                   x + geometry->width + bw + f.extents.right, y + geometry->height + bw + f.extents.bottom};
+        }
+        std::free(geometry);
+        std::free(at);
+      }
+      if (parts & WindowFacts::STATE) {
+        const auto state = longs_of(take_property(c.state), wm_state);
+        if (!state.empty()) f.wm_state = state[0];
+        f.net_state = longs_of(take_property(c.net_state), XA_ATOM);
+      }
+      if (parts & WindowFacts::OWNER) {
+        const auto owner = longs_of(take_property(c.transient), XA_WINDOW);
+        if (!owner.empty()) f.transient_for = owner[0];
+      }
+      if (parts & WindowFacts::TITLE) {
+        PropertyReply net = take_property(c.net_name);
+        if (net.format == 8 && net.type == utf8_string) f.net_name = std::move(net.bytes);
+        PropertyReply name = take_property(c.name);
+        if (name.format == 8 && name.present) {
+          f.wm_name = std::move(name.bytes);
+          f.wm_name_type = name.type;
+        }
+      }
+      if (parts & WindowFacts::CLASS) {
+        PropertyReply klass = take_property(c.klass);
+        if (klass.format == 8 && klass.type == XA_STRING) f.wm_class = std::move(klass.bytes);
+      }
+      if (parts & WindowFacts::PID) {
+        const auto pid = longs_of(take_property(c.pid), XA_CARDINAL);
+        if (!pid.empty()) f.pid = pid[0];
+      }
+      if (parts & WindowFacts::HINTS) {
+        // XSizeHints on the wire: flags first, win_gravity last of 18 items.
+        const auto hints = longs_of(take_property(c.hints), XA_WM_SIZE_HINTS);
+        if (hints.size() >= 18 && (hints[0] & PWinGravity) != 0) f.gravity = static_cast<int>(hints[17]);
+      }
     }
     return out;
+  }
+
+  // One window's facts: from the survey's reading when it has the window, else read now.
+  WindowFacts facts(Window w, unsigned parts) {
+    if (survey_depth > 0) {
+      if (const auto found = surveyed.find(w); found != surveyed.end()) return found->second;
+    }
+    return read_facts({w}, parts).front();
+  }
+
+  std::vector<long> long_property(Window w, Atom property, Atom type) {
+    return longs_of(take_property(ask_property(w, property, type, 4096)), type);
+  }
+
+  std::vector<long> workarea() {
+    if (survey_depth > 0 && surveyed_workarea) return *surveyed_workarea;
+    auto area = long_property(root, net_workarea, XA_CARDINAL);
+    if (survey_depth > 0) surveyed_workarea = area;
+    return area;
   }
 
   void send_root_message(Window w, Atom type, long l0, long l1 = 0, long l2 = 0, long l3 = 0, long l4 = 0) {
@@ -241,79 +420,93 @@ struct X11Desktop::Impl {
     XFlush(dpy);
   }
 
-  bool exists(Window w) {
-    XWindowAttributes attributes;
-    const auto before = g_x_errors.load();
-    const bool ok = XGetWindowAttributes(dpy, w, &attributes) != 0;
-    return ok && g_x_errors.load() == before;
+  bool has_state(const WindowFacts& f, Atom state) const {
+    return std::find(f.net_state.begin(), f.net_state.end(), static_cast<long>(state)) != f.net_state.end();
   }
-
-  bool iconic(Window w) {
-    const auto state = long_property(w, wm_state, wm_state);
-    if (!state.empty() && state[0] == IconicState) return true;
-    const auto net = long_property(w, net_wm_state, XA_ATOM);
-    return std::find(net.begin(), net.end(), static_cast<long>(net_wm_state_hidden)) != net.end();
+  bool iconic(const WindowFacts& f) const {
+    return f.wm_state == IconicState || has_state(f, net_wm_state_hidden);
   }
-
-  bool maximized(Window w) {
-    const auto net = long_property(w, net_wm_state, XA_ATOM);
-    const bool vert =
-        std::find(net.begin(), net.end(), static_cast<long>(net_wm_state_max_vert)) != net.end();
-    const bool horz =
-        std::find(net.begin(), net.end(), static_cast<long>(net_wm_state_max_horz)) != net.end();
-    return vert && horz;
+  bool maximized(const WindowFacts& f) const {
+    return has_state(f, net_wm_state_max_vert) && has_state(f, net_wm_state_max_horz);
   }
+  bool iconic(Window w) { return iconic(facts(w, WindowFacts::STATE)); }
 
-  FrameExtents extents(Window w) {
-    const auto v = long_property(w, net_frame_extents, XA_CARDINAL);
-    if (v.size() < 4) return {};
-    return {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3])};
-  }
-
-  std::optional<Rect> frame_rect(Window w) {
-    XWindowAttributes a;
-    const auto before = g_x_errors.load();
-    if (XGetWindowAttributes(dpy, w, &a) == 0) return std::nullopt;
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    if (!XTranslateCoordinates(dpy, w, root, 0, 0, &x, &y, &child)) return std::nullopt;
-    if (g_x_errors.load() != before) return std::nullopt;
-    const FrameExtents e = extents(w);
-    const int bw = a.border_width;
-    return Rect{x - bw - e.left, y - bw - e.top, x + a.width + bw + e.right, y + a.height + bw + e.bottom};
-  }
-
-  int gravity(Window w) {
-    XSizeHints hints{};
-    long supplied = 0;
-    if (XGetWMNormalHints(dpy, w, &hints, &supplied) != 0 && (hints.flags & PWinGravity) != 0) {
-      return hints.win_gravity;
+  std::string title(const WindowFacts& f) {
+    if (f.net_name) return *f.net_name;
+    if (!f.wm_name) return {};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(f.wm_name->data());
+    if (f.wm_name_type == XA_STRING) return latin1_to_utf8(bytes, f.wm_name->size());
+    if (f.wm_name_type == utf8_string) return *f.wm_name;
+    // Compound text and the like: let Xlib convert it.
+    std::string text = *f.wm_name;
+    XTextProperty property{reinterpret_cast<unsigned char*>(text.data()), f.wm_name_type, 8, text.size()};
+    std::string out;
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList(dpy, &property, &list, &count) >= Success && list != nullptr) {
+      if (count > 0 && list[0] != nullptr) out = list[0];
+      XFreeStringList(list);
     }
-    return NorthWestGravity;
+    return out;
+  }
+
+  // Waits for the window manager to act on the watched windows: their structure and property changes
+  // are selected while waiting, so each change wakes the wait at once instead of at the next poll.
+  template <class Predicate>
+  bool wait_until(Window w, Predicate done) {
+    return wait_until(std::vector<Window>{w}, done);
   }
 
   template <class Predicate>
-  bool wait_until(Predicate done) {
+  bool wait_until(const std::vector<Window>& watched, Predicate done) {
+    for (const Window w : watched) XSelectInput(dpy, w, StructureNotifyMask | PropertyChangeMask);
     const auto deadline = Clock::now() + STATE_WAIT;
+    bool met = false;
+    XFlush(dpy);
     while (true) {
-      XSync(dpy, False);
-      if (done()) return true;
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(STATE_POLL);
+      // No XSync needed: `done` reads through XCB on this same connection, and the server answers a
+      // read only after carrying out every request sent before it. A change made before the events
+      // were selected shows in that first read; any later one wakes the wait.
+      discard_events();
+      if (done()) {
+        met = true;
+        break;
+      }
+      if (Clock::now() >= deadline) break;
+      wait_for_event(STATE_POLL);
+    }
+    for (const Window w : watched) XSelectInput(dpy, w, NoEventMask);
+    XFlush(dpy);
+    discard_events();
+    return met;
+  }
+
+  // Nobody reads this connection's events but the waits above: they only say that something changed.
+  void discard_events() {
+    while (XPending(dpy) > 0) {
+      XEvent event;
+      XNextEvent(dpy, &event);
     }
   }
 
+  void wait_for_event(std::chrono::milliseconds limit) {
+    if (XPending(dpy) > 0) return;
+    pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(limit.count()));
+  }
+
   // The window manager publishes a new state before it has finished moving the frame: wait until the
-  // geometry has stopped changing for a few polls.
+  // geometry has stopped changing for a while.
   void wait_geometry_stable(Window w) {
-    std::optional<Rect> last = frame_rect(w);
-    int unchanged = 0;
-    wait_until([&] {
-      const auto now = frame_rect(w);
-      unchanged = now == last ? unchanged + 1 : 0;
-      last = now;
-      return !now || unchanged >= 5;
+    std::optional<Rect> last = facts(w, WindowFacts::FRAME).frame;
+    auto since = Clock::now();
+    wait_until(w, [&] {
+      const auto now = facts(w, WindowFacts::FRAME).frame;
+      if (now != last) {
+        last = now;
+        since = Clock::now();
+      }
+      return !now || Clock::now() - since >= GEOMETRY_STABLE;
     });
   }
 
@@ -337,6 +530,7 @@ std::unique_ptr<X11Desktop> X11Desktop::connect(const char* display_name) {
   if (dpy == nullptr) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->dpy = dpy;
+  impl->xcb = XGetXCBConnection(dpy);
   impl->screen = DefaultScreen(dpy);
   impl->root = RootWindow(dpy, impl->screen);
   impl->net_client_list = impl->atom("_NET_CLIENT_LIST");
@@ -355,7 +549,8 @@ std::unique_ptr<X11Desktop> X11Desktop::connect(const char* display_name) {
   impl->net_workarea = impl->atom("_NET_WORKAREA");
   impl->net_supporting_wm_check = impl->atom("_NET_SUPPORTING_WM_CHECK");
   // Without an EWMH window manager there is no client list to work from.
-  if (impl->long_property(impl->root, impl->net_supporting_wm_check, XA_WINDOW).empty()) {
+  if (impl->xcb == nullptr ||
+      impl->long_property(impl->root, impl->net_supporting_wm_check, XA_WINDOW).empty()) {
     XCloseDisplay(dpy);
     return nullptr;
   }
@@ -366,58 +561,52 @@ std::vector<WindowHandle> X11Desktop::top_level_windows() {
   // _NET_CLIENT_LIST is in mapping order, oldest first, which stays put while windows are raised and
   // lowered (the stacking list would not).
   std::vector<WindowHandle> out;
+  std::vector<Window> windows;
   for (const long w : impl_->long_property(impl_->root, impl_->net_client_list, XA_WINDOW)) {
     out.push_back(static_cast<WindowHandle>(static_cast<unsigned long>(w)));
+    windows.push_back(static_cast<Window>(w));
+  }
+  if (impl_->survey_depth > 0) {
+    impl_->forget_survey();
+    auto facts = impl_->read_facts(windows, WindowFacts::ALL);
+    for (std::size_t i = 0; i < windows.size(); ++i) impl_->surveyed.emplace(windows[i], std::move(facts[i]));
   }
   return out;
+}
+
+void X11Desktop::begin_window_survey() { ++impl_->survey_depth; }
+
+void X11Desktop::end_window_survey() {
+  if (impl_->survey_depth > 0 && --impl_->survey_depth == 0) impl_->forget_survey();
 }
 
 bool X11Desktop::is_visible(WindowHandle window) {
-  XWindowAttributes a;
-  const auto before = g_x_errors.load();
-  if (XGetWindowAttributes(impl_->dpy, window, &a) == 0 || g_x_errors.load() != before) return false;
-  return a.map_state != IsUnmapped || impl_->iconic(window);
+  const WindowFacts f = impl_->facts(window, WindowFacts::ATTRIBUTES | WindowFacts::STATE);
+  return f.exists && (f.mapped || impl_->iconic(f));
 }
 
 bool X11Desktop::has_owner(WindowHandle window) {
-  Window owner = 0;
-  return XGetTransientForHint(impl_->dpy, window, &owner) != 0 && owner != 0;
+  return impl_->facts(window, WindowFacts::OWNER).transient_for.value_or(0) != 0;
 }
 
 std::string X11Desktop::window_text(WindowHandle window) {
-  if (auto name = impl_->byte_property(window, impl_->net_wm_name, impl_->utf8_string)) return *name;
-  XTextProperty text{};
-  if (XGetWMName(impl_->dpy, window, &text) == 0 || text.value == nullptr) return {};
-  std::string out;
-  if (text.encoding == XA_STRING) {
-    out = latin1_to_utf8(text.value, text.nitems);
-  } else if (text.encoding == impl_->utf8_string) {
-    out.assign(reinterpret_cast<const char*>(text.value), text.nitems);
-  } else {
-    char** list = nullptr;
-    int count = 0;
-    if (Xutf8TextPropertyToTextList(impl_->dpy, &text, &list, &count) >= Success && list != nullptr) {
-      if (count > 0 && list[0] != nullptr) out = list[0];
-      XFreeStringList(list);
-    }
-  }
-  XFree(text.value);
-  return out;
+  return impl_->title(impl_->facts(window, WindowFacts::TITLE));
 }
 
 std::optional<std::string> X11Desktop::class_name(WindowHandle window) {
-  XClassHint hint{};
-  if (XGetClassHint(impl_->dpy, window, &hint) == 0) return std::nullopt;
-  std::string out =
-      std::string(hint.res_name ? hint.res_name : "") + "." + (hint.res_class ? hint.res_class : "");
-  if (hint.res_name) XFree(hint.res_name);
-  if (hint.res_class) XFree(hint.res_class);
-  return out;
+  const auto raw = impl_->facts(window, WindowFacts::CLASS).wm_class;
+  if (!raw) return std::nullopt;
+  // "instance\0class\0": either part may be missing.
+  const std::size_t split = raw->find('\0');
+  const std::string instance = raw->substr(0, split);
+  std::string klass = split == std::string::npos ? std::string() : raw->substr(split + 1);
+  if (const std::size_t end = klass.find('\0'); end != std::string::npos) klass.resize(end);
+  return instance + "." + klass;
 }
 
 std::optional<ProcessId> X11Desktop::window_process(WindowHandle window) {
-  const auto pid = impl_->long_property(window, impl_->net_wm_pid, XA_CARDINAL);
-  if (!pid.empty() && pid[0] > 0) return static_cast<ProcessId>(pid[0]);
+  if (const long pid = impl_->facts(window, WindowFacts::PID).pid; pid > 0)
+    return static_cast<ProcessId>(pid);
   // Clients that do not set _NET_WM_PID: ask the server which process owns the connection.
   XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
   long count = 0;
@@ -434,14 +623,14 @@ std::optional<ProcessId> X11Desktop::window_process(WindowHandle window) {
 }
 
 std::optional<Placement> X11Desktop::placement(WindowHandle window) {
-  const auto rect = impl_->frame_rect(window);
-  if (!rect) return std::nullopt;
+  const WindowFacts f = impl_->facts(window, WindowFacts::FRAME | WindowFacts::STATE);
+  if (!f.frame) return std::nullopt;
   Placement p;
-  p.normal = *rect;
+  p.normal = *f.frame;
   // The numbers Windows uses for the same states: 1 normal, 2 minimised, 3 maximised.
-  if (impl_->iconic(window)) {
+  if (impl_->iconic(f)) {
     p.show_cmd = 2;
-  } else if (impl_->maximized(window)) {
+  } else if (impl_->maximized(f)) {
     p.show_cmd = 3;
   } else {
     p.show_cmd = 1;
@@ -449,14 +638,16 @@ std::optional<Placement> X11Desktop::placement(WindowHandle window) {
   return p;
 }
 
-std::optional<Rect> X11Desktop::window_rect(WindowHandle window) { return impl_->frame_rect(window); }
+std::optional<Rect> X11Desktop::window_rect(WindowHandle window) {
+  return impl_->facts(window, WindowFacts::FRAME).frame;
+}
 
 std::optional<MonitorInfo> X11Desktop::monitor(WindowHandle) {
   MonitorInfo info;
   info.device_name = DisplayString(impl_->dpy);
   info.monitor =
       Rect{0, 0, DisplayWidth(impl_->dpy, impl_->screen), DisplayHeight(impl_->dpy, impl_->screen)};
-  const auto area = impl_->long_property(impl_->root, impl_->net_workarea, XA_CARDINAL);
+  const auto area = impl_->workarea();
   info.work = area.size() >= 4
                   ? Rect{static_cast<int>(area[0]), static_cast<int>(area[1]),
                          static_cast<int>(area[0] + area[2]), static_cast<int>(area[1] + area[3])}
@@ -467,27 +658,33 @@ std::optional<MonitorInfo> X11Desktop::monitor(WindowHandle) {
 std::optional<int> X11Desktop::dpi(WindowHandle) { return std::nullopt; }
 
 void X11Desktop::show_window(WindowHandle window, ShowCommand command) {
-  if (!impl_->exists(window)) throw DesktopError("the window no longer exists");
+  impl_->forget_survey();
+  const WindowFacts before = impl_->facts(window, WindowFacts::ATTRIBUTES | WindowFacts::STATE);
+  if (!before.exists) throw DesktopError("the window no longer exists");
+  const auto state_now = [&] { return impl_->facts(window, WindowFacts::STATE); };
   switch (command) {
     case ShowCommand::minimize:
       XIconifyWindow(impl_->dpy, window, impl_->screen);
       XFlush(impl_->dpy);
-      if (!impl_->wait_until([&] { return impl_->iconic(window); })) {
+      if (!impl_->wait_until(window, [&] { return impl_->iconic(state_now()); })) {
         throw DesktopError("the window manager did not minimise the window");
       }
       return;
     case ShowCommand::maximize:
-      if (impl_->iconic(window)) impl_->activate(window);
+      if (impl_->iconic(before)) impl_->activate(window);
       impl_->set_state(window, NET_WM_STATE_ADD, impl_->net_wm_state_max_vert, impl_->net_wm_state_max_horz);
-      if (!impl_->wait_until([&] { return impl_->maximized(window) && !impl_->iconic(window); })) {
+      if (!impl_->wait_until(window, [&] {
+            const WindowFacts f = state_now();
+            return impl_->maximized(f) && !impl_->iconic(f);
+          })) {
         throw DesktopError("the window manager did not maximise the window");
       }
       impl_->wait_geometry_stable(window);
       return;
     case ShowCommand::restore:
     case ShowCommand::show_normal: {
-      const bool was_maximized = impl_->maximized(window);
-      const bool was_iconic = impl_->iconic(window);
+      const bool was_maximized = impl_->maximized(before);
+      const bool was_iconic = impl_->iconic(before);
       // Restoring a window that is already in its normal state changes nothing (and does not raise it).
       if (command == ShowCommand::restore && !was_maximized && !was_iconic) return;
       if (was_maximized) {
@@ -495,23 +692,29 @@ void X11Desktop::show_window(WindowHandle window, ShowCommand command) {
                          impl_->net_wm_state_max_horz);
       }
       impl_->activate(window);  // de-iconifies, raises and focuses
-      if (!impl_->wait_until([&] { return !impl_->maximized(window) && !impl_->iconic(window); })) {
+      // Activating a window in its normal state changes neither state: nothing to wait for.
+      if (!was_maximized && !was_iconic) return;
+      if (!impl_->wait_until(window, [&] {
+            const WindowFacts f = state_now();
+            return !impl_->maximized(f) && !impl_->iconic(f);
+          })) {
         throw DesktopError("the window manager did not restore the window");
       }
-      if (was_maximized || was_iconic) impl_->wait_geometry_stable(window);
+      impl_->wait_geometry_stable(window);
       return;
     }
   }
 }
 
 void X11Desktop::set_window_pos(WindowHandle window, int x, int y, int width, int height) {
-  if (!impl_->exists(window)) throw DesktopError("the window no longer exists");
-  const FrameExtents e = impl_->extents(window);
+  impl_->forget_survey();
+  const WindowFacts f = impl_->facts(window, WindowFacts::FRAME | WindowFacts::HINTS);
+  if (!f.exists) throw DesktopError("the window no longer exists");
+  const FrameExtents& e = f.extents;
   const Rect frame{x, y, x + width, y + height};
   const int client_width = std::max(1, width - e.left - e.right);
   const int client_height = std::max(1, height - e.top - e.bottom);
-  const ClientPosition pos =
-      client_position_for_frame(impl_->gravity(window), frame, e, client_width, client_height);
+  const ClientPosition pos = client_position_for_frame(f.gravity, frame, e, client_width, client_height);
   // Gravity 0 in the message: the window manager applies the window's own gravity, which is what the
   // position was computed for. (Sending an explicit gravity confuses some managers after a maximise.)
   const long flags = (1L << 8) | (1L << 9) | (1L << 10) | (1L << 11) | (SOURCE_PAGER << 12);
@@ -520,22 +723,25 @@ void X11Desktop::set_window_pos(WindowHandle window, int x, int y, int width, in
   // Wait for the frame to arrive. A client with size increments (a terminal) settles on the nearest
   // size it accepts: once the geometry has moved and then stopped changing short of the request, that is
   // as close as it gets.
-  const auto initial = impl_->frame_rect(window);
+  const std::optional<Rect> initial = f.frame;
   std::optional<Rect> last = initial;
-  int unchanged = 0;
+  auto since = Clock::now();
   bool moved = false;
-  impl_->wait_until([&] {
-    const auto now = impl_->frame_rect(window);
+  impl_->wait_until(window, [&] {
+    const auto now = impl_->facts(window, WindowFacts::FRAME).frame;
     if (!now || *now == frame) return true;
-    if (now != initial) moved = true;
-    unchanged = (now == last) ? unchanged + 1 : 0;
-    last = now;
-    return moved && unchanged >= 5;
+    if (now != last) {
+      moved = moved || now != initial;
+      last = now;
+      since = Clock::now();
+    }
+    return moved && Clock::now() - since >= GEOMETRY_STABLE;
   });
 }
 
 bool X11Desktop::post_close(WindowHandle window) {
-  if (!impl_->exists(window)) return false;
+  impl_->forget_survey();
+  if (!impl_->facts(window, WindowFacts::ATTRIBUTES).exists) return false;
   impl_->send_root_message(window, impl_->net_close_window, CurrentTime, SOURCE_PAGER);
   return true;
 }
@@ -543,8 +749,14 @@ bool X11Desktop::post_close(WindowHandle window) {
 std::vector<ProcessInfo> X11Desktop::processes() { return read_proc_processes("/proc"); }
 
 std::optional<ProcessInfo> X11Desktop::process_info(ProcessId pid) {
-  if (!proc_process_alive("/proc", pid)) return std::nullopt;
-  return read_proc_process("/proc", pid);
+  const auto read = [pid]() -> std::optional<ProcessInfo> {
+    if (!proc_process_alive("/proc", pid)) return std::nullopt;
+    return read_proc_process("/proc", pid);
+  };
+  if (impl_->survey_depth == 0) return read();
+  auto [entry, added] = impl_->surveyed_processes.try_emplace(pid);
+  if (added) entry->second = read();
+  return entry->second;
 }
 
 bool X11Desktop::process_exists(ProcessId pid) { return proc_process_alive("/proc", pid); }
@@ -584,19 +796,27 @@ void X11Desktop::sleep_for(std::chrono::milliseconds duration) {
 bool X11Desktop::iconify_all_other_windows() {
   const ProcessId self = own_process_id();
   std::vector<WindowHandle> asked;
-  for (const WindowHandle w : top_level_windows()) {
-    if (window_process(w) == self || !is_visible(w) || impl_->iconic(w)) continue;
-    if (XIconifyWindow(impl_->dpy, w, impl_->screen) != 0) asked.push_back(w);
+  {
+    const WindowSurvey survey(*this);
+    for (const WindowHandle w : top_level_windows()) {
+      if (window_process(w) == self || !is_visible(w) || impl_->iconic(w)) continue;
+      asked.push_back(w);
+    }
   }
+  for (const WindowHandle w : asked) XIconifyWindow(impl_->dpy, w, impl_->screen);
   XFlush(impl_->dpy);
   // Our own windows appear next; let the window manager finish first.
-  impl_->wait_until([&] {
-    return std::all_of(asked.begin(), asked.end(),
-                       [&](WindowHandle w) { return !impl_->exists(w) || impl_->iconic(w); });
+  const std::vector<Window> watched(asked.begin(), asked.end());
+  impl_->wait_until(watched, [&] {
+    const auto now = impl_->read_facts(watched, WindowFacts::ATTRIBUTES | WindowFacts::STATE);
+    return std::all_of(now.begin(), now.end(),
+                       [&](const WindowFacts& f) { return !f.exists || impl_->iconic(f); });
   });
   return !asked.empty();
 }
 
-FrameExtents X11Desktop::frame_extents(WindowHandle window) { return impl_->extents(window); }
+FrameExtents X11Desktop::frame_extents(WindowHandle window) {
+  return impl_->facts(window, WindowFacts::FRAME).extents;
+}
 
 }  // namespace lumetto::desktop

@@ -74,6 +74,9 @@ class X11Desktop final : public DesktopSeam {
   void sleep_for(std::chrono::milliseconds duration) override;
   // show_window returns once the window manager has applied the state: no pause needed.
   void settle_after_show(std::chrono::milliseconds) override {}
+  // During a survey the window list's answers are read in one batch when the list is taken.
+  void begin_window_survey() override;
+  void end_window_survey() override;
 
   // Iconifies every managed window that does not belong to this process. False when none could be.
   bool iconify_all_other_windows();
