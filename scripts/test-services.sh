@@ -85,7 +85,13 @@ services_start() {
 }
 
 services_stop() {
-  local pid
+  local pid prefix
+  # The Wine tests stop their own wineserver; should a run be cut short, stop every one they made.
+  if [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -f "$XDG_RUNTIME_DIR/lumetto-wine-prefixes" ]; then
+    while IFS= read -r prefix; do
+      WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+    done <"$XDG_RUNTIME_DIR/lumetto-wine-prefixes"
+  fi
   for pid in "${SERVICES_PIDS[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
