@@ -23,6 +23,7 @@ struct RegistryValue {
   std::string key;
   std::string name;  // "" is the key's default value
   std::string data;
+  std::string type = "REG_SZ";
 };
 
 std::string system_program(const std::wstring& name) {
@@ -43,7 +44,7 @@ void reg_add(const RegistryValue& value) {
   } else {
     arguments.insert(arguments.end(), {"/v", value.name});
   }
-  arguments.insert(arguments.end(), {"/d", value.data, "/f"});
+  arguments.insert(arguments.end(), {"/t", value.type, "/d", value.data, "/f"});
   ASSERT_EQ(wine_test::run_program(system_program(L"reg.exe"), arguments), 0u) << "reg add " << value.key;
 }
 
@@ -87,8 +88,12 @@ class WineDefaultApps : public ::testing::Test {
         {"HKCR\\Lumetto.Plain\\shell\\open\\command", "", "C:\\windows\\notepad.exe %1"},
         {"HKCR\\.lmte", "", "Lumetto.Gone"},
         {"HKCR\\Lumetto.Gone\\shell\\open\\command", "", "\"C:\\nowhere\\ghost.exe\" \"%1\""},
+        // Installers usually register the command as an expandable string.
+        {"HKCR\\.lmtf", "", "Lumetto.Expandable"},
+        {"HKCR\\Lumetto.Expandable\\shell\\open\\command", "", "\"%SystemRoot%\\notepad.exe\" \"%1\"",
+         "REG_EXPAND_SZ"},
     };
-    for (const char* extension : {".lmta", ".lmtb", ".lmtc", ".lmtd", ".lmte", ".lmtz"}) {
+    for (const char* extension : {".lmta", ".lmtb", ".lmtc", ".lmtd", ".lmte", ".lmtf", ".lmtz"}) {
       reg_delete(std::string("HKCR\\") + extension);
       reg_delete(USER_CHOICE + extension);
     }
@@ -108,6 +113,7 @@ TEST_F(WineDefaultApps, RegisteredOpenCommandGivesTheExecutableFileName) {
       {".lmtc", std::nullopt, "an unquoted path is cut at its first %"},
       {".lmtd", "notepad.exe", "an unquoted path ends at the first blank"},
       {".lmte", std::nullopt, "the registered program does not exist"},
+      {".lmtf", "notepad.exe", "an expandable string value"},
       {".lmtz", std::nullopt, "nothing registered"},
   };
   for (const Case& c : cases) {
