@@ -1,12 +1,15 @@
 // Window layouts on a live X server (bench.sh starts Xvfb + openbox): capturing 20 windows and
 // restoring a 10-window layout, per window, against the floor: one bare _NET_MOVERESIZE_WINDOW request
-// for the same window and the wait until the window manager has carried it out.
+// for the same window, making the same move and resize a restore makes, and the wait until the window
+// manager has carried it out (woken by the window's own configure events, reading nothing else).
 
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -102,6 +105,21 @@ void capture_per_window(benchmark::State& state) {
   }
 }
 
+// Where the restore benchmark moves window `i` before each restore.
+desktop::Rect displaced(int round, int i) {
+  const int x = 600 + 10 * (round % 5);
+  const int y = 300 + 7 * i;
+  return {x, y, x + 320, y + 210};
+}
+
+// Moves the first LAYOUT windows away from where the layout has them (between timed rounds).
+void displace_layout(Fixture& f, int round) {
+  for (int i = 0; i < LAYOUT; ++i) {
+    const desktop::Rect r = displaced(round, i);
+    f.desktop->set_window_pos(f.windows[i], r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
+}
+
 // Restore of a 10-window layout after every window was moved, per window.
 void restore_per_window(benchmark::State& state) {
   Fixture& f = fixture();
@@ -112,11 +130,7 @@ void restore_per_window(benchmark::State& state) {
   saved.erase(saved.begin() + LAYOUT, saved.end());
   int round = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    ++round;
-    for (int i = 0; i < LAYOUT; ++i)
-      f.desktop->set_window_pos(f.windows[i], 600 + 10 * (round % 5), 300 + 7 * i, 320, 210);
-    state.ResumeTiming();
+    displace_layout(f, ++round);
     const auto start = Clock::now();
     const RestoreResult result = manager.restore_snapshot(saved, true, {});
     set_seconds_per_window(state, start, LAYOUT);
@@ -124,19 +138,81 @@ void restore_per_window(benchmark::State& state) {
   }
 }
 
-// The floor: one _NET_MOVERESIZE_WINDOW request and the wait until the frame is there.
+// One bare _NET_MOVERESIZE_WINDOW request on a connection of its own, and the wait until the client
+// window is where the frame `target` puts it: woken by the window's configure events, reading nothing
+// but its geometry. False when it did not get there within a second.
+bool bare_moveresize(Display* dpy, Window w, const desktop::Rect& target, const desktop::FrameExtents& e) {
+  const auto client_of = [&] {
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    XGetGeometry(dpy, w, &root, &x, &y, &width, &height, &border, &depth);
+    XTranslateCoordinates(dpy, w, root, 0, 0, &x, &y, &child);
+    return std::array<int, 4>{x, y, static_cast<int>(width), static_cast<int>(height)};
+  };
+  const std::array<int, 4> wanted{target.left + e.left, target.top + e.top,
+                                  target.right - target.left - e.left - e.right,
+                                  target.bottom - target.top - e.top - e.bottom};
+  const auto start = Clock::now();
+  XSelectInput(dpy, w, StructureNotifyMask);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.send_event = True;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(dpy, "_NET_MOVERESIZE_WINDOW", True);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = (1L << 8) | (1L << 9) | (1L << 10) | (1L << 11) | (2L << 12);
+  event.xclient.data.l[1] = target.left;  // north-west gravity: the frame's corner goes there
+  event.xclient.data.l[2] = target.top;
+  event.xclient.data.l[3] = wanted[2];
+  event.xclient.data.l[4] = wanted[3];
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  std::array<int, 4> now = client_of();
+  while (now != wanted && Clock::now() - start < std::chrono::seconds(1)) {
+    if (XPending(dpy) == 0) {
+      pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+      poll(&fd, 1, 100);
+    }
+    while (XPending(dpy) > 0) XNextEvent(dpy, &event);
+    now = client_of();
+  }
+  XSelectInput(dpy, w, NoEventMask);
+  XSync(dpy, True);
+  return now == wanted;
+}
+
+// The floor: the same rounds as the restore (every window moved away between rounds), each window put
+// back with the bare request: the same geometry change a restore makes, with nothing around it.
 void moveresize_roundtrip(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.ready())
     return state.SkipWithError("no X display with a window manager, or the windows did not appear");
+  WindowsWindowManager manager(*f.desktop);
+  const WindowLayout saved = manager.capture_snapshot({f.app});
+  std::vector<desktop::FrameExtents> extents;
+  std::vector<desktop::Rect> targets;
+  for (int i = 0; i < LAYOUT; ++i) {
+    extents.push_back(f.desktop->frame_extents(f.windows[i]));
+    const auto& r = saved[i]["normal_rect"];
+    targets.push_back({r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>()});
+  }
+  Display* dpy = XOpenDisplay(nullptr);
   int round = 0;
   for (auto _ : state) {
-    const auto w = f.windows[round % LAYOUT];
-    const int x = 500 + 13 * (++round % 7);
+    displace_layout(f, ++round);
     const auto start = Clock::now();
-    f.desktop->set_window_pos(w, x, 250, 320, 210);
-    set_seconds_per_window(state, start, 1);
+    bool placed = true;
+    for (int i = 0; i < LAYOUT; ++i)
+      placed = bare_moveresize(dpy, f.windows[i], targets[i], extents[i]) && placed;
+    set_seconds_per_window(state, start, LAYOUT);
+    if (!placed) state.SkipWithError("the window manager did not place a window");
   }
+  XCloseDisplay(dpy);
 }
 
 void capture_per_window_floor(benchmark::State& state) { moveresize_roundtrip(state); }
@@ -144,7 +220,7 @@ void restore_per_window_floor(benchmark::State& state) { moveresize_roundtrip(st
 
 }  // namespace
 
-BENCHMARK(capture_per_window)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
-BENCHMARK(capture_per_window_floor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
-BENCHMARK(restore_per_window)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
-BENCHMARK(restore_per_window_floor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(capture_per_window)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(capture_per_window_floor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(restore_per_window)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(restore_per_window_floor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
