@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "window_management/windows/desktop_seam.h"
 #include "window_management/x11/x11_desktop.h"
 #include "x11/support/test_windows.h"
+
+// Last: Xlib's macros (None, Status, ...) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace lumetto {
 namespace {
@@ -47,6 +52,104 @@ TEST_F(X11DesktopTest, ListsAWindowWithItsTitleClassAndProcess) {
   bool listed = false;
   for (const auto& p : desktop_->processes()) listed |= p.pid == client.pid() && p.name == "x11_test_window";
   EXPECT_TRUE(listed);
+}
+
+// Everything a survey reads in its one batch, beside what the single questions answer.
+struct Answers {
+  std::string title;
+  std::optional<std::string> klass;
+  std::optional<desktop::ProcessId> pid;
+  bool visible = false;
+  bool owned = false;
+  std::optional<desktop::Placement> placement;
+  std::optional<Rect> rect;
+  std::optional<desktop::ProcessInfo> process;
+  bool operator==(const Answers& o) const {
+    const auto same_placement = [](const auto& a, const auto& b) {
+      return a.has_value() == b.has_value() && (!a || (a->show_cmd == b->show_cmd && a->normal == b->normal));
+    };
+    const auto same_process = [](const auto& a, const auto& b) {
+      return a.has_value() == b.has_value() &&
+             (!a || (a->pid == b->pid && a->name == b->name && a->path == b->path));
+    };
+    return title == o.title && klass == o.klass && pid == o.pid && visible == o.visible && owned == o.owned &&
+           same_placement(placement, o.placement) && rect == o.rect && same_process(process, o.process);
+  }
+};
+
+Answers answers_for(desktop::X11Desktop& d, desktop::WindowHandle w) {
+  Answers a;
+  a.title = d.window_text(w);
+  a.klass = d.class_name(w);
+  a.pid = d.window_process(w);
+  a.visible = d.is_visible(w);
+  a.owned = d.has_owner(w);
+  a.placement = d.placement(w);
+  a.rect = d.window_rect(w);
+  if (a.pid) a.process = d.process_info(*a.pid);
+  return a;
+}
+
+// A window made with bare Xlib the old way: a Latin-1 WM_NAME, WM_CLASS, and no _NET_WM_PID.
+TEST_F(X11DesktopTest, ReadsOldStyleWindowsTitleClassAndOwner) {
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 300, 300, 240, 160, 0, 0, 0xffffff);
+  XStoreName(dpy, w, "Caf\xE9 practice");  // STRING is Latin-1
+  XClassHint hint{const_cast<char*>("scorepad"), const_cast<char*>("ScorePad")};
+  XSetClassHint(dpy, w, &hint);
+  XMapWindow(dpy, w);
+  XSync(dpy, False);
+
+  const auto found = wait_for_window(*desktop_, "Caf\xC3\xA9 practice");
+  ASSERT_TRUE(found) << "the Latin-1 title did not come back as UTF-8";
+  EXPECT_EQ(desktop_->class_name(*found), "scorepad.ScorePad");
+  // No _NET_WM_PID: the server says which process owns the window.
+  EXPECT_EQ(desktop_->window_process(*found), static_cast<desktop::ProcessId>(getpid()));
+  XDestroyWindow(dpy, w);
+  XCloseDisplay(dpy);
+}
+
+TEST_F(X11DesktopTest, ASurveyAnswersAsSingleQuestionsDoAndSeesOurOwnChanges) {
+  const std::string title = "survey target";
+  TestClient client(X11_TEST_WINDOW, window_args(QString::fromStdString(title), 80, 90, 360, 240));
+  TestClient other(X11_TEST_WINDOW, window_args("survey bystander", 600, 90, 300, 200));
+  const auto w = wait_for_window(*desktop_, title);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(wait_for_window(*desktop_, "survey bystander"));
+
+  std::vector<std::pair<desktop::WindowHandle, Answers>> single;
+  for (const auto h : desktop_->top_level_windows()) single.emplace_back(h, answers_for(*desktop_, h));
+  {
+    const desktop::WindowSurvey survey(*desktop_);
+    const auto listed = desktop_->top_level_windows();
+    ASSERT_EQ(listed.size(), single.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      ASSERT_EQ(listed[i], single[i].first);
+      EXPECT_TRUE(answers_for(*desktop_, listed[i]) == single[i].second)
+          << "window " << single[i].second.title;
+    }
+
+    // What we change during a survey shows at once.
+    const Rect moved{150, 170, 550, 470};
+    desktop_->set_window_pos(*w, moved.left, moved.top, 400, 300);
+    EXPECT_EQ(desktop_->window_rect(*w), moved);
+    desktop_->show_window(*w, ShowCommand::minimize);
+    ASSERT_TRUE(desktop_->placement(*w));
+    EXPECT_EQ(desktop_->placement(*w)->show_cmd, 2);
+    desktop_->show_window(*w, ShowCommand::restore);
+    EXPECT_EQ(desktop_->placement(*w)->show_cmd, 1);
+  }
+
+  // Once the survey is over, a change made by someone else shows too.
+  auto someone_else = desktop::X11Desktop::connect();
+  ASSERT_TRUE(someone_else);
+  {
+    const desktop::WindowSurvey survey(*desktop_);
+    desktop_->top_level_windows();
+    someone_else->set_window_pos(*w, 20, 30, 320, 220);
+  }
+  EXPECT_EQ(desktop_->window_rect(*w), (Rect{20, 30, 340, 250}));
 }
 
 TEST_F(X11DesktopTest, PlacesTheFrameExactlyWhereAsked) {
