@@ -74,6 +74,33 @@ void move_window(HWND window, int x, int y, int width, int height) {
   SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Titles of the process's visible top-level windows, in EnumWindows order.
+std::vector<std::string> enumerated_titles(DWORD pid) {
+  struct Walk {
+    DWORD pid;
+    std::vector<std::string> titles;
+  } walk{pid, {}};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* walk = reinterpret_cast<Walk*>(context);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != walk->pid || !IsWindowVisible(window)) return TRUE;
+        wchar_t text[512] = {};
+        GetWindowTextW(window, text, 512);
+        walk->titles.push_back(wine_test::utf8(text));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walk));
+  return walk.titles;
+}
+
+std::vector<std::string> titles_of(const WindowLayout& layout) {
+  std::vector<std::string> titles;
+  for (const auto& entry : layout) titles.push_back(entry.value("title", ""));
+  return titles;
+}
+
 class WineWindowManager : public ::testing::Test {
  protected:
   desktop::Win32Desktop desktop;
@@ -88,6 +115,7 @@ TEST_F(WineWindowManager, CaptureGivesWindowsEntriesWithRealProcessDataAndPlacem
 
   const WindowLayout layout = manager.capture_snapshot({"capture_target.exe"});
   ASSERT_EQ(layout.size(), 2u) << layout.dump();
+  EXPECT_EQ(titles_of(layout), enumerated_titles(target.pid())) << "capture keeps the enumeration order";
 
   const std::vector<std::string> key_order = {"app",          "title",      "x",        "y",
                                               "width",        "height",     "index",    "process_name",

@@ -106,7 +106,14 @@ TargetProcess::TargetProcess(const std::string& executable, const std::vector<Ta
                       std::to_string(window.y), std::to_string(window.width), std::to_string(window.height)});
   }
   process_ = start(executable, arguments, &pid_);
-  for (const TargetWindow& window : windows) this->window(window.title);
+  try {
+    for (const TargetWindow& window : windows) this->window(window.title);
+  } catch (...) {
+    // No destructor runs for a half-made object: stop the process here.
+    TerminateProcess(process_, 1);
+    CloseHandle(process_);
+    throw;
+  }
 }
 
 TargetProcess::~TargetProcess() {
