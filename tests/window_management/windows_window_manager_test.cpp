@@ -700,5 +700,25 @@ TEST_F(WindowsManagerTest, LaunchOpensEveryMemberAndCollectsErrors) {
             (std::vector<std::string>{"/scores/etude.pdf", "https://example.com/lesson", "/audio/take.mp3"}));
 }
 
+// The normal-position rectangle Windows reports is relative to the work area; layouts hold screen
+// pixels. With the taskbar on the left or top (or a second monitor's work area), the offset matters.
+TEST(WorkspaceCoordinates, NormalRectanglesBecomeScreenCoordinates) {
+  const struct {
+    const char* where;
+    desktop::MonitorInfo monitor;
+    Rect expected;
+  } cases[] = {
+      {"taskbar at the bottom", {"A", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}}, {100, 50, 900, 650}},
+      {"taskbar on the left", {"A", {0, 0, 1920, 1080}, {62, 0, 1920, 1080}}, {162, 50, 962, 650}},
+      {"taskbar at the top", {"A", {0, 0, 1920, 1080}, {0, 40, 1920, 1080}}, {100, 90, 900, 690}},
+      {"second monitor, taskbar on its left",
+       {"B", {1920, 0, 3840, 1080}, {1970, 0, 3840, 1080}},
+       {150, 50, 950, 650}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(desktop::workspace_to_screen(Rect{100, 50, 900, 650}, c.monitor), c.expected) << c.where;
+  }
+}
+
 }  // namespace
 }  // namespace lumetto

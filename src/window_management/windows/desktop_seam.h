@@ -46,6 +46,16 @@ struct ProcessInfo {
 
 enum class ShowCommand { restore, maximize, minimize, show_normal };
 
+// Windows keeps a top-level window's normal-position rectangle in workspace coordinates: relative to the
+// work area of its monitor, so shifted by a taskbar docked at the top or left. Placing takes screen
+// coordinates, and layouts store screen coordinates, so the rectangle is moved by the work area's offset.
+// (Tool windows already use screen coordinates.)
+inline Rect workspace_to_screen(const Rect& rect, const MonitorInfo& monitor) {
+  const int dx = monitor.work.left - monitor.monitor.left;
+  const int dy = monitor.work.top - monitor.monitor.top;
+  return Rect{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+}
+
 // A placement or show call the desktop refused; carries the system's reason.
 class DesktopError : public std::runtime_error {
  public:

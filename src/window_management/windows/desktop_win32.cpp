@@ -109,7 +109,12 @@ std::optional<Placement> Win32Desktop::placement(WindowHandle window) {
   WINDOWPLACEMENT placement{};
   placement.length = sizeof(placement);
   if (!GetWindowPlacement(to_hwnd(window), &placement)) return std::nullopt;
-  return Placement{static_cast<int>(placement.showCmd), to_rect(placement.rcNormalPosition)};
+  Rect normal = to_rect(placement.rcNormalPosition);
+  const LONG_PTR ex_style = GetWindowLongPtrW(to_hwnd(window), GWL_EXSTYLE);
+  if ((ex_style & WS_EX_TOOLWINDOW) == 0) {
+    if (const auto where = monitor(window)) normal = workspace_to_screen(normal, *where);
+  }
+  return Placement{static_cast<int>(placement.showCmd), normal};
 }
 
 std::optional<Rect> Win32Desktop::window_rect(WindowHandle window) {
