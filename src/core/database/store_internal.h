@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/database/records.h"
@@ -16,11 +17,12 @@
 
 namespace lumetto {
 
+namespace store_detail {
+// One unit of work in a transaction of its own (a savepoint when nested), committed when the work
+// returns; an exception rolls it back.
 template <typename Work>
-auto Store::read(Work&& work) {
-  std::lock_guard lock(mutex_);
-  sqlite::Connection& db = connection();
-  sqlite::Transaction tx(db, sqlite::Transaction::Mode::Read);
+auto in_transaction(sqlite::Connection& db, sqlite::Transaction::Mode mode, Work& work) {
+  sqlite::Transaction tx(db, mode);
   if constexpr (std::is_void_v<decltype(work(db))>) {
     work(db);
     tx.commit();
@@ -30,20 +32,18 @@ auto Store::read(Work&& work) {
     return result;
   }
 }
+}  // namespace store_detail
+
+template <typename Work>
+auto Store::read(Work&& work) {
+  std::lock_guard lock(mutex_);
+  return store_detail::in_transaction(connection(), sqlite::Transaction::Mode::Read, work);
+}
 
 template <typename Work>
 auto Store::write(Work&& work) {
   std::lock_guard lock(mutex_);
-  sqlite::Connection& db = connection();
-  sqlite::Transaction tx(db, sqlite::Transaction::Mode::Write);
-  if constexpr (std::is_void_v<decltype(work(db))>) {
-    work(db);
-    tx.commit();
-  } else {
-    auto result = work(db);
-    tx.commit();
-    return result;
-  }
+  return store_detail::in_transaction(connection(), sqlite::Transaction::Mode::Write, work);
 }
 
 namespace store_detail {
