@@ -153,7 +153,7 @@ std::string program_on_path(const std::string& name) {
 OpenResult command_outcome(const CommandResult& result, const std::string& fallback_text) {
   if (result.succeeded()) return OpenResult{true, std::nullopt};
   if (!result.error.empty()) {
-    log::get("core.default_apps")->warn("opening command failed: {}", result.error);
+    log::get(log::DEFAULT_APPS_LOGGER)->warn("opening command failed: {}", result.error);
   }
   std::string text = trimmed(result.standard_error);
   return failed(text.empty() ? fallback_text : text);
