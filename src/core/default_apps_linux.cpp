@@ -232,22 +232,27 @@ std::optional<std::string> default_desktop_id(const std::string& mime_type) {
 }
 
 // The desktop entry behind a program name the library keeps ("vlc"): the entry named after it, else
-// the desktop's default for the file when that runs the program, else the first installed entry that
-// runs it. The default comes before the rest because the scan took the name from it, and launchers
-// such as `flatpak` or `sh` run many applications.
+// the installed entry that runs it. Launchers such as `flatpak` or `sh` run many applications; among
+// several, the one the desktop opens this kind of file with is the one the scan took the name from.
 std::optional<DesktopEntry> entry_for_program(const std::string& program, const std::string& file) {
   if (auto named = entry_by_id(program + std::string(DESKTOP_SUFFIX))) return named;
-  if (const auto type = mime_type_of_name(QFileInfo(QString::fromStdString(file)).fileName())) {
-    if (const auto id = default_desktop_id(*type)) {
-      auto entry = entry_by_id(*id);
-      if (entry && entry_program_name(*entry) == program) return entry;
-    }
-  }
+  std::vector<std::pair<std::string, DesktopEntry>> running_it;  // desktop id and entry
   for (const auto& installed : installed_entries()) {
     auto entry = read_application_entry(installed.path);
-    if (entry && entry_program_name(*entry) == program) return entry;
+    if (entry && entry_program_name(*entry) == program)
+      running_it.emplace_back(installed.id, std::move(*entry));
   }
-  return std::nullopt;
+  if (running_it.empty()) return std::nullopt;
+  if (running_it.size() > 1) {
+    if (const auto type = mime_type_of_name(QFileInfo(QString::fromStdString(file)).fileName())) {
+      if (const auto id = default_desktop_id(*type)) {
+        for (auto& [candidate_id, entry] : running_it) {
+          if (candidate_id == *id) return std::move(entry);
+        }
+      }
+    }
+  }
+  return std::move(running_it.front().second);
 }
 
 }  // namespace

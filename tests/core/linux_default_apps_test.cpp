@@ -221,7 +221,7 @@ TEST_F(LinuxDesktopTest, OpensWithTheChosenApplicationsOwnCommandLine) {
                                        "@@u",           FILE_PATH,           "@@"};
   const std::vector<Case> cases = {
       {"scoreview", "scoreview", {"--single", FILE_PATH}},                  // the entry named after it
-      {"flatpak", "/usr/bin/flatpak", flatpak_arguments},                   // the file type's default runs it
+      {"flatpak", "/usr/bin/flatpak", flatpak_arguments},                   // of two, the file type's default
       {"org.videolan.VLC.desktop", "/usr/bin/flatpak", flatpak_arguments},  // a desktop id
       {(system_apps_ / "kde" / "okular.desktop").string(), "okular", {"--unique", FILE_PATH}},  // its file
       {"kde-okular.desktop", "okular", {"--unique", FILE_PATH}},  // id of an entry in a subfolder
@@ -238,6 +238,7 @@ TEST_F(LinuxDesktopTest, OpensWithTheChosenApplicationsOwnCommandLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.app);
     commands_.started.clear();
+    commands_.queried.clear();
     const OpenResult result = open_in_default_app(FILE_PATH, c.app);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.error, std::nullopt);
@@ -246,6 +247,8 @@ TEST_F(LinuxDesktopTest, OpensWithTheChosenApplicationsOwnCommandLine) {
     EXPECT_EQ(commands_.started[0].arguments, c.arguments);
     // The chosen application is started and left running; only xdg-open is waited for.
     EXPECT_EQ(commands_.started[0].detached, c.program != "xdg-open");
+    // The desktop's default is asked for only when several entries run the same program.
+    EXPECT_EQ(commands_.queried, c.app == "flatpak" ? Arguments{"application/pdf"} : Arguments{});
   }
 }
 
