@@ -27,8 +27,8 @@ std::optional<DesktopEntry> parse_desktop_entry(const std::string& text, const s
 
 // The program and arguments that open `file` with the entry, program first. Absent when the entry has
 // no Exec line, or one that cannot be run as written: unbalanced quotes, a field code that does not
-// exist, a file field code inside quotes (it would land inside text the program may interpret), %F, %U
-// or %i not standing alone, or more than one file field code. An Exec line without a file field code
+// exist, a field code inside quotes (the file would land inside text the program may run as code),
+// %F, %U or %i not standing alone, or more than one file field code. An Exec line without a file field code
 // gets the file as its last argument, as the desktops do.
 std::optional<std::vector<std::string>> desktop_exec_arguments(const DesktopEntry& entry,
                                                                const std::string& file);
