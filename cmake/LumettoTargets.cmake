@@ -1,3 +1,9 @@
+# Warnings are errors in the code we write; generated code (moc, rcc) follows the same flags because
+# it is compiled as part of the target.
+function(lumetto_own_target_flags target)
+  target_compile_options(${target} PRIVATE ${LUMETTO_WARNING_FLAGS})
+endfunction()
+
 # Layer libraries pick up their sources by folder, so adding a file to a layer
 # never means editing a shared list. A layer library that has no sources yet is
 # an INTERFACE library, so the layers above can link it regardless.
@@ -19,6 +25,7 @@ function(lumetto_layer_library name dir)
   list(FILTER cpp_sources INCLUDE REGEX "\\.(cpp|mm)$")
   if(cpp_sources)
     add_library(${name} STATIC ${sources})
+    lumetto_own_target_flags(${name})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src" ${ARG_INCLUDE_DIRS})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   else()

@@ -13,13 +13,10 @@
 #include "core/file_kinds.h"
 #include "core/logging.h"
 
-// The Linux lookups use Qt's MIME table and search paths; the Windows build of this file (cross-compiled
-// with the Qt-free window-management logic) leaves them out.
+// The desktop-entry side of opening on Linux uses Qt's MIME table and search paths; the Windows build of
+// this file (cross-compiled with the Qt-free window-management logic) leaves it out.
 #ifndef _WIN32
-#include <QDir>
-#include <QFile>
-#include <QMimeDatabase>
-#include <QStandardPaths>
+#include "core/default_apps_linux.h"
 #endif
 
 #include <cstdlib>
@@ -139,40 +136,36 @@ std::string absolute_path(const std::string& path) {
 
 OpenResult failed(std::string text) { return OpenResult{false, std::move(text)}; }
 
-// Full path of a program found on PATH, or "" (also for an empty name).
-std::string program_on_path(const std::string& name) {
-#ifdef _WIN32
-  (void)name;
-  return {};
-#else
-  if (name.empty()) return {};
-  return QStandardPaths::findExecutable(QString::fromStdString(name)).toStdString();
-#endif
-}
-
 OpenResult command_outcome(const CommandResult& result, const std::string& fallback_text) {
   if (result.succeeded()) return OpenResult{true, std::nullopt};
   if (!result.error.empty()) {
-    log::get("core.default_apps")->warn("opening command failed: {}", result.error);
+    log::get(log::DEFAULT_APPS_LOGGER)->warn("opening command failed: {}", result.error);
   }
   std::string text = trimmed(result.standard_error);
   return failed(text.empty() ? fallback_text : text);
 }
 
+// `open` and `xdg-open` read "www.example.com" as a file name relative to the working folder; the
+// scheme goes on only here, so the stored address stays as the musician wrote it.
+std::string address_for_browser(const std::string& address) {
+  return address.starts_with("www.") ? "http://" + address : address;
+}
+
 OpenResult open_web_address(Platform platform, const std::string& address) {
-  // Handed over unchanged; whether the browser shows it is not checked.
+  // Whether the browser shows it is not checked.
   switch (platform) {
     case Platform::windows:
+      // The shell guesses the scheme of a "www." address itself.
       if (WindowsShell* shell = current_windows_shell()) {
         std::string ignored;
         shell->shell_open(address, ignored);
       }
       break;
     case Platform::macos:
-      command_runner().start_detached("open", {address});
+      command_runner().start_detached("open", {address_for_browser(address)});
       break;
     case Platform::other:
-      command_runner().start_detached("xdg-open", {address});
+      command_runner().start_detached("xdg-open", {address_for_browser(address)});
       break;
   }
   return OpenResult{true, std::nullopt};
@@ -386,13 +379,17 @@ OpenResult open_in_default_app(const std::string& path, const std::optional<std:
       case Platform::windows:
         return open_on_windows(absolute, app_name);
       case Platform::other: {
-        // An application the scan found (or the user chose) that is a program on PATH gets the file as
-        // its one argument; anything else goes to the desktop's own choice.
-        const std::string program = app_name ? program_on_path(*app_name) : std::string();
-        if (!program.empty()) {
-          if (command_runner().start_detached(program, {absolute})) return OpenResult{true, std::nullopt};
-          return failed("Failed to open with " + *app_name);
+#ifndef _WIN32
+        // The chosen application's own command line, run directly; without one the desktop decides.
+        if (app_name && !app_name->empty()) {
+          if (const auto command = linux_open_command(absolute, *app_name)) {
+            const std::vector<std::string> arguments(command->begin() + 1, command->end());
+            if (command_runner().start_detached(command->front(), arguments))
+              return OpenResult{true, std::nullopt};
+            return failed("Failed to open with " + *app_name);
+          }
         }
+#endif
         return command_outcome(command_runner().run("xdg-open", {absolute}, OPEN_COMMAND_TIMEOUT),
                                "Failed to open file");
       }
@@ -401,90 +398,6 @@ OpenResult open_in_default_app(const std::string& path, const std::optional<std:
     return failed(error.what());
   }
   return OpenResult{true, std::nullopt};
-}
-
-std::optional<std::string> desktop_entry_executable(const std::string& text) {
-  std::istringstream in(text);
-  bool in_main_group = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.starts_with("[")) {
-      in_main_group = line == "[Desktop Entry]";
-      continue;
-    }
-    if (!in_main_group || !line.starts_with("Exec=")) continue;
-    // Split into words, honouring double quotes (the entry format's only quoting).
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false;
-    bool have_word = false;
-    for (std::size_t i = 5; i < line.size(); ++i) {
-      const char c = line[i];
-      if (quoted && c == '\\' && i + 1 < line.size()) {
-        word += line[++i];
-      } else if (c == '"') {
-        quoted = !quoted;
-        have_word = true;
-      } else if (!quoted && (c == ' ' || c == '\t')) {
-        if (have_word) words.push_back(word);
-        word.clear();
-        have_word = false;
-      } else {
-        word += c;
-        have_word = true;
-      }
-    }
-    if (have_word) words.push_back(word);
-    std::size_t first = 0;
-    if (first < words.size() && words[first] == "env") {
-      ++first;
-      while (first < words.size() && words[first].find('=') != std::string::npos) ++first;
-    }
-    if (first >= words.size()) return std::nullopt;
-    return path_file_name(words[first]);
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> desktop_id_executable(const std::string& id) {
-#ifdef _WIN32
-  (void)id;
-  return std::nullopt;
-#else
-  std::string desktop_id = id;
-  while (!desktop_id.empty() && std::isspace(static_cast<unsigned char>(desktop_id.back())))
-    desktop_id.pop_back();
-  // A desktop id is a file name; anything with a path in it is not one we go looking for.
-  if (desktop_id.empty() || desktop_id.find('/') != std::string::npos || !desktop_id.ends_with(".desktop")) {
-    return std::nullopt;
-  }
-  for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-    QFile file(QDir(dir).filePath(QString::fromStdString(desktop_id)));
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    return desktop_entry_executable(file.read(256 * 1024).toStdString());
-  }
-  return std::nullopt;
-#endif
-}
-
-std::optional<std::string> _get_linux_default_app_for_ext(const std::string& extension) {
-  if (current_platform() != Platform::other || extension.empty()) return std::nullopt;
-#ifdef _WIN32
-  return std::nullopt;
-#else
-  try {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile("file" + QString::fromStdString(extension),
-                                                           QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault()) return std::nullopt;
-    const CommandResult query =
-        command_runner().run("xdg-mime", {"query", "default", type.name().toStdString()}, LOOKUP_TIMEOUT);
-    if (!query.succeeded()) return std::nullopt;
-    return desktop_id_executable(query.standard_output);
-  } catch (const std::exception&) {
-    // Any lookup failure falls back to the built-in table.
-  }
-  return std::nullopt;
-#endif
 }
 
 std::optional<std::string> _get_windows_default_app_for_ext(const std::string& extension) {

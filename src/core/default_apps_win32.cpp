@@ -73,7 +73,9 @@ class Win32WindowsShell final : public WindowsShell {
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = L"open";
+    // No verb: the file type's default one, as a double click in the file manager uses. Types whose
+    // handler registers only "play" or "edit" have no "open" at all.
+    info.lpVerb = nullptr;
     info.lpFile = file.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (ShellExecuteExW(&info)) return true;

@@ -15,6 +15,14 @@ namespace log {
 inline constexpr const char* PRINT_LOGGER = "print";
 // The metronome engine's logger; held at WARNING so its chatter stays out of the log.
 inline constexpr const char* METRONOME_LOGGER = "ui.metronome_engine";
+// The named loggers of the practice flow, the timer window and the process-and-window-list manager,
+// and the per-module loggers, all in one place so a log reader can grep for them.
+inline constexpr const char* PRACTICE_LOGGER = "lmt.practice";
+inline constexpr const char* TIMER_LOGGER = "lmt.timer";
+inline constexpr const char* WINDOWS_WM_LOGGER = "lmt.windows_wm";
+inline constexpr const char* UPDATE_CHECK_LOGGER = "core.update_check";
+inline constexpr const char* DEFAULT_APPS_LOGGER = "core.default_apps";
+inline constexpr const char* UPDATE_NOTICE_LOGGER = "ui.update_notice";
 // Files are rotated when a record would take them past this size.
 inline constexpr std::size_t LOG_MAX_BYTES = 2'097'152;
 inline constexpr int LOG_BACKUP_COUNT = 3;

@@ -174,7 +174,7 @@ void UpdateWorker::run() {
     if (!document.is_object()) throw std::runtime_error("the feed is not a JSON object");
     result = _parse_feed(document, current_version_);
   } catch (const std::exception& e) {
-    log::get("core.update_check")->debug("Update check failed (non-critical): {}", e.what());
+    log::get(log::UPDATE_CHECK_LOGGER)->debug("Update check failed (non-critical): {}", e.what());
     result = UpdateResult{};
     result.error = true;
   }

@@ -13,7 +13,7 @@ namespace lumetto {
 
 namespace {
 
-std::shared_ptr<spdlog::logger> logger() { return log::get("ui.update_notice"); }
+std::shared_ptr<spdlog::logger> logger() { return log::get(log::UPDATE_NOTICE_LOGGER); }
 
 UpdateWorker* start_worker(const QString& current_version, QWidget* parent_widget, const QString& feed_url,
                            UpdateCheckMode mode) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/database/store.h"
@@ -99,10 +100,10 @@ TEST_F(OpenTest, MacOSFailureTexts) {
   }
 }
 
-TEST_F(OpenTest, OtherPlatformsUseXdgOpenWithAnAbsolutePathAndIgnoreTheName) {
+TEST_F(OpenTest, OtherPlatformsWithoutAnApplicationUseXdgOpenWithAnAbsolutePath) {
   ScopedPlatform platform(Platform::other, nullptr);
   // A file name that a shell would misread is handed over as one argument.
-  const OpenResult result = open_in_default_app("sub dir/it's; $(x).pdf", std::string("Acrobat.exe"));
+  const OpenResult result = open_in_default_app("sub dir/it's; $(x).pdf", std::nullopt);
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.error, std::nullopt);
   ASSERT_EQ(commands.calls.size(), 1u);
@@ -115,16 +116,34 @@ TEST_F(OpenTest, OtherPlatformsUseXdgOpenWithAnAbsolutePathAndIgnoreTheName) {
   EXPECT_EQ(open_in_default_app("/a.pdf", std::nullopt).error, "Failed to open file");
 }
 
-TEST_F(OpenTest, WebAddressesGoUnchangedToTheBrowserWithoutWaiting) {
-  {
-    ScopedPlatform platform(Platform::other, nullptr);
-    commands.detached_starts = false;  // success is not checked
-    EXPECT_TRUE(open_in_default_app("https://example.com/a b?x=1", std::string("vlc.exe")).ok);
+TEST_F(OpenTest, WebAddressesGoToTheBrowserWithoutWaitingAndWwwGetsAScheme) {
+  struct Case {
+    Platform platform;
+    const char* address;
+    const char* program;
+    const char* handed_over;
+  };
+  const Case cases[] = {
+      {Platform::other, "https://example.com/a b?x=1", "xdg-open", "https://example.com/a b?x=1"},
+      {Platform::other, "http://example.com", "xdg-open", "http://example.com"},
+      // Without a scheme both commands would look for a file of that name.
+      {Platform::other, "www.example.com/lesson", "xdg-open", "http://www.example.com/lesson"},
+      {Platform::macos, "www.example.com", "open", "http://www.example.com"},
+      {Platform::macos, "https://www.example.com", "open", "https://www.example.com"},
+  };
+  commands.detached_starts = false;  // success is not checked
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    ScopedPlatform platform(c.platform, nullptr);
+    commands.calls.clear();
+    EXPECT_TRUE(open_in_default_app(c.address, std::string("vlc.exe")).ok);
     ASSERT_EQ(commands.calls.size(), 1u);
     EXPECT_TRUE(commands.calls[0].detached);
-    EXPECT_EQ(commands.calls[0].arguments, std::vector<std::string>{"https://example.com/a b?x=1"});
+    EXPECT_EQ(commands.calls[0].program, c.program);
+    EXPECT_EQ(commands.calls[0].arguments, std::vector<std::string>{c.handed_over});
   }
   {
+    // The Windows shell takes the address as the library stores it.
     FakeWindowsShell shell;
     ScopedPlatform platform(Platform::windows, &shell);
     EXPECT_TRUE(open_in_default_app("www.example.com", std::nullopt).ok);
@@ -356,6 +375,9 @@ TEST(GetDefaultAppForExtension, TheExtensionNeverReachesACommandLine) {
 
 class ScanTest : public ::testing::Test {
  protected:
+  // No scan here asks the machine's own desktop which applications it prefers.
+  FakeCommandRunner commands;
+  ScopedCommandRunner scope{commands};
   fs::path dir = testing::make_temp_dir("scan");
   std::string db_path = (dir / "library.sqlite3").string();
   std::optional<Store> store;
@@ -374,16 +396,24 @@ class ScanTest : public ::testing::Test {
   }
 };
 
-TEST_F(ScanTest, FillsTheMapFromTheWindowsTableOffMacOSAndReportsOnTheConsole) {
+TEST_F(ScanTest, OffMacOSAndWindowsTheDesktopsDefaultComesBeforeTheWindowsTable) {
   ScopedPlatform platform(Platform::other, nullptr);
+  const fs::path applications = fs::path(std::getenv("XDG_DATA_HOME")) / "applications";
+  fs::create_directories(applications);
+  testing::write_file(applications / "scoreview.desktop", "[Desktop Entry]\nExec=scoreview %f\n");
+  // The desktop names nothing for .mp3 and its own entry for .pdf.
+  commands.answers = {FakeCommandRunner::exited(0, ""), FakeCommandRunner::exited(0, "scoreview.desktop\n")};
   ::testing::internal::CaptureStdout();
   const AppMapping mapping = scan_library_for_apps(*store);
   const std::string console = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(mapping, (AppMapping{{".mp3", "vlc.exe"}, {".pdf", "Acrobat.exe"}, {".xyz", std::nullopt}}));
+  EXPECT_EQ(mapping, (AppMapping{{".mp3", "vlc.exe"}, {".pdf", "scoreview"}, {".xyz", std::nullopt}}));
+  ASSERT_GE(commands.calls.size(), 2u);
+  EXPECT_EQ(commands.calls[0].arguments, (std::vector<std::string>{"query", "default", "audio/mpeg"}));
+  EXPECT_EQ(commands.calls[1].arguments, (std::vector<std::string>{"query", "default", "application/pdf"}));
   EXPECT_EQ(console,
             "Scanning library for file types and default apps...\n"
             "  .mp3 -> vlc.exe\n"
-            "  .pdf -> Acrobat.exe\n"
+            "  .pdf -> scoreview\n"
             "  .xyz -> (no default app detected)\n"
             "⚠️  Could not detect default apps for: .xyz\n"
             "   You can set these manually in Preferences\n"

@@ -76,7 +76,13 @@ TEST(FileKinds, DetectKind) {
   for (const char* path : {"/m/a.m4a", "/m/a.flac"})
     EXPECT_EQ(detect_kind(path).rfind("audio/", 0), 0u) << path;
   EXPECT_EQ(detect_kind("/m/a.mkv").rfind("video/", 0), 0u);
-  EXPECT_FALSE(detect_kind("/m/.hidden").empty());
+}
+
+TEST(FileKinds, ADotFileHasNoExtensionSoTheFixedKindsDoNotApply) {
+  // Named like a Guitar Pro file, but the only dot is the first character: nothing in the platform
+  // table names such a file either, so it is a plain byte stream.
+  for (const char* path : {"/m/.hidden", "/m/.gp5", "/m/a.b/.xsc"})
+    EXPECT_EQ(detect_kind(path), "application/octet-stream") << path;
 }
 
 }  // namespace

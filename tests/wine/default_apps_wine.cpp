@@ -92,11 +92,16 @@ class WineDefaultApps : public ::testing::Test {
         {"HKCR\\.lmtf", "", "Lumetto.Expandable"},
         {"HKCR\\Lumetto.Expandable\\shell\\open\\command", "", "\"%SystemRoot%\\notepad.exe\" \"%1\"",
          "REG_EXPAND_SZ"},
+        // A type whose only action is "play", named as its default: there is no "open" to ask for.
+        {"HKCR\\.lmtg", "", "Lumetto.Player"},
+        {"HKCR\\Lumetto.Player\\shell", "", "play"},
+        {"HKCR\\Lumetto.Player\\shell\\play\\command", "", "\"" + target + "\" --via-default-verb \"%1\""},
     };
-    for (const char* extension : {".lmta", ".lmtb", ".lmtc", ".lmtd", ".lmte", ".lmtf", ".lmtz"}) {
+    for (const char* extension : {".lmta", ".lmtb", ".lmtc", ".lmtd", ".lmte", ".lmtf", ".lmtg", ".lmtz"}) {
       reg_delete(std::string("HKCR\\") + extension);
       reg_delete(USER_CHOICE + extension);
     }
+    reg_delete("HKCR\\Lumetto.Player");
     for (const auto& value : values) reg_add(value);
   }
 };
@@ -127,7 +132,8 @@ TEST_F(WineDefaultApps, OpenInDefaultAppHandsTheFileOverIntact) {
   // The shell's open action wants files that exist.
   const std::string chart = folder + "\\Chart One in C.lmta";
   const std::string loose = folder + "\\Étude №3, take 2.lmtz";
-  for (const auto& file : {chart, loose}) std::ofstream(utf8_path(file)) << "practice\n";
+  const std::string recording = folder + "\\Backing track.lmtg";
+  for (const auto& file : {chart, loose, recording}) std::ofstream(utf8_path(file)) << "practice\n";
 
   // The target's folder on the search path, so its bare name can be found like an installed program's.
   wchar_t old_path[32767] = {};
@@ -165,6 +171,7 @@ TEST_F(WineDefaultApps, OpenInDefaultAppHandsTheFileOverIntact) {
       {chart, std::nullopt, {"--via-association", chart}, "no application: the shell's open action"},
       {chart, "Some Player Nobody Has", {"--via-association", chart}, "an unknown display name: the shell"},
       {loose, "lumetto_wine_target.exe", {loose}, "not the registered handler: started directly"},
+      {recording, std::nullopt, {"--via-default-verb", recording}, "the type's default verb, not \"open\""},
   };
   int run = 0;
   for (const Case& c : cases) {

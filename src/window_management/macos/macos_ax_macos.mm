@@ -126,6 +126,12 @@ class SystemSeam final : public MacOSSeam {
     if (object != 0) CFRelease(as_cf(object));
   }
 
+  int set_messaging_timeout(CFRef element, float seconds) override {
+    AXUIElementRef target = as_element(element);
+    if (target == nullptr) return kAXErrorIllegalArgument;
+    return AXUIElementSetMessagingTimeout(target, seconds);
+  }
+
   int set_attribute_value(CFRef element, const char* attribute, CFRef value) override {
     AXUIElementRef target = as_element(element);
     if (target == nullptr || value == 0) return kAXErrorIllegalArgument;

@@ -30,6 +30,10 @@ inline constexpr const char* AX_TITLE = "AXTitle";
 inline constexpr const char* AX_POSITION = "AXPosition";
 inline constexpr const char* AX_SIZE = "AXSize";
 
+// How long one Accessibility call waits for an application before giving up. The system's own default
+// is about six seconds, which a hung application would cost on every attribute of every window.
+inline constexpr float AX_MESSAGING_TIMEOUT_SECONDS = 1.0f;
+
 // NSApplicationActivationPolicyRegular: an ordinary application with a Dock icon.
 inline constexpr long ACTIVATION_POLICY_REGULAR = 0;
 
@@ -81,6 +85,9 @@ class MacOSSeam {
   virtual void release(CFRef object) = 0;
 
   // --- reading and writing (Get rule: nothing here hands out a reference to release) ---
+  // AXUIElementSetMessagingTimeout: how long calls on this one element wait for its application (it
+  // does not carry over to the element's windows). The Accessibility error code.
+  virtual int set_messaging_timeout(CFRef element, float seconds) = 0;
   // AXUIElementSetAttributeValue; the Accessibility error code.
   virtual int set_attribute_value(CFRef element, const char* attribute, CFRef value) = 0;
   // CFArrayGetCount; absent when the object is not an array.

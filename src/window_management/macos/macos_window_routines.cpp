@@ -80,6 +80,12 @@ class Owned {
   CFRef ref_;
 };
 
+// Each element is given its own patience before it is asked anything: the setting is per element, and
+// a failure to set it only leaves the system's longer default in place.
+void limit_waiting(MacOSSeam& seam, CFRef element) {
+  seam.set_messaging_timeout(element, macos::AX_MESSAGING_TIMEOUT_SECONDS);
+}
+
 struct CopiedAttribute {
   int error = AX_ERROR_FAILURE;
   CFRef value = 0;
@@ -286,6 +292,7 @@ std::vector<LiveWindow> MacOSWindowRoutines::get_app_windows(const std::string& 
     }
     const Owned app(*seam_, seam_->create_application_element(*pid));
     if (!app) return {};
+    limit_waiting(*seam_, app.get());
     const CopiedAttribute copied = copy_attribute(*seam_, app.get(), macos::AX_WINDOWS);
     const Owned windows(*seam_, copied.value);
     const auto count = windows ? seam_->array_count(windows.get()) : std::nullopt;
@@ -298,6 +305,7 @@ std::vector<LiveWindow> MacOSWindowRoutines::get_app_windows(const std::string& 
     for (size_t i = 0; i < *count; ++i) {
       const CFRef window = seam_->array_value_at(windows.get(), i);
       if (window == 0) continue;
+      limit_waiting(*seam_, window);
       LiveWindow record;
       record.title = read_title(*seam_, window);
       const macos::Point position = read_point(*seam_, window);
@@ -327,6 +335,7 @@ bool MacOSWindowRoutines::set_window_position(const std::string& app_name, int w
     if (!pid) return false;
     const Owned app(*seam_, seam_->create_application_element(*pid));
     if (!app) return false;
+    limit_waiting(*seam_, app.get());
     const CopiedAttribute copied = copy_attribute(*seam_, app.get(), macos::AX_WINDOWS);
     const Owned windows(*seam_, copied.value);
     if (copied.error != macos::AX_ERROR_SUCCESS || !windows) return false;
@@ -334,6 +343,7 @@ bool MacOSWindowRoutines::set_window_position(const std::string& app_name, int w
     if (!count || window_index < 1 || static_cast<size_t>(window_index) > *count) return false;
     const CFRef window = seam_->array_value_at(windows.get(), static_cast<size_t>(window_index) - 1);
     if (window == 0) return false;
+    limit_waiting(*seam_, window);
     const std::string index_text = std::to_string(window_index);
     const std::string size_text = std::to_string(width) + "x" + std::to_string(height);
     if (width == 0 || height == 0) {

@@ -26,6 +26,9 @@ namespace lumetto::testing {
 inline constexpr int AX_ERROR_API_DISABLED = -25211;
 inline constexpr int AX_ERROR_NO_VALUE = -25212;
 inline constexpr int AX_ERROR_CANNOT_COMPLETE = -25204;
+// How long an Accessibility call waits for an application that does not answer, when the element asked
+// was given no messaging time-out of its own.
+inline constexpr std::chrono::milliseconds SYSTEM_MESSAGING_TIMEOUT{6000};
 
 // Reads an AppleScript string literal that starts at `text[at]` (a double quote) the way the script
 // compiler does. Gives the string and the position just past its closing quote, or absent when the
@@ -93,6 +96,7 @@ class FakeMacOS final : public macos::MacOSSeam {
     bool empty_slot = false;  // the AXWindows array holds nothing at this place
     int position_error = 0;   // what setting AXPosition answers
     int size_error = 0;
+    bool hangs = false;  // every call on this window waits out its time-out
   };
   struct App {
     std::optional<std::string> name;
@@ -103,6 +107,7 @@ class FakeMacOS final : public macos::MacOSSeam {
     bool has_element = true;  // AXUIElementCreateApplication gives an element
     bool ignores_quit = false;
     std::optional<std::string> bundle_id;
+    bool hangs = false;  // every call on the application's element waits out its time-out
   };
   struct SetCall {
     std::string app;
@@ -121,6 +126,8 @@ class FakeMacOS final : public macos::MacOSSeam {
   std::vector<std::chrono::milliseconds> sleeps;
   std::vector<SetCall> sets;
   std::vector<std::string> misuse;
+  // The longest any one Accessibility call waited for an application that did not answer (on `clock`).
+  std::chrono::milliseconds longest_wait{0};
 
   App& add_app(const std::string& name, std::vector<Window> windows = {},
                long policy = macos::ACTIVATION_POLICY_REGULAR) {
@@ -179,6 +186,7 @@ class FakeMacOS final : public macos::MacOSSeam {
     const std::string name = attribute;
     App* app = app_by_pid(target->pid);
     if (app == nullptr) return AX_ERROR_CANNOT_COMPLETE;
+    if (hung(*target, *app)) return wait_out(*target);
     if (target->kind == Kind::application) {
       if (name != macos::AX_WINDOWS) return AX_ERROR_NO_VALUE;
       if (app->windows_error != 0) return app->windows_error;
@@ -242,6 +250,7 @@ class FakeMacOS final : public macos::MacOSSeam {
     if (!trusted) return AX_ERROR_API_DISABLED;
     App* app = app_by_pid(target->pid);
     if (app == nullptr) return AX_ERROR_CANNOT_COMPLETE;
+    if (hung(*target, *app)) return wait_out(*target);
     Window& window = app->windows.at(static_cast<size_t>(target->window));
     const std::string name = attribute;
     if (name == macos::AX_POSITION && value->kind == Kind::point) {
@@ -257,6 +266,14 @@ class FakeMacOS final : public macos::MacOSSeam {
     }
     misuse.push_back("set " + name + " with a value of the wrong type");
     return AX_ERROR_CANNOT_COMPLETE;
+  }
+
+  int set_messaging_timeout(macos::CFRef element, float seconds) override {
+    Object* target = use(element);
+    if (target == nullptr || (target->kind != Kind::application && target->kind != Kind::window))
+      return AX_ERROR_CANNOT_COMPLETE;
+    target->timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0f + 0.5f));
+    return 0;
   }
 
   std::optional<std::size_t> array_count(macos::CFRef array) override {
@@ -313,7 +330,19 @@ class FakeMacOS final : public macos::MacOSSeam {
     std::vector<macos::CFRef> elements;
     bool owned = false;
     bool dead = false;
+    std::optional<std::chrono::milliseconds> timeout;  // the element's messaging time-out, once set
   };
+
+  bool hung(const Object& target, const App& app) const {
+    if (target.kind == Kind::application) return app.hangs;
+    return target.kind == Kind::window && app.windows.at(static_cast<size_t>(target.window)).hangs;
+  }
+  int wait_out(const Object& target) {
+    const std::chrono::milliseconds waited = target.timeout.value_or(SYSTEM_MESSAGING_TIMEOUT);
+    clock += waited;
+    longest_wait = std::max(longest_wait, waited);
+    return AX_ERROR_CANNOT_COMPLETE;
+  }
 
   static Object object(Kind kind, int pid = 0, int window = 0, macos::CFRef array = 0) {
     Object made;

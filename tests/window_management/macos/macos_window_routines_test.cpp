@@ -153,6 +153,26 @@ TEST_F(MacRoutinesTest, WindowListIsEmptyWheneverTheSystemWillNotAnswer) {
   }
 }
 
+TEST_F(MacRoutinesTest, AnApplicationThatDoesNotAnswerCostsAboutASecondPerCall) {
+  // One frozen application, and one whose second window stopped answering after the list was read.
+  mac.add_app("Frozen", {FakeMacOS::window("Score", 0, 0, 100, 100)}).hangs = true;
+  auto& busy = mac.add_app(
+      "Busy", {FakeMacOS::window("Score", 0, 0, 100, 100), FakeMacOS::window("Mixer", 0, 0, 100, 100)});
+  busy.windows[1].hangs = true;
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(routines.get_app_windows("Frozen").empty());
+  EXPECT_FALSE(routines.set_window_position("Frozen", 1, 0, 0, 10, 10));
+  const std::vector<LiveWindow> answered = routines.get_app_windows("Busy");
+  EXPECT_FALSE(routines.set_window_position("Busy", 2, 0, 0, 10, 10));
+  captured_stdout();
+
+  ASSERT_EQ(answered.size(), 1u);
+  EXPECT_EQ(answered[0].title, "Score");
+  EXPECT_GT(mac.longest_wait, 0ms) << "the frozen calls were made";
+  EXPECT_LE(mac.longest_wait, 1s) << "a call waited the system's default instead of our own time-out";
+}
+
 // --- placing one window -----------------------------------------------------------------------------------
 
 TEST_F(MacRoutinesTest, SetWindowPositionSetsPositionThenSizeAndReportsBoth) {
