@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@
 #include "ui/style.h"
 #include "window_management/manager.h"
 #include "window_management/support/fake_commands.h"
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace lumetto::testing {
 
