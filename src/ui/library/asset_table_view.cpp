@@ -368,7 +368,6 @@ void AssetTableView::delete_selected() {
                   .arg(collection ? qstr(collection->name) : QString::number(id), error_text(error)));
         }
       }
-      if (deleted > 0) window_->status(QStringLiteral("Deleted %1 item(s) from library").arg(deleted), 3000);
     }
   } catch (const std::exception& error) {
     prompts().critical(window_, QStringLiteral("Error"),
@@ -386,6 +385,8 @@ void AssetTableView::delete_selected() {
       window_->collection_items_model->refresh();
     }
   }
+  // Said last, so the filters' own status line does not hide it.
+  if (deleted > 0) window_->status(QStringLiteral("Deleted %1 item(s) from library").arg(deleted), 3000);
 }
 
 // ---------------------------------------------------------------------------------------------------

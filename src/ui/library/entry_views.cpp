@@ -336,9 +336,9 @@ void CollectionItemsView::remove_selected_members(const QString& clicked_name) {
                        QStringLiteral("An error occurred:\n") + error_text(error));
     return;
   }
-  window_->status(QStringLiteral("Removed %1 item(s) from collection").arg(rows.size()), 3000);
-  // The collection's file count in the table changes.
+  // The collection's file count in the table changes; the status line comes after the filters' own.
   window_->apply_all_filters();
+  window_->status(QStringLiteral("Removed %1 item(s) from collection").arg(rows.size()), 3000);
 }
 
 }  // namespace lumetto

@@ -89,12 +89,14 @@ class LibraryWindowTest : public ::testing::Test {
   }
 
   void select_rows(const QStringList& names) {
-    QItemSelectionModel* selection = window->asset_table->selectionModel();
-    selection->clearSelection();
+    // One change of the selection, as a click would make it.
+    QItemSelection rows;
     for (const QString& name : names) {
-      selection->select(window->asset_model->index(row_of(name), 0),
-                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      const QModelIndex index = window->asset_model->index(row_of(name), 0);
+      rows.select(index, index);
     }
+    window->asset_table->selectionModel()->select(
+        rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
 
   QString status_text() const { return window->statusBar()->currentMessage(); }
