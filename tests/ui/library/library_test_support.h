@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QStatusBar>
 #include <filesystem>
 #include <memory>

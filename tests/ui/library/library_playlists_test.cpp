@@ -1,0 +1,252 @@
+// The library window's playlists: creating, renaming, duplicating, archiving and deleting them from the
+// sidebar, filling one from the table, and the link with the practice window both ways.
+
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <memory>
+
+#include "library_test_support.h"
+#include "ui/library/playlist_items_model.h"
+#include "ui/library/playlist_list_model.h"
+#include "ui/practice/practice_playlist_model.h"
+
+namespace lumetto::testing {
+namespace {
+
+class LibraryPlaylists : public LibraryWindowTest {
+ protected:
+  void SetUp() override {
+    LibraryWindowTest::SetUp();
+    etude = add_file("Etude.pdf");
+    tab = add_file("Tab.gp5");
+    daily = store.create_playlist("Daily").id;
+    store.add_to_playlist(daily, {etude, tab});
+    // Daily's own minutes differ from its files'.
+    peek.exec("UPDATE playlist_items SET practice_time = 25");
+    make_window();
+  }
+
+  int playlist_row(const QString& name) {
+    for (int row = 0; row < window->playlist_model->rowCount(); ++row)
+      if (window->playlist_model->data(window->playlist_model->index(row)).toString() == name) return row;
+    return -1;
+  }
+  QStringList playlist_names() {
+    QStringList names;
+    for (int row = 0; row < window->playlist_model->rowCount(); ++row)
+      names << window->playlist_model->data(window->playlist_model->index(row)).toString();
+    return names;
+  }
+  // Runs one entry of the playlist menu for the row named `name`.
+  void playlist_menu(const QString& name, const QString& entry) {
+    window->playlist_list->resize(200, 300);
+    const QPoint at =
+        window->playlist_list->visualRect(window->playlist_model->index(playlist_row(name))).center();
+    std::unique_ptr<QMenu> menu(window->_build_playlist_menu(at));
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->text() == entry) {
+        action->trigger();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no entry " << entry.toStdString();
+  }
+  void load(const QString& name) {
+    window->_on_playlist_clicked(window->playlist_model->index(playlist_row(name)));
+  }
+
+  std::int64_t etude = 0, tab = 0, daily = 0;
+};
+
+TEST_F(LibraryPlaylists, ClickingLoadsAPlaylistWithItsTotal) {
+  load("Daily");
+  EXPECT_EQ(window->current_playlist_id, daily);
+  EXPECT_EQ(window->lbl_pl->text(), "Playlist: Daily");
+  EXPECT_EQ(window->pl_items_model->rowCount(), 2);
+  EXPECT_EQ(window->total_time_label->text(), "Total Time: 50 min");
+}
+
+TEST_F(LibraryPlaylists, NewPlaylistIsCreatedAsTypedAndTakenNamesAreReported) {
+  link_practice();
+  prompts.text_answers = {QString(" Warm-ups")};
+  window->new_playlist_action->trigger();
+  EXPECT_EQ(prompts.asked.at(0).title, "New Playlist");
+  EXPECT_EQ(prompts.asked.at(0).label, "Name");
+  EXPECT_EQ(count("FROM playlists WHERE name = ' Warm-ups'"), 1);
+  EXPECT_TRUE(playlist_names().contains(" Warm-ups"));
+  EXPECT_EQ(practice->playlist_list->count(), 2);
+  EXPECT_EQ(status_text(), "Created playlist ' Warm-ups'");
+
+  prompts.text_answers = {QString("Daily")};
+  window->new_playlist_action->trigger();
+  EXPECT_EQ(prompts.messages.back().title, "Error Creating Playlist");
+  EXPECT_TRUE(prompts.messages.back().text.startsWith("An error occurred while creating the playlist:\n"));
+  EXPECT_EQ(status_text(), "Error creating playlist");
+
+  prompts.text_answers = {QString("   ")};
+  window->new_playlist_action->trigger();
+  EXPECT_EQ(prompts.messages.back().title, "Invalid Playlist Name");
+  EXPECT_EQ(count("FROM playlists"), 2);
+}
+
+TEST_F(LibraryPlaylists, RenamingTrimsRefusesEmptyAndTakenNamesAndFollowsTheLoadedLabel) {
+  store.create_playlist("Evening");
+  window->playlist_model->refresh();
+  load("Daily");
+  prompts.text_answers = {QString("  Daily  ")};  // unchanged: nothing happens
+  playlist_menu("Daily", "Rename Playlist 'Daily'...");
+  EXPECT_EQ(prompts.asked.back().label, "Enter new name for 'Daily':");
+  EXPECT_EQ(prompts.asked.back().initial, "Daily");
+  EXPECT_TRUE(prompts.messages.empty());
+
+  prompts.text_answers = {QString("  ")};
+  playlist_menu("Daily", "Rename Playlist 'Daily'...");
+  EXPECT_EQ(prompts.messages.back().text, "Playlist name cannot be empty.");
+
+  prompts.text_answers = {QString("evening")};
+  playlist_menu("Daily", "Rename Playlist 'Daily'...");
+  EXPECT_EQ(prompts.messages.back().title, "Rename Failed");
+  EXPECT_EQ(prompts.messages.back().text,
+            "Could not rename playlist to 'evening'.\n\nA playlist with that name may already exist.");
+
+  prompts.text_answers = {QString(" Morning ")};
+  playlist_menu("Daily", "Rename Playlist 'Daily'...");
+  EXPECT_EQ(text("SELECT name FROM playlists WHERE id = " + std::to_string(daily)), "Morning");
+  EXPECT_EQ(window->lbl_pl->text(), "Playlist: Morning");
+  EXPECT_EQ(status_text(), "Renamed playlist to 'Morning'");
+}
+
+TEST_F(LibraryPlaylists, DuplicatingCopiesEntriesWithTheirTargetsMinutes) {
+  store.archive_playlist(store.create_playlist("Old").id);
+  prompts.text_answers = {QString("Old")};
+  playlist_menu("Daily", "Duplicate Playlist 'Daily'...");
+  EXPECT_EQ(prompts.asked.back().initial, "Daily (Copy)");
+  EXPECT_EQ(prompts.messages.back().title, "Duplicate Name");
+  EXPECT_EQ(prompts.messages.back().text,
+            "A playlist named 'Old' already exists.\n\nPlease choose a different name.");
+
+  prompts.text_answers = {QString(" Daily (Copy) ")};
+  playlist_menu("Daily", "Duplicate Playlist 'Daily'...");
+  const auto copy = store.get_playlist(window->current_playlist_id.value_or(0));
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(copy->name, "Daily (Copy)");
+  EXPECT_EQ(
+      text("SELECT group_concat(item_id || ':' || practice_time, ' ') FROM (SELECT * FROM playlist_items "
+           "WHERE playlist_id = " +
+           std::to_string(copy->id) + " ORDER BY position)"),
+      std::to_string(etude) + ":10 " + std::to_string(tab) + ":10");
+  EXPECT_EQ(window->playlist_list->currentIndex().row(), playlist_row("Daily (Copy)"));
+  EXPECT_EQ(status_text(), "Created playlist 'Daily (Copy)' with 2 items");
+}
+
+TEST_F(LibraryPlaylists, ArchivingOrDeletingTheLoadedPlaylistEmptiesThePane) {
+  const struct {
+    const char* entry;
+    const char* title;
+    const char* question;
+    const char* done;
+  } cases[] = {
+      {"Archive Playlist 'Daily'", "Archive Playlist",
+       "Archive playlist 'Daily'?\n\nYou can restore it later from the archive.",
+       "Archived playlist 'Daily'"},
+      {"Delete Playlist 'Daily'", "Delete Playlist", "Delete playlist 'Daily'?\n\nThis cannot be undone.",
+       "Deleted playlist 'Daily'"},
+  };
+  for (const auto& c : cases) {
+    peek.exec("UPDATE playlists SET archived = 0, archived_at = NULL");
+    if (count("FROM playlists") == 0) {
+      daily = store.create_playlist("Daily").id;
+      store.add_to_playlist(daily, {etude});
+    }
+    window->playlist_model->refresh();
+    load("Daily");
+    prompts.button_answers = {"No"};
+    playlist_menu("Daily", c.entry);
+    EXPECT_EQ(prompts.messages.back().title, c.title);
+    EXPECT_EQ(prompts.messages.back().text, c.question);
+    EXPECT_EQ(prompts.messages.back().buttons.at(prompts.messages.back().default_button), "No");
+    EXPECT_EQ(window->current_playlist_id, daily);
+
+    prompts.button_answers = {"Yes"};
+    playlist_menu("Daily", c.entry);
+    EXPECT_FALSE(window->current_playlist_id.has_value()) << c.entry;
+    EXPECT_EQ(window->lbl_pl->text(), "No playlist selected");
+    EXPECT_EQ(window->pl_items_model->rowCount(), 0);
+    EXPECT_EQ(window->total_time_label->text(), "Total Time: 0 min");
+    EXPECT_FALSE(playlist_names().contains("Daily"));
+    EXPECT_EQ(status_text(), c.done);
+  }
+  EXPECT_EQ(count("FROM playlists"), 0);  // deleted for good
+}
+
+TEST_F(LibraryPlaylists, AddSelectedToPlaylistNeedsAPlaylistAndRows) {
+  link_practice();
+  const auto evening = store.create_playlist("Evening").id;
+  const auto set = store.create_collection("Set", {etude}).id;
+  window->playlist_model->refresh();
+  window->apply_all_filters();
+  practice->_load_playlist(evening);
+
+  window->add_selected_action->trigger();
+  EXPECT_EQ(prompts.messages.back().title, "Select playlist");
+  window->playlist_list->setCurrentIndex(window->playlist_model->index(playlist_row("Evening")));
+  window->add_selected_action->trigger();
+  EXPECT_EQ(prompts.messages.back().title, "Select items");
+  EXPECT_EQ(prompts.messages.back().text, "Please select one or more items in the Library table.");
+
+  select_rows({"Set", "Tab"});
+  window->add_selected_action->trigger();
+  EXPECT_EQ(text("SELECT group_concat(item_type || ':' || item_id, ' ') FROM (SELECT * FROM playlist_items "
+                 "WHERE playlist_id = " +
+                 std::to_string(evening) + " ORDER BY position)"),
+            "asset:" + std::to_string(tab) + " collection:" + std::to_string(set));
+  EXPECT_EQ(window->current_playlist_id, evening);
+  EXPECT_EQ(status_text(), "Added 2 item(s) to playlist");
+  EXPECT_EQ(practice->pl_items_model->rowCount(), 2);  // the practice window showed Evening and reloaded
+}
+
+TEST_F(LibraryPlaylists, ThePracticeWindowFollowsReorderingAndOpensTheLibraryOnItsPlaylist) {
+  store.create_playlist("Evening");
+  window->playlist_model->refresh();
+  link_practice();
+  practice->_populate_playlists();
+  const QStringList before = playlist_names();
+  ASSERT_EQ(before.size(), 2);
+  EXPECT_EQ(practice->playlist_list->item(0)->text(), before[0]);
+
+  // A drag in the library's list: the first playlist onto the gap below the second.
+  std::unique_ptr<QMimeData> drag(window->playlist_model->mimeData({window->playlist_model->index(0)}));
+  ASSERT_TRUE(window->playlist_model->dropMimeData(drag.get(), Qt::MoveAction, 2, 0, {}));
+  EXPECT_EQ(practice->playlist_list->item(0)->text(), before[1]);
+  EXPECT_EQ(practice->playlist_list->item(1)->text(), before[0]);
+
+  // The practice window's Library action shows this window on the practice window's playlist.
+  practice->_load_playlist(daily);
+  practice->show();
+  ASSERT_TRUE(practice->library_action->isEnabled());
+  practice->library_action->trigger();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->current_playlist_id, daily);
+  EXPECT_EQ(window->playlist_list->currentIndex().row(), playlist_row("Daily"));
+
+  // Quick start from the practice window's Help menu shows the welcome panel here.
+  window->hide();
+  window->_show_quick_start();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->center_stack->currentIndex(), LibraryWindow::WELCOME_PAGE);
+
+  // Closing the library closes the practice window, which hides the library as it goes.
+  window->close();
+  EXPECT_FALSE(practice->isVisible());
+  EXPECT_FALSE(window->isVisible());
+}
+
+}  // namespace
+}  // namespace lumetto::testing
