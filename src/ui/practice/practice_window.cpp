@@ -400,6 +400,12 @@ void PracticeWindow::_cleanup_practice_apps() {
   last_opened_apps.clear();
 }
 
+void PracticeWindow::_warn_library_read_only() {
+  prompts().warning(this, QStringLiteral("Read-Only Library"),
+                    QStringLiteral("The library %1 is read-only: changes cannot be saved.")
+                        .arg(QString::fromStdString(store_.db_path())));
+}
+
 void PracticeWindow::_switch_to_library() {
   // Switching needs the library window, which is not part of the program yet.
 }

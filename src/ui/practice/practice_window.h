@@ -95,6 +95,9 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   void _save_restore_settings();
   // Closes the applications opened for the last launched entry when desktop clean-up is on.
   void _cleanup_practice_apps();
+  // Tells the musician that edits cannot be kept. Start-up calls it once the Store can tell that its
+  // file is read-only.
+  void _warn_library_read_only();
 
   // ---- state ----
   WindowManager* wm;
