@@ -50,8 +50,21 @@ void set_windows_icon(QApplication& app) {
 #endif
 }
 
+// The process's resident memory in KiB where the system tells it (Linux), else -1.
+long resident_kib() {
+  long kib = -1;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    }
+    std::fclose(status);
+  }
+  return kib;
+}
+
 void report_ready() {
-  std::fputs("LUMETTO_READY\n", stdout);
+  std::printf("LUMETTO_READY rss_kib=%ld\n", resident_kib());
   std::fflush(stdout);
 }
 

@@ -16,8 +16,8 @@ std::unique_ptr<PracticeWindow> show_main_windows(Store& store, const MainWindow
   // is still a window the musician can use, which a blank one is not.
   practice->show();
 
-  // Where the practice window will tell the musician that the library is read-only ("The library
-  // PATH is read-only: changes cannot be saved."), once the Store can tell.
+  // READ-ONLY HOOK: once the Store can tell that its file cannot be written (Store::is_read_only),
+  // call practice->_warn_library_read_only() here.
 
   // A precise timer: the check must not start before the window had its three seconds.
   PracticeWindow* parent = practice.get();
