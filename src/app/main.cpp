@@ -19,6 +19,7 @@
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/preferences.h"
+#include "ui/library/library_window.h"
 #include "ui/practice/practice_startup.h"
 #include "ui/practice/practice_window.h"
 #include "ui/style.h"
@@ -29,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lumetto;
 
+#ifdef _WIN32
 // The folder that holds the program's own resource files (alarm sound, icon): beside the executable,
 // or, for a build tree, its resources folder.
 QString resource_dir() {
@@ -40,6 +42,7 @@ QString resource_dir() {
   }
   return exe_dir;
 }
+#endif
 
 void set_windows_icon(QApplication& app) {
 #ifdef _WIN32
@@ -163,12 +166,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  const std::unique_ptr<PracticeWindow> practice_window = show_main_windows(*store);
+  const MainWindows windows = show_main_windows(*store);
 
   // For start-up measurements: report once the event loop runs (or, with "painted", once the window
   // has been exposed and painted), then leave.
   if (const char* report = std::getenv("LUMETTO_REPORT_READY")) {
-    report_ready_and_quit(app, practice_window.get(), std::string_view(report) == "painted");
+    report_ready_and_quit(app, windows.first, std::string_view(report) == "painted");
   }
   return app.exec();
 }

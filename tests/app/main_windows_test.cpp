@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <functional>
 #include <memory>
@@ -17,6 +19,8 @@
 #include "support/fake_prompts.h"
 #include "support/local_http_server.h"
 #include "support/test_environment.h"
+#include "ui/library/library_window.h"
+#include "ui/library/welcome_panel.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_startup.h"
 #include "ui/practice/practice_test_support.h"
@@ -66,8 +70,10 @@ TEST_F(MainWindows, APracticeLibraryOpensOnThePracticeWindowAndChecksForUpdatesT
   qint64 request_at = -1;
   server.on_request = [&] { request_at = since_start.elapsed(); };
   since_start.start();
-  const std::unique_ptr<PracticeWindow> window = show_main_windows(store, options(server.url()));
+  const lumetto::MainWindows windows = show_main_windows(store, options(server.url()));
+  PracticeWindow* window = windows.practice.get();
 
+  EXPECT_EQ(windows.first, window);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Lumetto - Practice Session"));
   int visible_windows = 0;
@@ -80,7 +86,7 @@ TEST_F(MainWindows, APracticeLibraryOpensOnThePracticeWindowAndChecksForUpdatesT
   EXPECT_EQ(server.requests(), 1);
   EXPECT_GE(request_at, UPDATE_CHECK_DELAY_MS) << "the check started early";
   EXPECT_EQ(prompts.messages[0].title, QStringLiteral("Update Available"));
-  EXPECT_EQ(prompts.messages[0].parent, window.get());
+  EXPECT_EQ(prompts.messages[0].parent, window);
 
   // Once: nothing else is fetched afterwards.
   wait_for([] { return false; }, 1000);
@@ -88,13 +94,27 @@ TEST_F(MainWindows, APracticeLibraryOpensOnThePracticeWindowAndChecksForUpdatesT
   EXPECT_EQ(prompts.messages.size(), 1u);
 }
 
-TEST_F(MainWindows, AnEmptyLibraryStillOpensOnAUsableWindow) {
+TEST_F(MainWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracticeWindow) {
   LocalHttpServer server(LocalHttpServer::reply(200, NEWER_FEED));
-  const std::unique_ptr<PracticeWindow> window = show_main_windows(store, options(server.url()));
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->playlist_list->count(), 0);
-  EXPECT_EQ(window->pl_items_model->rowCount(), 0);
-  EXPECT_TRUE(window->start_practice_action->isEnabled());
+  const lumetto::MainWindows windows = show_main_windows(store, options(server.url()));
+  LibraryWindow* library = windows.library.get();
+  EXPECT_EQ(windows.first, library);
+  EXPECT_TRUE(library->isVisible());
+  EXPECT_FALSE(windows.practice->isVisible());
+  EXPECT_EQ(library->center_stack->currentIndex(), LibraryWindow::WELCOME_PAGE);
+  EXPECT_EQ(library->practice_window, windows.practice.get());
+  EXPECT_EQ(windows.practice->library_window, library);
+
+  // Files added meanwhile do not change the update notice's parent.
+  testing::write_file(dir / "Etude.pdf", "x");
+  store.add_assets({(dir / "Etude.pdf").string()});
+  ASSERT_TRUE(wait_for([&] { return !prompts.messages.empty(); }, 20000)) << "no update notice";
+  EXPECT_EQ(prompts.messages[0].parent, library);
+
+  // The welcome panel's second button leads to the practice window.
+  library->welcome_panel->open_practice_button->click();
+  EXPECT_TRUE(windows.practice->isVisible());
+  EXPECT_FALSE(library->isVisible());
 }
 
 }  // namespace

@@ -1,31 +1,58 @@
 #include "ui/practice/practice_startup.h"
 
 #include <QTimer>
+#include <exception>
+#include <string>
 
 #include "audio/audio_output.h"
+#include "core/database/store.h"
+#include "core/logging.h"
 #include "core/version.h"
+#include "ui/library/library_window.h"
 #include "ui/practice/practice_window.h"
 #include "ui/update_notice.h"
 
 namespace lumetto {
 
-std::unique_ptr<PracticeWindow> show_main_windows(Store& store, const MainWindowOptions& options) {
-  auto practice = std::make_unique<PracticeWindow>(store, options.wm, options.audio_output);
-  // An empty library is meant to open on the library window's welcome panel. Until that window is
-  // part of the program the practice window opens in every case: with its empty sidebar and table it
-  // is still a window the musician can use, which a blank one is not.
-  practice->show();
+MainWindows::MainWindows() = default;
+MainWindows::MainWindows(MainWindows&&) noexcept = default;
+MainWindows::~MainWindows() = default;
+
+MainWindows show_main_windows(Store& store, const MainWindowOptions& options) {
+  MainWindows windows;
+  windows.library = std::make_unique<LibraryWindow>(store);
+  windows.practice = std::make_unique<PracticeWindow>(store, options.wm, options.audio_output);
+  link_windows(*windows.library, *windows.practice);
+
+  // The musician starts where there is something to do: an empty library opens on the library
+  // window's welcome panel, anything else on the practice window.
+  bool empty = false;
+  try {
+    empty = store.count_assets() == 0;
+  } catch (const std::exception& error) {
+    console_print(std::string("Could not count the library's files: ") + error.what());
+  }
+  if (empty) {
+    windows.library->show();
+    windows.library->raise();
+    windows.library->activateWindow();
+    windows.first = windows.library.get();
+  } else {
+    windows.practice->show();
+    windows.first = windows.practice.get();
+  }
 
   // READ-ONLY HOOK: once the Store can tell that its file cannot be written (Store::is_read_only),
   // call practice->_warn_library_read_only() here.
 
-  // A precise timer: the check must not start before the window had its three seconds.
-  PracticeWindow* parent = practice.get();
+  // A precise timer: the check must not start before the window had its three seconds. Its parent is
+  // the window shown now, whatever is added meanwhile.
+  QWidget* parent = windows.first;
   const QString feed_url = options.feed_url;
   QTimer::singleShot(UPDATE_CHECK_DELAY_MS, Qt::PreciseTimer, parent, [parent, feed_url] {
     schedule_update_check(QString::fromUtf8(APP_VERSION), parent, feed_url);
   });
-  return practice;
+  return windows;
 }
 
 }  // namespace lumetto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 #include <memory>
 
 #include "core/build_config.h"
@@ -8,6 +9,7 @@
 namespace lumetto {
 
 class AudioOutput;
+class LibraryWindow;
 class PracticeWindow;
 class Store;
 class WindowManager;
@@ -21,9 +23,21 @@ struct MainWindowOptions {
   QString feed_url = QString::fromUtf8(build_config::UPDATE_FEED_URL);
 };
 
-// Start-up's window steps: builds the main windows on the one library, shows the one the musician
-// starts from and schedules the update check with that window as parent. The caller runs the event
-// loop and keeps the returned window for the life of the program.
-std::unique_ptr<PracticeWindow> show_main_windows(Store& store, const MainWindowOptions& options = {});
+// The two main windows, linked to each other, and the one shown first.
+struct MainWindows {
+  std::unique_ptr<LibraryWindow> library;
+  std::unique_ptr<PracticeWindow> practice;
+  QWidget* first = nullptr;
+
+  MainWindows();
+  MainWindows(MainWindows&&) noexcept;
+  ~MainWindows();
+};
+
+// Start-up's window steps: builds the library window, then the practice window, on the one library and
+// links them; shows the library window (on its welcome panel) when the library has no file, else the
+// practice window; and schedules the update check with the shown window as parent. The caller runs the
+// event loop and keeps the windows for the life of the program.
+MainWindows show_main_windows(Store& store, const MainWindowOptions& options = {});
 
 }  // namespace lumetto
