@@ -15,8 +15,8 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
-#include <QToolBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "practice_test_support.h"
@@ -56,8 +56,9 @@ TEST_F(PracticeWindowTest, WindowIsBuiltWithTheControlsMusiciansExpect) {
   EXPECT_EQ(w.preferences_action->menuRole(), QAction::PreferencesRole);
   QMenu* help = menu_named(w, QStringLiteral("Help"));
   ASSERT_NE(help, nullptr);
-  EXPECT_EQ(action_texts(help), (QStringList{"Quick Start Guide [off]", "-", "User Manual", "Visit Website",
-                                             "-", "Check for Updates…", "-", "About Lumetto"}));
+  // Quick Start shows the linked library window's panel (and does nothing while none is linked).
+  EXPECT_EQ(action_texts(help), (QStringList{"Quick Start Guide", "-", "User Manual", "Visit Website", "-",
+                                             "Check for Updates…", "-", "About Lumetto"}));
 
   EXPECT_EQ(w.toolbar->objectName(), QStringLiteral("MainToolbar"));
   EXPECT_TRUE(w.toolbar->isMovable());
