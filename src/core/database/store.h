@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/database/errors.h"
@@ -89,6 +90,9 @@ class Store {
   std::optional<Collection> get_collection_by_name(const std::string& name);
   // Members by position, each with its asset attached.
   std::vector<CollectionItem> get_collection_items(std::int64_t collection_id);
+  // Every membership of every collection as (collection id, asset id), in no particular order: one
+  // read where a window needs all collections' members (the library table's file counts).
+  std::vector<std::pair<std::int64_t, std::int64_t>> list_collection_members();
   // Appends the assets that are not members yet, after the highest position.
   void add_assets_to_collection(std::int64_t collection_id, const std::vector<std::int64_t>& asset_ids);
   // Removes those memberships; the other positions are not renumbered.

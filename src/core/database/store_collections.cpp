@@ -86,6 +86,15 @@ std::vector<CollectionItem> Store::get_collection_items(std::int64_t collection_
   });
 }
 
+std::vector<std::pair<std::int64_t, std::int64_t>> Store::list_collection_members() {
+  return read([&](sqlite::Connection& db) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> members;
+    auto q = db.prepare("SELECT collection_id, asset_id FROM collection_items");
+    while (q.step()) members.emplace_back(q.int64(0), q.int64(1));
+    return members;
+  });
+}
+
 void Store::add_assets_to_collection(std::int64_t collection_id, const std::vector<std::int64_t>& asset_ids) {
   write([&](sqlite::Connection& db) {
     std::unordered_set<std::int64_t> members;

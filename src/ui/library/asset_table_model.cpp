@@ -39,9 +39,30 @@ AssetTableModel::AssetTableModel(Store& store, QObject* parent) : QAbstractTable
   refresh();
 }
 
+std::shared_ptr<const LibraryContents> LibraryContents::read(Store& store) {
+  auto contents = std::make_shared<LibraryContents>();
+  contents->assets = store.list_assets();
+  contents->collections = store.list_collections();
+  // Every collection's members in one read, rather than one read per collection.
+  try {
+    for (const Collection& collection : contents->collections) contents->members[collection.id];
+    for (const auto& [collection_id, asset_id] : store.list_collection_members())
+      contents->members[collection_id].push_back(asset_id);
+  } catch (const std::exception&) {
+    contents->members.clear();
+  }
+  return contents;
+}
+
 void AssetTableModel::refresh(const IdFilter& asset_ids, const IdFilter& collection_ids) {
+  show(LibraryContents::read(store_), asset_ids, collection_ids);
+}
+
+void AssetTableModel::show(std::shared_ptr<const LibraryContents> contents, const IdFilter& asset_ids,
+                           const IdFilter& collection_ids) {
   std::vector<LibraryRow> rows;
-  for (const Asset& asset : store_.list_assets()) {
+  rows.reserve(contents->assets.size() + contents->collections.size());
+  for (const Asset& asset : contents->assets) {
     if (asset_ids && !asset_ids->contains(asset.id)) continue;
     LibraryRow row;
     row.id = asset.id;
@@ -53,7 +74,7 @@ void AssetTableModel::refresh(const IdFilter& asset_ids, const IdFilter& collect
     row.kind = qstr(asset.kind.value_or(std::string()));
     rows.push_back(std::move(row));
   }
-  for (const Collection& collection : store_.list_collections()) {
+  for (const Collection& collection : contents->collections) {
     if (collection_ids && !collection_ids->contains(collection.id)) continue;
     LibraryRow row;
     row.id = collection.id;
@@ -61,11 +82,8 @@ void AssetTableModel::refresh(const IdFilter& asset_ids, const IdFilter& collect
     row.type = LibraryRow::COLLECTION;
     row.minutes = collection.practice_time.value_or(0);
     row.created_at = collection.created_at;
-    try {
-      row.file_count = static_cast<int>(store_.get_collection_items(collection.id).size());
-    } catch (const std::exception&) {
-      row.file_count = 0;
-    }
+    const auto members = contents->members.find(collection.id);
+    row.file_count = members == contents->members.end() ? 0 : static_cast<int>(members->second.size());
     rows.push_back(std::move(row));
   }
   // Newest first; a row without a time sorts as the oldest. Equal times keep assets before
@@ -76,6 +94,7 @@ void AssetTableModel::refresh(const IdFilter& asset_ids, const IdFilter& collect
   });
 
   beginResetModel();
+  contents_ = std::move(contents);
   asset_filter_ = asset_ids;
   collection_filter_ = collection_ids;
   asset_tooltips_.clear();

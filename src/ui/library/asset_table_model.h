@@ -5,7 +5,9 @@
 #include <QSet>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/database/records.h"
@@ -33,6 +35,19 @@ struct LibraryRow {
   bool is_web_link() const { return type == ASSET && kind == QLatin1String("url"); }
 };
 
+// The library as the table reads it: every asset and collection, and which assets each collection
+// holds. Read in one go, so a window can filter it many times between reads.
+struct LibraryContents {
+  std::vector<Asset> assets;            // newest first
+  std::vector<Collection> collections;  // newest first
+  // Collection id to its members' asset ids (in no particular order); when the members could not be
+  // read, every file count shows 0.
+  std::unordered_map<std::int64_t, std::vector<std::int64_t>> members;
+
+  // Reads the whole library; throws what the library throws for the assets and collections.
+  static std::shared_ptr<const LibraryContents> read(Store& store);
+};
+
 // The library's assets and collections, newest first, in three columns: Type, Name, Minutes.
 // Rows are read once per refresh; tooltips are built when first asked for and kept until the next.
 class AssetTableModel : public QAbstractTableModel {
@@ -47,6 +62,11 @@ class AssetTableModel : public QAbstractTableModel {
   // Reloads every row. An absent filter keeps all rows of its kind; a present one keeps only the ids
   // it holds. Always returns to the newest-first order.
   void refresh(const IdFilter& asset_ids = std::nullopt, const IdFilter& collection_ids = std::nullopt);
+  // The same from contents already read (a refresh shows what it reads through here).
+  void show(std::shared_ptr<const LibraryContents> contents, const IdFilter& asset_ids = std::nullopt,
+            const IdFilter& collection_ids = std::nullopt);
+  // What the last refresh read.
+  std::shared_ptr<const LibraryContents> contents() const { return contents_; }
 
   // `row` must be inside the table.
   const LibraryRow& item_at(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
@@ -65,6 +85,7 @@ class AssetTableModel : public QAbstractTableModel {
   QString _collection_tooltip(const LibraryRow& row) const;
 
   Store& store_;
+  std::shared_ptr<const LibraryContents> contents_;
   std::vector<LibraryRow> rows_;
   IdFilter asset_filter_;
   IdFilter collection_filter_;

@@ -1,9 +1,12 @@
 #include "ui/library/library_filters.h"
 
+#include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "core/database/store.h"
 #include "core/file_kinds.h"
+#include "ui/library/asset_table_model.h"
 #include "ui/library/library_texts.h"
 
 namespace lumetto {
@@ -21,23 +24,25 @@ bool is_web_link(const Asset& asset) {
   return asset.kind == "url" || asset.path.starts_with("http://") || asset.path.starts_with("https://");
 }
 
-FilteredIds filter_library(Store& store, const LibraryFilter& filter) {
+FilteredIds filter_library(Store& store, const LibraryContents& contents, const LibraryFilter& filter) {
   FilteredIds ids;
-  for (const Asset& asset : store.list_assets()) {
+  std::unordered_map<std::int64_t, const Asset*> by_id;
+  for (const Asset& asset : contents.assets) {
+    if (!filter.file_type.isEmpty()) by_id.emplace(asset.id, &asset);
     if (!filter.search.isEmpty() && !qstr(asset.name).toLower().contains(filter.search)) continue;
     if (!filter.file_type.isEmpty() && !has_type(asset, filter.file_type)) continue;
     ids.assets.insert(asset.id);
   }
-  for (const Collection& collection : store.list_collections()) {
+  for (const Collection& collection : contents.collections) {
     if (!filter.search.isEmpty() && !qstr(collection.name).toLower().contains(filter.search)) continue;
     if (!filter.file_type.isEmpty()) {
-      bool any = false;
-      for (const CollectionItem& member : store.get_collection_items(collection.id)) {
-        if (member.asset && has_type(*member.asset, filter.file_type)) {
-          any = true;
-          break;
-        }
-      }
+      const auto members = contents.members.find(collection.id);
+      if (members == contents.members.end()) continue;
+      const bool any =
+          std::any_of(members->second.begin(), members->second.end(), [&](std::int64_t asset_id) {
+            const auto asset = by_id.find(asset_id);
+            return asset != by_id.end() && has_type(*asset->second, filter.file_type);
+          });
       if (!any) continue;
     }
     ids.collections.insert(collection.id);

@@ -13,6 +13,7 @@
 namespace lumetto {
 
 class Store;
+struct LibraryContents;
 
 // A web link for the filters and the type list: kind "url", or a path beginning with "http://" or
 // "https://".
@@ -31,9 +32,9 @@ struct FilteredIds {
   QSet<std::int64_t> collections;
 };
 
-// The assets and collections that pass every active filter. A collection passes the type filter when
-// one of its files has that type.
-FilteredIds filter_library(Store& store, const LibraryFilter& filter);
+// The assets and collections of `contents` that pass every active filter. A collection passes the type
+// filter when one of its files has that type. The tags are read from the store.
+FilteredIds filter_library(Store& store, const LibraryContents& contents, const LibraryFilter& filter);
 
 // "Showing 3 item(s) (2 files, 1 collections) - search: 'etude' | type: .pdf | tags: scales".
 QString filter_status_text(const LibraryFilter& filter, const FilteredIds& ids);

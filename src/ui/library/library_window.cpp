@@ -51,6 +51,8 @@ namespace lumetto {
 
 namespace {
 
+const std::vector<Asset> NO_ASSETS;
+
 QLabel* section_title(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QStringLiteral("SectionTitle"));
@@ -100,7 +102,9 @@ LibraryWindow::LibraryWindow(Store& library, QWidget* parent)
   active_file_type.clear();
   active_tag_filters.clear();
   statusBar();
-  _rebuild_type_list();
+  // The table has just read the library and no filter is set: the list only needs building.
+  _rebuild_type_list(false);
+  status(QStringLiteral("Showing all items"), 2000);
 }
 
 LibraryWindow::~LibraryWindow() = default;
@@ -200,11 +204,9 @@ QWidget* LibraryWindow::_build_library_pane() {
   layout->addLayout(filter_bar);
 
   center_stack = new QStackedWidget(pane);
-  // The welcome panel keeps its own width, centred on its page.
-  auto* welcome_page = new QWidget(center_stack);
-  auto* welcome_layout = new QVBoxLayout(welcome_page);
-  welcome_panel = new WelcomePanel(welcome_page);
-  welcome_layout->addWidget(welcome_panel, 0, Qt::AlignCenter);
+  // The welcome panel is made the first time it is shown: a library with files may never need it.
+  welcome_page = new QWidget(center_stack);
+  new QVBoxLayout(welcome_page);
   center_stack->addWidget(welcome_page);
 
   asset_table = new AssetTableView(this);
@@ -227,8 +229,6 @@ QWidget* LibraryWindow::_build_library_pane() {
   connect(search_edit, &QLineEdit::textChanged, this, &LibraryWindow::_on_search_changed);
   connect(type_combo, &QComboBox::currentIndexChanged, this, &LibraryWindow::_on_type_changed);
   connect(tag_filter, &TagFilterWidget::filter_changed, this, &LibraryWindow::_on_tags_changed);
-  connect(welcome_panel, &WelcomePanel::add_files_requested, this, [this] { _on_add_files(); });
-  connect(welcome_panel, &WelcomePanel::open_practice_requested, this, [this] { _return_to_practice(); });
   connect(asset_table, &AssetTableView::files_dropped, this, &LibraryWindow::_import_files);
   connect(asset_table, &QTableView::doubleClicked, this, &LibraryWindow::_on_table_double_clicked);
   connect(asset_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -298,28 +298,50 @@ void LibraryWindow::status(const QString& text, int ms) { statusBar()->showMessa
 
 void LibraryWindow::_on_search_changed(const QString& text) {
   active_search_text = text.trimmed().toLower();
-  apply_all_filters();
+  _refilter();
 }
 
 void LibraryWindow::_on_type_changed(int index) {
   active_file_type = index >= 0 ? type_combo->itemData(index).toString() : QString();
-  apply_all_filters();
+  _refilter();
 }
 
 void LibraryWindow::_on_tags_changed(const QStringList& tag_names) {
   active_tag_filters = tag_names;
-  apply_all_filters();
+  _refilter();
 }
 
 void LibraryWindow::apply_all_filters() {
+  std::shared_ptr<const LibraryContents> contents;
+  try {
+    contents = LibraryContents::read(store);
+  } catch (const std::exception& error) {
+    console_print(std::string("Could not read the library: ") + error.what());
+    return;
+  }
+  _show_filtered(contents);
+}
+
+void LibraryWindow::_refilter() {
+  // A change of the filters alone works on the library as last read: typing in the search field must
+  // not read ten thousand rows per keystroke. Every change to the library re-reads it
+  // (apply_all_filters).
+  if (const auto contents = asset_model->contents()) {
+    _show_filtered(contents);
+  } else {
+    apply_all_filters();
+  }
+}
+
+void LibraryWindow::_show_filtered(const std::shared_ptr<const LibraryContents>& contents) {
   const LibraryFilter filter{active_search_text, active_file_type, active_tag_filters};
   try {
     if (filter.active()) {
-      const FilteredIds ids = filter_library(store, filter);
-      asset_model->refresh(ids.assets, ids.collections);
+      const FilteredIds ids = filter_library(store, *contents, filter);
+      asset_model->show(contents, ids.assets, ids.collections);
       status(filter_status_text(filter, ids), 4000);
     } else {
-      asset_model->refresh();
+      asset_model->show(contents);
       status(QStringLiteral("Showing all items"), 2000);
     }
   } catch (const std::exception& error) {
@@ -329,24 +351,31 @@ void LibraryWindow::apply_all_filters() {
 }
 
 void LibraryWindow::_update_center_page() {
-  bool empty = false;
-  try {
-    empty = store.count_assets() == 0;
-  } catch (const std::exception& error) {
-    console_print(std::string("Could not count the library's files: ") + error.what());
+  const auto contents = asset_model->contents();
+  const bool empty = contents != nullptr && contents->assets.empty();
+  if (empty) {
+    _show_welcome_page();
+  } else {
+    center_stack->setCurrentIndex(TABLE_PAGE);
   }
-  center_stack->setCurrentIndex(empty ? WELCOME_PAGE : TABLE_PAGE);
 }
 
-void LibraryWindow::_rebuild_type_list() {
-  const QString remembered = type_combo->currentData().toString();
-  std::vector<TypeChoice> choices;
-  try {
-    choices = type_choices(store.list_assets());
-  } catch (const std::exception& error) {
-    console_print(std::string("Could not read the library's file types: ") + error.what());
-    choices = {{QStringLiteral("All File Types"), QString()}};
+void LibraryWindow::_show_welcome_page() {
+  if (welcome_panel == nullptr) {
+    // The panel keeps its own width, centred on its page.
+    welcome_panel = new WelcomePanel(welcome_page);
+    welcome_page->layout()->addWidget(welcome_panel);
+    welcome_page->layout()->setAlignment(welcome_panel, Qt::AlignCenter);
+    connect(welcome_panel, &WelcomePanel::add_files_requested, this, [this] { _on_add_files(); });
+    connect(welcome_panel, &WelcomePanel::open_practice_requested, this, [this] { _return_to_practice(); });
   }
+  center_stack->setCurrentIndex(WELCOME_PAGE);
+}
+
+void LibraryWindow::_rebuild_type_list(bool refilter) {
+  const QString remembered = type_combo->currentData().toString();
+  const auto contents = asset_model->contents();
+  const std::vector<TypeChoice> choices = type_choices(contents != nullptr ? contents->assets : NO_ASSETS);
   {
     const QSignalBlocker quiet(type_combo);
     type_combo->clear();
@@ -355,7 +384,7 @@ void LibraryWindow::_rebuild_type_list() {
     type_combo->setCurrentIndex(again >= 0 ? again : 0);
   }
   active_file_type = type_combo->currentData().toString();
-  apply_all_filters();
+  if (refilter) _refilter();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -365,7 +394,7 @@ void LibraryWindow::_show_quick_start() {
   show();
   raise();
   activateWindow();
-  center_stack->setCurrentIndex(WELCOME_PAGE);
+  _show_welcome_page();
 }
 
 void LibraryWindow::_return_to_practice() {

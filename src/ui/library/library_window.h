@@ -93,7 +93,8 @@ class LibraryWindow : public QMainWindow {
   QComboBox* type_combo = nullptr;
   TagFilterWidget* tag_filter = nullptr;
   QStackedWidget* center_stack = nullptr;
-  WelcomePanel* welcome_panel = nullptr;
+  QWidget* welcome_page = nullptr;
+  WelcomePanel* welcome_panel = nullptr;  // made when first shown
   AssetTableView* asset_table = nullptr;
   QTabWidget* items_tab_widget = nullptr;
   QLabel* lbl_pl = nullptr;
@@ -117,8 +118,12 @@ class LibraryWindow : public QMainWindow {
   void _on_search_changed(const QString& text);
   void _on_type_changed(int index);
   void _on_tags_changed(const QStringList& tag_names);
-  void _rebuild_type_list();
+  // Rebuilds the type list from the library as last read, then (unless told not to) filters again.
+  void _rebuild_type_list(bool refilter = true);
+  // Filters the library as last read (the filters changed, the library did not).
+  void _refilter();
   void _update_center_page();
+  void _show_welcome_page();
   void _on_add_files();
   void _import_files(const QStringList& paths);
   void _on_add_url();
@@ -159,6 +164,7 @@ class LibraryWindow : public QMainWindow {
   // The table rows that are selected, in ascending row order.
   std::vector<LibraryRow> _selected_rows() const;
   void _refresh_practice_playlists();
+  void _show_filtered(const std::shared_ptr<const LibraryContents>& contents);
 
   std::unique_ptr<QSettings> settings_;  // group "LibraryWindow"
 };

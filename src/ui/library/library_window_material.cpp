@@ -41,6 +41,9 @@ void LibraryWindow::_on_add_files() {
 void LibraryWindow::_import_files(const QStringList& paths) {
   std::vector<Asset> added;
   try {
+    // New file types are judged against the library as it was before this import: the practice
+    // window's scan of the library must have seen it first.
+    if (practice_window != nullptr) practice_window->_ensure_library_scanned();
     std::vector<std::string> files;
     files.reserve(static_cast<std::size_t>(paths.size()));
     for (const QString& path : paths) files.push_back(path.toStdString());
@@ -59,6 +62,7 @@ void LibraryWindow::_import_files(const QStringList& paths) {
     }
     ItemEditDialog editor(rows, store, this, ItemEditDialog::MODE_IMPORT);
     if (run_dialog(editor) == QDialog::Accepted) {
+      apply_all_filters();
       _rebuild_type_list();
       status(QStringLiteral("Added %1 file(s)").arg(added.size()), 3000);
       _check_for_new_file_types();
@@ -150,6 +154,7 @@ OpenResult LibraryWindow::_open_asset(const Asset& asset) {
   std::optional<std::string> app;
   const bool web = asset.kind == "url" || is_web_address(asset.path);
   if (practice_window != nullptr && !web) {
+    practice_window->_ensure_library_scanned();
     app = get_default_app_for_file(asset.path, &practice_window->app_mapping, &practice_window->locked_apps);
   }
   return open_in_default_app(asset.path, app);
