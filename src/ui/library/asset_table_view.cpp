@@ -321,8 +321,14 @@ void AssetTableView::add_selected_to_collection(std::int64_t collection_id) {
 
 void AssetTableView::edit_rows(const std::vector<LibraryRow>& rows) {
   if (rows.empty()) return;
-  ItemEditDialog editor(rows, window_->store, window_, ItemEditDialog::MODE_EDIT);
-  if (run_dialog(editor) != QDialog::Accepted) return;
+  try {
+    ItemEditDialog editor(rows, window_->store, window_, ItemEditDialog::MODE_EDIT);
+    if (run_dialog(editor) != QDialog::Accepted) return;
+  } catch (const std::exception& error) {
+    prompts().critical(window_, QStringLiteral("Error Editing Items"),
+                       QStringLiteral("An error occurred:\n") + error_text(error));
+    return;
+  }
   window_->apply_all_filters();
   window_->pl_items_model->refresh();
   window_->update_total_playlist_time();

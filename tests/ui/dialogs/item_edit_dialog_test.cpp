@@ -256,6 +256,19 @@ TEST_F(ItemEditor, CancellingACollectionBeingCreatedDeletesItButKeepsItsFiles) {
   EXPECT_EQ(count("FROM asset_tags WHERE asset_id = " + std::to_string(backing)), 1);
 }
 
+TEST_F(ItemEditor, AWriteThatFailsIsReportedAndTheTickShowsWhatTheLibraryHolds) {
+  ItemEditDialog dialog({asset_row(etude, "Etude"), asset_row(tab, "Tab")}, store);
+  peek.exec("DELETE FROM assets WHERE id = " + std::to_string(tab));  // gone behind the editor's back
+  dialog.tag_checkbox(1, tag_index_song)->click();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].title, "Error Updating Item");
+  EXPECT_FALSE(dialog.tag_checkbox(1, tag_index_song)->isChecked());
+  EXPECT_EQ(count("FROM asset_tags"), 0);
+  // The editor stays usable.
+  dialog.tag_checkbox(0, tag_index_song)->click();
+  EXPECT_EQ(count("FROM asset_tags WHERE asset_id = " + std::to_string(etude)), 1);
+}
+
 TEST_F(ItemEditor, TheTableShowsUpToTwelveRowsReservesThreeAndScrollsPastTwelve) {
   std::vector<LibraryRow> many;
   for (int i = 0; i < 20; ++i) many.push_back(asset_row(add_file("f" + std::to_string(i) + ".pdf"), "f"));
