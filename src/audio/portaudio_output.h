@@ -9,9 +9,13 @@ namespace lumetto {
 // The real output: one PortAudio callback stream per open() on the default output device.
 // PortAudio is initialised once for the process (by the constructor) and terminated when the last
 // holder lets go, after every stream it handed out is closed.
+//
+// With `realtime_scheduling`, streams on ALSA ask for a real-time (FIFO) callback thread, so a busy
+// machine does not starve the clicks. The system may refuse; the stream then plays at normal
+// priority and the refusal is logged.
 class PortAudioOutput final : public AudioOutput {
  public:
-  PortAudioOutput();
+  explicit PortAudioOutput(bool realtime_scheduling = true);
   ~PortAudioOutput() override;
   PortAudioOutput(const PortAudioOutput&) = delete;
   PortAudioOutput& operator=(const PortAudioOutput&) = delete;
@@ -23,6 +27,7 @@ class PortAudioOutput final : public AudioOutput {
   const std::string& init_error() const { return init_error_; }
 
  private:
+  const bool realtime_scheduling_;
   bool initialised_ = false;
   std::string init_error_;
 };

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,72 +13,14 @@
 #include <vector>
 
 #include "audio/metronome_engine.h"
+#include "audio/support/sink_recorder.h"
 
 namespace lumetto {
 namespace {
 
-constexpr int RATE = 44100;
+constexpr int RATE = testing::SINK_RATE;
 constexpr float VOLUME = 0.8f;
-
-// Records the default sink's monitor as raw 32-bit float stereo, the format the sink runs in, so
-// nothing is resampled or quantised on the way.
-class SinkRecorder {
- public:
-  bool start(std::string& why) {
-    process_.setProgram("parec");
-    process_.setArguments({"--latency-msec=10", "--raw", "--format=float32le", "--rate=44100", "--channels=2",
-                           "-d", "testsink.monitor"});
-    process_.start();
-    if (!process_.waitForStarted(5000)) {
-      why = "parec did not start: " + process_.errorString().toStdString();
-      return false;
-    }
-    // Recording must already flow when playback begins, or the first clicks are missed.
-    QElapsedTimer waited;
-    waited.start();
-    while (bytes_.size() < static_cast<std::size_t>(RATE / 10) * 8) {
-      if (waited.elapsed() > 5000 || process_.state() != QProcess::Running) {
-        why = "parec produced no audio: " + process_.readAllStandardError().toStdString();
-        return false;
-      }
-      read(20);
-    }
-    return true;
-  }
-
-  void read(int wait_ms) {
-    process_.waitForReadyRead(wait_ms);
-    const QByteArray chunk = process_.readAllStandardOutput();
-    bytes_.insert(bytes_.end(), chunk.begin(), chunk.end());
-  }
-
-  // Left and right channel, as read so far.
-  std::vector<float> finish(std::vector<float>& right) {
-    process_.terminate();
-    process_.waitForFinished(3000);
-    const QByteArray rest = process_.readAllStandardOutput();
-    bytes_.insert(bytes_.end(), rest.begin(), rest.end());
-    const std::size_t frames = bytes_.size() / 8;
-    std::vector<float> left(frames);
-    right.assign(frames, 0.0f);
-    for (std::size_t i = 0; i < frames; ++i) {
-      std::memcpy(&left[i], &bytes_[8 * i], 4);
-      std::memcpy(&right[i], &bytes_[8 * i + 4], 4);
-    }
-    return left;
-  }
-
-  ~SinkRecorder() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(3000);
-    }
-  }
-
- private:
-  QProcess process_;
-  std::vector<char> bytes_;
-};
+using testing::SinkRecorder;
 
 // First frame of each click: the first audible frame after a long silence. A click starts at zero
 // phase, so this is one frame after its rendered position, the same for every click.
@@ -99,14 +39,10 @@ std::vector<std::int64_t> find_onsets(const std::vector<float>& samples) {
 }
 
 TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
-  const char* server = std::getenv("LUMETTO_AUDIO_SERVER");
-  ASSERT_TRUE(server != nullptr && std::string(server) == "1")
-      << "no test audio server: this test runs under test.sh, which starts a private PulseAudio server "
-         "with the null sink 'testsink' (scripts/test-services.sh); PULSE_SERVER="
-      << (std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "(unset)");
+  std::string why;
+  ASSERT_TRUE(testing::audio_server_running(why)) << why;
 
   SinkRecorder recorder;
-  std::string why;
   ASSERT_TRUE(recorder.start(why)) << why;
 
   MetronomeEngine engine;
