@@ -15,7 +15,8 @@ namespace lumetto {
 // PulseAudio the jump shows within a few blocks, sometimes split over two or three, with a frame or
 // two of jitter in between, and with a larger settling at the stream's start.
 //
-// So: the first blocks only set the reference; afterwards a departure of more than
+// So: the first STARTUP_BLOCKS blocks only set the reference (a gap among them cannot be told from
+// the settling; only the host's flags count there). Afterwards a departure of more than
 // GAP_THRESHOLD_FRAMES from it is one gap, and the reference then follows the timeline for
 // SETTLE_BLOCKS so the rest of the same jump is not counted again. A block the host flagged is
 // already counted by its flags; its jump is followed the same way. Otherwise the reference creeps
