@@ -78,11 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // The jump shows over three blocks, as through PulseAudio: counted once, when it passes
                       // the threshold.
                       with("GapShownInParts", {{0, 0.0}, {20, 20.0}, {21, 133.0}, {23, 296.0}},
-                           {{21, 133.0}}),
+                           {{21, 131.0}}),
                       with("SkippedFrames", {{0, 0.0}, {20, -513.0}}, {{20, -513.0}}),
                       with("TwoGapsApart", {{0, 0.0}, {20, 60.0}, {30, 300.0}}, {{20, 60.0}, {30, 240.0}}),
                       // Below the threshold: a wobble, not a gap a listener could hear.
-                      with("SmallStepIsNotAGap", {{0, 0.0}, {20, 20.0}}, {}),
+                      with("SmallStepIsNotAGap", {{0, 0.0}, {20, 28.0}}, {}),
                       // A flagged block is counted by its flags; the jump that follows it is the same gap.
                       with("FlaggedGapIsNotCountedTwice", {{0, 0.0}, {23, 270.0}}, {}, {20}),
                       // ...but a later, separate gap is.
@@ -100,6 +100,21 @@ TEST(Timeline, AClockThatDriftsIsNotAGapButAJumpOnTopOfItIs) {
     if (timeline.on_block(10.0 + frame / RATE, BLOCK, false) != 0.0) gaps.push_back(b);
   }
   EXPECT_EQ(gaps, std::vector<int>{blocks / 2});
+}
+
+TEST(Timeline, ACreepOfAFrameOrTwoPerBlockIsNotAGap) {
+  // As PulseAudio's timing wanders on a busy machine: 1.5 frames a block for 200 blocks (6.9 ms
+  // in all), while the recording shows every frame in place; then a real gap of 40 frames.
+  OutputTimeline timeline(RATE);
+  std::vector<int> gaps;
+  double lateness = 0.0;
+  for (int b = 0; b < 400; ++b) {
+    if (b >= 20 && b < 220) lateness += 1.5;
+    if (b == 300) lateness += 40.0;
+    if (timeline.on_block(10.0 + (b * double(BLOCK) + lateness) / RATE, BLOCK, false) != 0.0)
+      gaps.push_back(b);
+  }
+  EXPECT_EQ(gaps, std::vector<int>{300});
 }
 
 TEST(Timeline, WithoutTimesFromTheHostNothingIsReported) {
