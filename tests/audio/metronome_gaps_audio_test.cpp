@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "audio/metronome_engine.h"
 #include "audio/portaudio_output.h"
 #include "audio/support/sink_recorder.h"
+#include "support/test_environment.h"
 
 namespace lumetto {
 namespace {
@@ -58,6 +61,18 @@ class TappedOutput final : public AudioOutput {
   bool flagged(std::size_t block) const { return flags_[block]; }
   int scheduling_policy() const { return tap_.policy.load(); }
 
+  // For a look after a failure: one line per block with the host's output time (in frames, less
+  // the frames delivered before the block), the engine's count after it and whether the host
+  // flagged it.
+  void save(const std::filesystem::path& file) const {
+    std::ofstream out(file);
+    out.precision(12);
+    for (std::size_t b = 0; b < blocks(); ++b) {
+      out << b << ' ' << times_[b] * RATE - double(b * BLOCK) << ' ' << counts_[b] << ' ' << int(flags_[b])
+          << '\n';
+    }
+  }
+
  private:
   struct Tap final : AudioRenderer {
     explicit Tap(TappedOutput* o) : owner(o) {}
@@ -72,6 +87,7 @@ class TappedOutput final : public AudioOutput {
       if (b < owner->counts_.size()) {
         owner->counts_[b] = owner->engine_->xrun_count();
         owner->flags_[b] = info.status_flags != 0;
+        owner->times_[b] = info.output_time;
       }
       blocks.store(b + 1, std::memory_order_release);
     }
@@ -81,6 +97,7 @@ class TappedOutput final : public AudioOutput {
   const MetronomeEngine* engine_ = nullptr;
   std::vector<int> counts_;
   std::vector<char> flags_;
+  std::vector<double> times_ = std::vector<double>(counts_.size());
 
   Tap tap_{this};
 };
@@ -300,6 +317,14 @@ TEST_P(GapsTest, EveryGapInTheSoundIsCounted) {
       double(output->blocks() * BLOCK) / RATE, output->blocks(), gaps.size(), static_cast<long long>(silence),
       gaps.size() - std::size_t(uncounted + out_of_reach), out_of_reach, engine.xrun_count(), flagged,
       engine.xrun_count() - flagged, listed.empty() ? " none" : listed.c_str());
+  if (uncounted > 0) {
+    const std::filesystem::path dir = testing::make_temp_dir("gaps");
+    output->save(dir / "blocks.txt");
+    std::ofstream(dir / "recording.f32", std::ios::binary)
+        .write(reinterpret_cast<const char*>(left.data()), std::streamsize(left.size() * sizeof(float)));
+    std::printf("the recording and the blocks' timing are in %s (kept with LUMETTO_KEEP_TEST_SCRATCH=1)\n",
+                dir.c_str());
+  }
   RecordProperty("gaps", int(gaps.size()));
   RecordProperty("counted", engine.xrun_count());
   EXPECT_EQ(uncounted, 0);
