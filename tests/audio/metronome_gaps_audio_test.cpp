@@ -61,14 +61,14 @@ class TappedOutput final : public AudioOutput {
   bool flagged(std::size_t block) const { return flags_[block]; }
   int scheduling_policy() const { return tap_.policy.load(); }
 
-  // For a look after a failure: one line per block with the host's output time (in frames, less
-  // the frames delivered before the block), the engine's count after it and whether the host
-  // flagged it.
+  // For a look after a failure: one line per block with the host's output time (in frames from the
+  // first block's, less the frames delivered before the block), the engine's count after it and
+  // whether the host flagged it.
   void save(const std::filesystem::path& file) const {
     std::ofstream out(file);
     out.precision(12);
     for (std::size_t b = 0; b < blocks(); ++b) {
-      out << b << ' ' << times_[b] * RATE - double(b * BLOCK) << ' ' << counts_[b] << ' ' << int(flags_[b])
+      out << b << ' ' << (times_[b] - times_[0]) * RATE - double(b * BLOCK) << ' ' << counts_[b] << ' ' << int(flags_[b])
           << '\n';
     }
   }
