@@ -10,12 +10,15 @@ namespace lumetto {
 // PortAudio is initialised once for the process (by the constructor) and terminated when the last
 // holder lets go, after every stream it handed out is closed.
 //
-// With `realtime_scheduling`, streams on ALSA ask for a real-time (FIFO) callback thread, so a busy
-// machine does not starve the clicks. The system may refuse; the stream then plays at normal
-// priority and the refusal is logged.
+// With `realtime_scheduling`, streams on ALSA ask for a real-time (FIFO) callback thread. The system
+// may refuse; the stream then plays at normal priority. The program does not ask: through the ALSA
+// plugin of a sound server (PulseAudio here, the usual case on a desktop) the callback only feeds
+// the server's client library, and recording the test server's sink with both cores busy showed
+// two to four times as many gaps with a real-time callback as without (for example 213 against 77
+// and 152 against 35 in 30 s), and timing that hid some of them from the gap watch.
 class PortAudioOutput final : public AudioOutput {
  public:
-  explicit PortAudioOutput(bool realtime_scheduling = true);
+  explicit PortAudioOutput(bool realtime_scheduling = false);
   ~PortAudioOutput() override;
   PortAudioOutput(const PortAudioOutput&) = delete;
   PortAudioOutput& operator=(const PortAudioOutput&) = delete;
