@@ -23,8 +23,27 @@ TEST(SharedTables, SubdivisionsMapBothWaysWithFallbacks) {
 
 TEST(SharedTables, BeatsPerMeasureUsesTheNumberBeforeTheSlash) {
   const std::vector<std::pair<std::string_view, int>> cases = {
-      {"2/4", 2}, {"3/4", 3}, {"6/8", 6}, {"7/8", 7},   {"12/8", 12}, {" 5 /4", 5},
-      {"4", 4},   {"", 4},    {"x/4", 4}, {"3.5/4", 4}, {"/4", 4},
+      {"2/4", 2},
+      {"3/4", 3},
+      {"6/8", 6},
+      {"7/8", 7},
+      {"12/8", 12},
+      {" 5 /4", 5},
+      {"4", 4},
+      {"", 4},
+      {"x/4", 4},
+      {"3.5/4", 4},
+      {"/4", 4},
+      // Bounded, so a stray stored value cannot make a measure of gigabytes.
+      {"32/4", 32},
+      {"33/4", 32},
+      {"3000/4", 32},
+      {"2147483647/4", 32},
+      {"99999999999/4", 32},
+      {"1/4", 1},
+      {"0/4", 1},
+      {"-3/4", 1},
+      {"-99999999999/4", 1},
   };
   for (const auto& [text, beats] : cases) EXPECT_EQ(beats_per_measure(text), beats) << text;
 }
