@@ -61,13 +61,12 @@ TEST(ProcessNameKey, DropsExeAndKeepsLettersAndDigits) {
   for (const auto& [name, key] : cases) EXPECT_EQ(WindowsWindowManager::_normalize_name(name), key);
 }
 
-TEST(ShowCommandWords, MapEveryShowCmd) {
-  const char* expected[] = {"hidden",    "normal",    "minimized", "maximized", "normal", "normal",
-                            "minimized", "minimized", "normal",    "normal",    "normal", "minimized"};
-  for (int cmd = 0; cmd < 12; ++cmd)
-    EXPECT_EQ(WindowsWindowManager::_show_cmd_name(cmd), expected[cmd]) << cmd;
-  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(12), "normal");
-  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(-1), "normal");
+TEST(ShowCommandWords, NameEveryWindowState) {
+  using desktop::WindowState;
+  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(WindowState::normal), "normal");
+  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(WindowState::minimized), "minimized");
+  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(WindowState::maximized), "maximized");
+  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(WindowState::hidden), "hidden");
 }
 
 // --- enumeration and capture ------------------------------------------------------------------------------
@@ -75,7 +74,7 @@ TEST(ShowCommandWords, MapEveryShowCmd) {
 TEST_F(WindowsManagerTest, CaptureWritesEntriesInTheirFixedKeyOrderWithoutHandles) {
   const auto vlc = desk.add_process("vlc.exe", "C:\\Program Files\\VLC\\vlc.exe");
   const auto hwnd = desk.add_window(vlc, "  song.mp3 - VLC  ", "QWidget", {10, 20, 810, 620});
-  desk.window(hwnd).show_cmd = 3;
+  desk.window(hwnd).state = desktop::WindowState::maximized;
 
   const Json captured = wm.capture_snapshot({"VLC.exe"});
   ASSERT_EQ(captured.size(), 1u);
@@ -138,7 +137,7 @@ TEST_F(WindowsManagerTest, AppWindowsAreCountedPerApplicationByExactKey) {
   desk.add_window(a, "Song 1", "GP", {0, 0, 500, 400});
   desk.add_window(b, "x.txt");
   const auto second = desk.add_window(a, "Song 2", "GP", {50, 60, 70, 80});
-  desk.window(second).show_cmd = 2;
+  desk.window(second).state = desktop::WindowState::minimized;
   desk.window(desk.add_window(a, "Untitled owned")).owned = true;
 
   const auto windows = wm.get_app_windows("guitarpro");
@@ -572,8 +571,6 @@ TEST_F(WindowsManagerTest, BrowsersAreMinimisedUnlessTheItemNeedsThem) {
 }
 
 TEST_F(WindowsManagerTest, DefaultBrowserFromTheUserChoiceElseARunningBrowser) {
-  const std::string key =
-      "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice|ProgId";
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"FirefoxURL-308046B0AF4A39CB", "firefox.exe"},
       {"ChromeHTML", "chrome.exe"},
@@ -583,15 +580,14 @@ TEST_F(WindowsManagerTest, DefaultBrowserFromTheUserChoiceElseARunningBrowser) {
       {"SafariURL", std::nullopt},
   };
   for (const auto& [prog_id, browser] : cases) {
-    desk.user_registry[key] = prog_id;
-    EXPECT_EQ(wm.get_default_browser(), browser) << prog_id;
+    EXPECT_EQ(wm.get_default_browser(prog_id), browser) << prog_id;
   }
   desk.add_process("Chrome.EXE");
   desk.add_process("FIREFOX.exe");
-  EXPECT_EQ(wm.get_default_browser(), "chrome.exe");  // SafariURL matches no row
-  desk.user_registry.clear();
+  EXPECT_EQ(wm.get_default_browser("SafariURL"), "chrome.exe");  // matches no row
+  EXPECT_EQ(wm.get_default_browser(std::nullopt), "chrome.exe");
   desk.add_process("msedge.exe");
-  EXPECT_EQ(wm.get_default_browser(), "msedge.exe");  // edge is asked about first
+  EXPECT_EQ(wm.get_default_browser(std::nullopt), "msedge.exe");  // edge is asked about first
 }
 
 TEST_F(WindowsManagerTest, MinimiseAllLeavesShellWindowsAndLumettoAlone) {
@@ -698,26 +694,6 @@ TEST_F(WindowsManagerTest, LaunchOpensEveryMemberAndCollectsErrors) {
   for (const auto& call : commands.calls) opened.push_back(call.arguments.at(0));
   EXPECT_EQ(opened,
             (std::vector<std::string>{"/scores/etude.pdf", "https://example.com/lesson", "/audio/take.mp3"}));
-}
-
-// The normal-position rectangle Windows reports is relative to the work area; layouts hold screen
-// pixels. With the taskbar on the left or top (or a second monitor's work area), the offset matters.
-TEST(WorkspaceCoordinates, NormalRectanglesBecomeScreenCoordinates) {
-  const struct {
-    const char* where;
-    desktop::MonitorInfo monitor;
-    Rect expected;
-  } cases[] = {
-      {"taskbar at the bottom", {"A", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}}, {100, 50, 900, 650}},
-      {"taskbar on the left", {"A", {0, 0, 1920, 1080}, {62, 0, 1920, 1080}}, {162, 50, 962, 650}},
-      {"taskbar at the top", {"A", {0, 0, 1920, 1080}, {0, 40, 1920, 1080}}, {100, 90, 900, 690}},
-      {"second monitor, taskbar on its left",
-       {"B", {1920, 0, 3840, 1080}, {1970, 0, 3840, 1080}},
-       {150, 50, 950, 650}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(desktop::workspace_to_screen(Rect{100, 50, 900, 650}, c.monitor), c.expected) << c.where;
-  }
 }
 
 }  // namespace

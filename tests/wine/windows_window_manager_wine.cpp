@@ -13,7 +13,8 @@
 
 #include "core/text.h"
 #include "support/wine_support.h"
-#include "window_management/windows/desktop_win32.h"
+#include "window_management/desktop/win32/desktop_win32.h"
+#include "window_management/desktop/win32/win32_placement.h"
 #include "window_management/windows/windows_window_manager.h"
 
 namespace lumetto {
@@ -58,7 +59,8 @@ RECT window_rect(HWND window) {
 Rect4 normal_rect_of(HWND window) { return rect4_of(placement_of(window).rcNormalPosition); }
 
 std::string show_word(HWND window) {
-  return WindowsWindowManager::_show_cmd_name(placement_of(window).showCmd);
+  return WindowsWindowManager::_show_cmd_name(
+      desktop::window_state_from_show_cmd(static_cast<int>(placement_of(window).showCmd)));
 }
 
 const WindowEntry* entry_titled(const WindowLayout& layout, const std::string& title) {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "window_management/windows/desktop_seam.h"
-#include "window_management/x11/x11_desktop.h"
+#include "window_management/desktop/desktop_seam.h"
+#include "window_management/desktop/x11/x11_desktop.h"
 #include "x11/support/test_windows.h"
 
 // Last: Xlib's macros (None, Status, ...) would clash with the headers above.
@@ -66,7 +66,7 @@ struct Answers {
   std::optional<desktop::ProcessInfo> process;
   bool operator==(const Answers& o) const {
     const auto same_placement = [](const auto& a, const auto& b) {
-      return a.has_value() == b.has_value() && (!a || (a->show_cmd == b->show_cmd && a->normal == b->normal));
+      return a.has_value() == b.has_value() && (!a || (a->state == b->state && a->normal == b->normal));
     };
     const auto same_process = [](const auto& a, const auto& b) {
       return a.has_value() == b.has_value() &&
@@ -136,9 +136,9 @@ TEST_F(X11DesktopTest, ASurveyAnswersAsSingleQuestionsDoAndSeesOurOwnChanges) {
     EXPECT_EQ(desktop_->window_rect(*w), moved);
     desktop_->show_window(*w, ShowCommand::minimize);
     ASSERT_TRUE(desktop_->placement(*w));
-    EXPECT_EQ(desktop_->placement(*w)->show_cmd, 2);
+    EXPECT_EQ(desktop_->placement(*w)->state, desktop::WindowState::minimized);
     desktop_->show_window(*w, ShowCommand::restore);
-    EXPECT_EQ(desktop_->placement(*w)->show_cmd, 1);
+    EXPECT_EQ(desktop_->placement(*w)->state, desktop::WindowState::normal);
   }
 
   // Once the survey is over, a change made by someone else shows too.
@@ -170,7 +170,7 @@ TEST_F(X11DesktopTest, PlacesTheFrameExactlyWhereAsked) {
                               << frame->bottom;
     const auto placement = desktop_->placement(*w);
     ASSERT_TRUE(placement);
-    EXPECT_EQ(placement->show_cmd, 1);
+    EXPECT_EQ(placement->state, desktop::WindowState::normal);
     EXPECT_EQ(placement->normal, target);
   }
 }
@@ -185,21 +185,21 @@ TEST_F(X11DesktopTest, MinimisesMaximisesAndRestores) {
   ASSERT_TRUE(normal);
 
   desktop_->show_window(*w, ShowCommand::minimize);
-  EXPECT_EQ(desktop_->placement(*w)->show_cmd, 2);
+  EXPECT_EQ(desktop_->placement(*w)->state, desktop::WindowState::minimized);
   EXPECT_TRUE(desktop_->is_visible(*w)) << "a minimised window still counts as on screen";
 
   desktop_->show_window(*w, ShowCommand::restore);
-  EXPECT_EQ(desktop_->placement(*w)->show_cmd, 1);
+  EXPECT_EQ(desktop_->placement(*w)->state, desktop::WindowState::normal);
   EXPECT_EQ(desktop_->window_rect(*w), normal);
 
   desktop_->show_window(*w, ShowCommand::maximize);
-  EXPECT_EQ(desktop_->placement(*w)->show_cmd, 3);
+  EXPECT_EQ(desktop_->placement(*w)->state, desktop::WindowState::maximized);
   const auto maximised = desktop_->window_rect(*w);
   ASSERT_TRUE(maximised);
   EXPECT_GT(maximised->right - maximised->left, 1000);
 
   desktop_->show_window(*w, ShowCommand::show_normal);
-  EXPECT_EQ(desktop_->placement(*w)->show_cmd, 1);
+  EXPECT_EQ(desktop_->placement(*w)->state, desktop::WindowState::normal);
   EXPECT_EQ(desktop_->window_rect(*w), normal);
 }
 
@@ -210,8 +210,8 @@ TEST_F(X11DesktopTest, ClosesPolitelyOrTerminates) {
   const auto s = wait_for_window(*desktop_, "stubborn window");
   ASSERT_TRUE(p && s);
 
-  EXPECT_TRUE(desktop_->post_close(*p));
-  EXPECT_TRUE(desktop_->post_close(*s));
+  EXPECT_TRUE(desktop_->request_close(*p));
+  EXPECT_TRUE(desktop_->request_close(*s));
   EXPECT_TRUE(polite.wait_for_exit(5000)) << "a polite close request should end the test application";
   EXPECT_FALSE(stubborn.wait_for_exit(500)) << "the stubborn window ignores close requests";
   EXPECT_TRUE(desktop_->process_exists(stubborn.pid()));
@@ -236,7 +236,7 @@ TEST_F(X11DesktopTest, AVanishedWindowIsReportedNotFatal) {
   EXPECT_FALSE(desktop_->is_visible(*w));
   EXPECT_THROW(desktop_->set_window_pos(*w, 0, 0, 100, 100), desktop::DesktopError);
   EXPECT_THROW(desktop_->show_window(*w, ShowCommand::minimize), desktop::DesktopError);
-  EXPECT_FALSE(desktop_->post_close(*w));
+  EXPECT_FALSE(desktop_->request_close(*w));
 }
 
 TEST_F(X11DesktopTest, TerminalSettlesOnItsSizeIncrement) {

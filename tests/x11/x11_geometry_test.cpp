@@ -1,6 +1,6 @@
 // The pure rules of the X11 desktop: where a client asks to go for a frame position, and what /proc says.
 
-#include "window_management/x11/x11_desktop.h"
+#include "window_management/desktop/x11/x11_desktop.h"
 
 #include "support/test_environment.h"
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "window_management/desktop/x11/x11_desktop.h"
 #include "window_management/manager.h"
 #include "window_management/windows/windows_window_manager.h"
-#include "window_management/x11/x11_desktop.h"
 #include "x11/support/test_windows.h"
 
 namespace lumetto {
@@ -86,10 +86,10 @@ TEST_F(X11WindowManagerTest, CapturesAndRestoresPositionsAndStates) {
   EXPECT_EQ(result.restored, 3) << (result.errors.empty() ? "" : result.errors.front());
   EXPECT_EQ(result.failed, 0);
   EXPECT_EQ(desktop_->window_rect(wa), ra);
-  EXPECT_EQ(desktop_->placement(wa)->show_cmd, 1);
+  EXPECT_EQ(desktop_->placement(wa)->state, desktop::WindowState::normal);
   EXPECT_EQ(desktop_->window_rect(wb), rb);
-  EXPECT_EQ(desktop_->placement(wb)->show_cmd, 1);
-  EXPECT_EQ(desktop_->placement(wc)->show_cmd, 3);
+  EXPECT_EQ(desktop_->placement(wb)->state, desktop::WindowState::normal);
+  EXPECT_EQ(desktop_->placement(wc)->state, desktop::WindowState::maximized);
 }
 
 TEST_F(X11WindowManagerTest, RestoreMovedWindowsLeavesWindowsWithinTolerance) {
@@ -161,7 +161,7 @@ TEST_F(X11WindowManagerTest, TheProcessManagerWorksOnTheX11Desktop) {
   EXPECT_TRUE(get_manager().is_app_running(APP));
   // Start-up's "minimise everything else" iconifies other applications' windows.
   EXPECT_TRUE(minimize_all_windows());
-  EXPECT_EQ(desktop_->placement(w)->show_cmd, 2);
+  EXPECT_EQ(desktop_->placement(w)->state, desktop::WindowState::minimized);
 }
 
 }  // namespace

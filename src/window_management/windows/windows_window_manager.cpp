@@ -164,20 +164,18 @@ std::string WindowsWindowManager::_normalize_name(std::optional<std::string_view
   return key;
 }
 
-std::string WindowsWindowManager::_show_cmd_name(int show_cmd) {
-  switch (show_cmd) {
-    case 0:
+std::string WindowsWindowManager::_show_cmd_name(desktop::WindowState state) {
+  switch (state) {
+    case desktop::WindowState::hidden:
       return "hidden";
-    case 2:
-    case 6:
-    case 7:
-    case 11:
+    case desktop::WindowState::minimized:
       return "minimized";
-    case 3:
+    case desktop::WindowState::maximized:
       return "maximized";
-    default:
-      return "normal";
+    case desktop::WindowState::normal:
+      break;
   }
+  return "normal";
 }
 
 std::optional<desktop::ProcessInfo> WindowsWindowManager::_get_process_info(ProcessId pid) {
@@ -203,7 +201,7 @@ std::vector<WindowRecord> WindowsWindowManager::_enum_visible_windows() {
       }
     }
     if (const auto placement = desktop_.placement(hwnd)) {
-      record.show_cmd = _show_cmd_name(placement->show_cmd);
+      record.show_cmd = _show_cmd_name(placement->state);
       record.normal_rect = placement->normal;
     }
     record.current_rect = desktop_.window_rect(hwnd).value_or(record.normal_rect);
@@ -325,7 +323,7 @@ void WindowsWindowManager::_close_process_gracefully(const std::string& process_
   std::set<ProcessId> asked;
   for (const auto& [hwnd, pid] : windows) {
     try {
-      if (desktop_.post_close(hwnd)) asked.insert(pid);
+      if (desktop_.request_close(hwnd)) asked.insert(pid);
     } catch (const std::exception&) {
       // A window that vanished or refuses the message is simply not waited for.
     }
@@ -439,7 +437,7 @@ void WindowsWindowManager::close_apps(const std::vector<std::string>& app_names)
     try {
       for (const auto& [hwnd, pid] : visible_windows_of({key})) {
         try {
-          desktop_.post_close(hwnd);
+          desktop_.request_close(hwnd);
         } catch (const std::exception&) {
         }
       }
@@ -497,7 +495,7 @@ std::vector<LiveWindow> WindowsWindowManager::get_app_windows(const std::string&
       window.y = r.top;
       window.width = non_negative(r.right - r.left);
       window.height = non_negative(r.bottom - r.top);
-      window.show_cmd = _show_cmd_name(placement->show_cmd);
+      window.show_cmd = _show_cmd_name(placement->state);
     }
     window.handle = hwnd;
     windows.push_back(std::move(window));
@@ -702,18 +700,13 @@ std::optional<std::string> WindowsWindowManager::resolve_app_identity_with(
   return std::nullopt;
 }
 
-std::optional<std::string> WindowsWindowManager::get_default_browser() {
-  try {
-    const auto prog_id = desktop_.read_user_registry_string(
-        "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice", "ProgId");
-    if (prog_id) {
-      const std::string lowered = ascii_lower(*prog_id);
-      for (const auto& [prefix, browser] : BROWSER_PROG_IDS) {
-        if (lowered.starts_with(prefix)) return std::string(browser);
-      }
+std::optional<std::string> WindowsWindowManager::get_default_browser(
+    const std::optional<std::string>& user_choice_prog_id) {
+  if (user_choice_prog_id) {
+    const std::string lowered = ascii_lower(*user_choice_prog_id);
+    for (const auto& [prefix, browser] : BROWSER_PROG_IDS) {
+      if (lowered.starts_with(prefix)) return std::string(browser);
     }
-  } catch (const std::exception&) {
-    // An unreadable value falls through to the running browsers.
   }
   const auto processes = desktop_.processes();
   for (std::string_view browser : {"msedge.exe", "chrome.exe", "firefox.exe"}) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The window manager that sees other applications through the top-level window list and the process
-// list (Win32, and any desktop that offers the same calls). Its logic runs against a DesktopSeam and
-// needs no Qt; the only Qt part, the nested event loop of the 500 ms waits, is handed in as `pause`.
+// list. It runs on Windows (desktop/win32/) and on Linux under X11 (desktop/x11/): its logic runs against
+// the DesktopSeam and needs neither Qt nor a platform; the only Qt part, the nested event loop of its
+// waits, is handed in as `pause`. The name is the one the rest of Lumetto knows it by.
 
 #include <spdlog/logger.h>
 
@@ -14,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "window_management/desktop/desktop_seam.h"
 #include "window_management/manager.h"
-#include "window_management/windows/desktop_seam.h"
 
 namespace lumetto {
 
@@ -77,14 +78,16 @@ class WindowsWindowManager : public WindowManager {
                                                        IdentityStore* identities,
                                                        const LaunchBaseline& launch_baseline);
 
-  // Windows side of get_default_browser and minimize_all_windows.
-  std::optional<std::string> get_default_browser();
+  // Windows side of get_default_browser and minimize_all_windows. `user_choice_prog_id` is the ProgId
+  // of the user's chosen http handler (desktop/win32 reads it), absent when there is none.
+  std::optional<std::string> get_default_browser(const std::optional<std::string>& user_choice_prog_id);
   bool minimize_all_windows();
 
   // --- module routines ---
   // Process-name key: lower case, a final ".exe" dropped, then only a-z and 0-9 kept.
   static std::string _normalize_name(std::optional<std::string_view> name);
-  static std::string _show_cmd_name(int show_cmd);
+  // The stored word of a window state: "normal", "minimized", "maximized" or "hidden".
+  static std::string _show_cmd_name(desktop::WindowState state);
   std::optional<desktop::ProcessInfo> _get_process_info(desktop::ProcessId pid);
   std::vector<WindowRecord> _enum_visible_windows();
   static int _score_window_match(const WindowEntry& saved, const WindowRecord& live);

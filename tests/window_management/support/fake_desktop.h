@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "window_management/windows/desktop_seam.h"
+#include "window_management/desktop/desktop_seam.h"
 
 namespace lumetto::testing {
 
@@ -27,7 +27,7 @@ class FakeDesktop final : public desktop::DesktopSeam {
     std::string class_name;
     bool visible = true;
     bool owned = false;
-    int show_cmd = 1;
+    desktop::WindowState state = desktop::WindowState::normal;
     Rect normal;
     bool placement_readable = true;
     bool refuses_placement = false;  // set_window_pos fails
@@ -52,7 +52,6 @@ class FakeDesktop final : public desktop::DesktopSeam {
   std::vector<Process> process_list;
   std::vector<Op> ops;
   std::vector<Pid> terminated;
-  std::map<std::string, std::string> user_registry;  // "key|value" -> text
   Pid own_pid = 4242;
 
   Pid add_process(const std::string& name, const std::string& path = {}) {
@@ -116,7 +115,7 @@ class FakeDesktop final : public desktop::DesktopSeam {
   std::optional<desktop::Placement> placement(Handle hwnd) override {
     const Window* w = find(hwnd);
     if (w == nullptr || !w->placement_readable) return std::nullopt;
-    return desktop::Placement{w->show_cmd, w->normal};
+    return desktop::Placement{w->state, w->normal};
   }
   std::optional<Rect> window_rect(Handle hwnd) override {
     if (const Window* w = find(hwnd)) return w->normal;
@@ -132,9 +131,9 @@ class FakeDesktop final : public desktop::DesktopSeam {
     if (w == nullptr) throw desktop::DesktopError("invalid window handle");
     static const char* names[] = {"restore", "maximize", "minimize", "show_normal"};
     ops.push_back(Op{names[static_cast<int>(command)], hwnd});
-    w->show_cmd = command == desktop::ShowCommand::maximize   ? 3
-                  : command == desktop::ShowCommand::minimize ? 2
-                                                              : 1;
+    w->state = command == desktop::ShowCommand::maximize   ? desktop::WindowState::maximized
+               : command == desktop::ShowCommand::minimize ? desktop::WindowState::minimized
+                                                           : desktop::WindowState::normal;
   }
   void set_window_pos(Handle hwnd, int x, int y, int width, int height) override {
     Window* w = find(hwnd);
@@ -142,7 +141,7 @@ class FakeDesktop final : public desktop::DesktopSeam {
     ops.push_back(Op{"set_pos", hwnd, x, y, width, height});
     w->normal = Rect{x, y, x + width, y + height};
   }
-  bool post_close(Handle hwnd) override {
+  bool request_close(Handle hwnd) override {
     Window* w = find(hwnd);
     if (w == nullptr) return false;
     ops.push_back(Op{"close", hwnd});
@@ -174,12 +173,6 @@ class FakeDesktop final : public desktop::DesktopSeam {
     return true;
   }
   Pid own_process_id() override { return own_pid; }
-  std::optional<std::string> read_user_registry_string(const std::string& key,
-                                                       const std::string& value) override {
-    const auto found = user_registry.find(key + "|" + value);
-    if (found == user_registry.end()) return std::nullopt;
-    return found->second;
-  }
 
   std::chrono::steady_clock::time_point now() override {
     return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(elapsed_ms_);

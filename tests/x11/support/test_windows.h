@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "window_management/x11/x11_desktop.h"
+#include "window_management/desktop/x11/x11_desktop.h"
 
 namespace lumetto::testing {
 

@@ -1,6 +1,8 @@
 // Win32 implementation of the desktop seam. Compiled only for Windows targets.
 
-#include "window_management/windows/desktop_win32.h"
+#include "window_management/desktop/win32/desktop_win32.h"
+
+#include "window_management/desktop/win32/win32_placement.h"
 
 #include "core/default_apps.h"
 
@@ -114,7 +116,7 @@ std::optional<Placement> Win32Desktop::placement(WindowHandle window) {
   if ((ex_style & WS_EX_TOOLWINDOW) == 0) {
     if (const auto where = monitor(window)) normal = workspace_to_screen(normal, *where);
   }
-  return Placement{static_cast<int>(placement.showCmd), normal};
+  return Placement{window_state_from_show_cmd(static_cast<int>(placement.showCmd)), normal};
 }
 
 std::optional<Rect> Win32Desktop::window_rect(WindowHandle window) {
@@ -153,7 +155,7 @@ void Win32Desktop::set_window_pos(WindowHandle window, int x, int y, int width, 
   }
 }
 
-bool Win32Desktop::post_close(WindowHandle window) {
+bool Win32Desktop::request_close(WindowHandle window) {
   return PostMessageW(to_hwnd(window), WM_CLOSE, 0, 0) != FALSE;
 }
 
@@ -203,9 +205,10 @@ bool Win32Desktop::terminate_process(ProcessId pid) {
 
 ProcessId Win32Desktop::own_process_id() { return GetCurrentProcessId(); }
 
-std::optional<std::string> Win32Desktop::read_user_registry_string(const std::string& key,
-                                                                   const std::string& value_name) {
-  return win32_read_registry_string(RegistryRoot::current_user, key, value_name);
+std::optional<std::string> read_default_browser_prog_id() {
+  return win32_read_registry_string(
+      RegistryRoot::current_user,
+      "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice", "ProgId");
 }
 
 std::chrono::steady_clock::time_point Win32Desktop::now() { return std::chrono::steady_clock::now(); }

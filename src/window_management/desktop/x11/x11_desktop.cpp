@@ -1,4 +1,4 @@
-#include "window_management/x11/x11_desktop.h"
+#include "window_management/desktop/x11/x11_desktop.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
@@ -627,13 +627,12 @@ std::optional<Placement> X11Desktop::placement(WindowHandle window) {
   if (!f.frame) return std::nullopt;
   Placement p;
   p.normal = *f.frame;
-  // The numbers Windows uses for the same states: 1 normal, 2 minimised, 3 maximised.
   if (impl_->iconic(f)) {
-    p.show_cmd = 2;
+    p.state = WindowState::minimized;
   } else if (impl_->maximized(f)) {
-    p.show_cmd = 3;
+    p.state = WindowState::maximized;
   } else {
-    p.show_cmd = 1;
+    p.state = WindowState::normal;
   }
   return p;
 }
@@ -739,7 +738,7 @@ void X11Desktop::set_window_pos(WindowHandle window, int x, int y, int width, in
   });
 }
 
-bool X11Desktop::post_close(WindowHandle window) {
+bool X11Desktop::request_close(WindowHandle window) {
   impl_->forget_survey();
   if (!impl_->facts(window, WindowFacts::ATTRIBUTES).exists) return false;
   impl_->send_root_message(window, impl_->net_close_window, CurrentTime, SOURCE_PAGER);
@@ -781,10 +780,6 @@ bool X11Desktop::terminate_process(ProcessId pid) {
 }
 
 ProcessId X11Desktop::own_process_id() { return static_cast<ProcessId>(getpid()); }
-
-std::optional<std::string> X11Desktop::read_user_registry_string(const std::string&, const std::string&) {
-  return std::nullopt;  // no registry here
-}
 
 std::chrono::steady_clock::time_point X11Desktop::now() { return Clock::now(); }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "window_management/windows/desktop_seam.h"
+#include "window_management/desktop/desktop_seam.h"
 
 namespace lumetto::desktop {
 
-// The real desktop on Windows: user32 for windows, the ToolHelp process list, the registry.
+// The real desktop on Windows: user32 for windows, the ToolHelp process list.
 class Win32Desktop final : public DesktopSeam {
  public:
   std::vector<WindowHandle> top_level_windows() override;
@@ -19,16 +19,18 @@ class Win32Desktop final : public DesktopSeam {
   std::optional<int> dpi(WindowHandle window) override;
   void show_window(WindowHandle window, ShowCommand command) override;
   void set_window_pos(WindowHandle window, int x, int y, int width, int height) override;
-  bool post_close(WindowHandle window) override;
+  bool request_close(WindowHandle window) override;
   std::vector<ProcessInfo> processes() override;
   std::optional<ProcessInfo> process_info(ProcessId pid) override;
   bool process_exists(ProcessId pid) override;
   bool terminate_process(ProcessId pid) override;
   ProcessId own_process_id() override;
-  std::optional<std::string> read_user_registry_string(const std::string& key,
-                                                       const std::string& value_name) override;
   std::chrono::steady_clock::time_point now() override;
   void sleep_for(std::chrono::milliseconds duration) override;
 };
+
+// The ProgId of the user's chosen handler of http addresses (the default browser), absent when the
+// user has made no choice or it cannot be read.
+std::optional<std::string> read_default_browser_prog_id();
 
 }  // namespace lumetto::desktop

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "window_management/windows/desktop_seam.h"
+#include "window_management/desktop/desktop_seam.h"
 
 namespace lumetto::desktop {
 
@@ -59,16 +59,13 @@ class X11Desktop final : public DesktopSeam {
 
   void show_window(WindowHandle window, ShowCommand command) override;
   void set_window_pos(WindowHandle window, int x, int y, int width, int height) override;
-  bool post_close(WindowHandle window) override;
+  bool request_close(WindowHandle window) override;
 
   std::vector<ProcessInfo> processes() override;
   std::optional<ProcessInfo> process_info(ProcessId pid) override;
   bool process_exists(ProcessId pid) override;
   bool terminate_process(ProcessId pid) override;
   ProcessId own_process_id() override;
-
-  std::optional<std::string> read_user_registry_string(const std::string& key,
-                                                       const std::string& value_name) override;
 
   std::chrono::steady_clock::time_point now() override;
   void sleep_for(std::chrono::milliseconds duration) override;
