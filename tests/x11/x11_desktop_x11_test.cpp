@@ -9,6 +9,7 @@
 #include "x11/support/test_windows.h"
 
 // Last: Xlib's macros (None, Status, ...) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -106,6 +107,32 @@ TEST_F(X11DesktopTest, ReadsOldStyleWindowsTitleClassAndOwner) {
   EXPECT_EQ(desktop_->class_name(*found), "scorepad.ScorePad");
   // No _NET_WM_PID: the server says which process owns the window.
   EXPECT_EQ(desktop_->window_process(*found), static_cast<desktop::ProcessId>(getpid()));
+  XDestroyWindow(dpy, w);
+  XCloseDisplay(dpy);
+}
+
+// A sandboxed application (Flatpak) writes the pid from its own namespace into _NET_WM_PID: here a pid
+// that names another process (init). The server knows which process really owns the window.
+TEST_F(X11DesktopTest, TheServerNamesTheOwnerWhenNetWmPidLies) {
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 320, 320, 240, 160, 0, 0, 0xffffff);
+  XStoreName(dpy, w, "sandboxed score");
+  const long lie = 1;
+  XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&lie), 1);
+  XMapWindow(dpy, w);
+  XSync(dpy, False);
+
+  const auto found = wait_for_window(*desktop_, "sandboxed score");
+  ASSERT_TRUE(found);
+  const auto self = static_cast<desktop::ProcessId>(getpid());
+  EXPECT_EQ(desktop_->window_process(*found), self);
+  {
+    const desktop::WindowSurvey survey(*desktop_);
+    desktop_->top_level_windows();
+    EXPECT_EQ(desktop_->window_process(*found), self) << "a survey reads the same answer";
+  }
   XDestroyWindow(dpy, w);
   XCloseDisplay(dpy);
 }

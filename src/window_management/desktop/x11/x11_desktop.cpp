@@ -4,11 +4,11 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XRes.h>
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/res.h>
 
 #include <algorithm>
 #include <climits>
@@ -190,7 +190,7 @@ struct WindowFacts {
     OWNER = 1u << 3,       // WM_TRANSIENT_FOR
     TITLE = 1u << 4,       // _NET_WM_NAME and WM_NAME
     CLASS = 1u << 5,       // WM_CLASS
-    PID = 1u << 6,         // _NET_WM_PID
+    PID = 1u << 6,         // the owning client's pid from X-Resource, and _NET_WM_PID
     HINTS = 1u << 7,       // WM_NORMAL_HINTS' gravity
     ALL = (1u << 8) - 1,
   };
@@ -206,7 +206,8 @@ struct WindowFacts {
   std::optional<std::string> wm_name;  // as stored, in the encoding `wm_name_type` names
   Atom wm_name_type = 0;
   std::optional<std::string> wm_class;  // "instance\0class\0"
-  long pid = 0;
+  long pid = 0;          // what the server says of the client that made the window; 0 when it cannot say
+  long claimed_pid = 0;  // _NET_WM_PID: what the client says of itself
   int gravity = NorthWestGravity;
 };
 
@@ -215,6 +216,7 @@ struct X11Desktop::Impl {
   xcb_connection_t* xcb = nullptr;  // the same connection, for requests that need not wait in turn
   Window root = 0;
   int screen = 0;
+  bool has_client_ids = false;  // X-Resource 1.2 or later: the server tells a client's pid
 
   Atom net_client_list, net_wm_name, utf8_string, net_wm_pid, wm_state, net_wm_state, net_wm_state_hidden,
       net_wm_state_max_vert, net_wm_state_max_horz, net_frame_extents, net_moveresize_window,
@@ -277,6 +279,25 @@ struct X11Desktop::Impl {
     return values;
   }
 
+  // The pid of the local client that owns a window, from an X-Resource answer; 0 when the server cannot
+  // tell (a client connected over the network, or through a proxy).
+  long client_pid(xcb_res_query_client_ids_cookie_t cookie) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_res_query_client_ids_reply_t* reply = xcb_res_query_client_ids_reply(xcb, cookie, &error);
+    std::free(error);
+    if (reply == nullptr) return 0;
+    long pid = 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0 && pid == 0;
+         xcb_res_client_id_value_next(&it)) {
+      if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+          xcb_res_client_id_value_value_length(it.data) >= 1) {
+        pid = static_cast<long>(*xcb_res_client_id_value_value(it.data));
+      }
+    }
+    std::free(reply);
+    return pid;
+  }
+
   std::vector<WindowFacts> read_facts(const std::vector<Window>& windows, unsigned parts) {
     struct Cookies {
       xcb_get_window_attributes_cookie_t attributes{};
@@ -284,6 +305,7 @@ struct X11Desktop::Impl {
       xcb_translate_coordinates_cookie_t translate{};
       xcb_get_property_cookie_t extents{}, state{}, net_state{}, transient{}, net_name{}, name{}, klass{},
           pid{}, hints{};
+      xcb_res_query_client_ids_cookie_t client_ids{};
     };
     constexpr std::uint32_t LIST = 4096;      // longs: generous for any list property
     constexpr std::uint32_t TEXT = 1u << 14;  // longs: 64 KiB of text
@@ -307,7 +329,13 @@ struct X11Desktop::Impl {
         c.name = ask_property(w, XA_WM_NAME, AnyPropertyType, TEXT);
       }
       if (parts & WindowFacts::CLASS) c.klass = ask_property(w, XA_WM_CLASS, XA_STRING, TEXT);
-      if (parts & WindowFacts::PID) c.pid = ask_property(w, net_wm_pid, XA_CARDINAL, 1);
+      if (parts & WindowFacts::PID) {
+        c.pid = ask_property(w, net_wm_pid, XA_CARDINAL, 1);
+        if (has_client_ids) {
+          const xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+          c.client_ids = xcb_res_query_client_ids(xcb, 1, &spec);
+        }
+      }
       if (parts & WindowFacts::HINTS) c.hints = ask_property(w, XA_WM_NORMAL_HINTS, XA_WM_SIZE_HINTS, 18);
     }
 
@@ -372,7 +400,8 @@ struct X11Desktop::Impl {
       }
       if (parts & WindowFacts::PID) {
         const auto pid = longs_of(take_property(c.pid), XA_CARDINAL);
-        if (!pid.empty()) f.pid = pid[0];
+        if (!pid.empty()) f.claimed_pid = pid[0];
+        if (has_client_ids) f.pid = client_pid(c.client_ids);
       }
       if (parts & WindowFacts::HINTS) {
         // XSizeHints on the wire: flags first, win_gravity last of 18 items.
@@ -548,6 +577,19 @@ std::unique_ptr<X11Desktop> X11Desktop::connect(const char* display_name) {
   impl->net_close_window = impl->atom("_NET_CLOSE_WINDOW");
   impl->net_workarea = impl->atom("_NET_WORKAREA");
   impl->net_supporting_wm_check = impl->atom("_NET_SUPPORTING_WM_CHECK");
+  // Asking an extension the server lacks would close the connection: ask only where it is known.
+  if (impl->xcb != nullptr) {
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(impl->xcb, &xcb_res_id);
+    if (res != nullptr && res->present) {
+      xcb_res_query_version_reply_t* version =
+          xcb_res_query_version_reply(impl->xcb, xcb_res_query_version(impl->xcb, 1, 2), nullptr);
+      if (version != nullptr) {
+        impl->has_client_ids =
+            version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2);
+        std::free(version);
+      }
+    }
+  }
   // Without an EWMH window manager there is no client list to work from.
   if (impl->xcb == nullptr ||
       impl->long_property(impl->root, impl->net_supporting_wm_check, XA_WINDOW).empty()) {
@@ -605,21 +647,13 @@ std::optional<std::string> X11Desktop::class_name(WindowHandle window) {
 }
 
 std::optional<ProcessId> X11Desktop::window_process(WindowHandle window) {
-  if (const long pid = impl_->facts(window, WindowFacts::PID).pid; pid > 0)
-    return static_cast<ProcessId>(pid);
-  // Clients that do not set _NET_WM_PID: ask the server which process owns the connection.
-  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
-  long count = 0;
-  XResClientIdValue* ids = nullptr;
-  std::optional<ProcessId> out;
-  if (XResQueryClientIds(impl_->dpy, 1, &spec, &count, &ids) == Success) {
-    for (long i = 0; i < count && !out; ++i) {
-      const pid_t p = XResGetClientPid(&ids[i]);
-      if (p > 0) out = static_cast<ProcessId>(p);
-    }
-    XResClientIdsDestroy(count, ids);
-  }
-  return out;
+  // The server's answer first: a sandboxed application (Flatpak, Snap) puts the pid from its own
+  // namespace in _NET_WM_PID, which names some other process here or none. What a client says of itself
+  // is used only where the server cannot tell (a client connected over the network).
+  const WindowFacts f = impl_->facts(window, WindowFacts::PID);
+  if (f.pid > 0) return static_cast<ProcessId>(f.pid);
+  if (f.claimed_pid > 0) return static_cast<ProcessId>(f.claimed_pid);
+  return std::nullopt;
 }
 
 std::optional<Placement> X11Desktop::placement(WindowHandle window) {
