@@ -514,6 +514,31 @@ TEST_F(WindowsManagerTest, CleanupClosesPolitelyThenTerminatesButNeverABrowser) 
   EXPECT_LE(desk.elapsed_ms(), 4200);
 }
 
+// A program that ignores the polite close and the termination request too: it is ended by force, and
+// every wait on the way keeps the interface running (the waits go through the event-loop pause, never a
+// blocking sleep).
+TEST_F(WindowsManagerTest, EndingAStubbornProcessNeverBlocksTheInterface) {
+  std::vector<std::chrono::milliseconds> pauses;
+  WindowsWindowManager manager(desk, [&](std::chrono::milliseconds d) {
+    pauses.push_back(d);
+    desk.advance(d);
+  });
+  const auto stubborn = desk.add_process("Transcribe.exe");
+  desk.process(stubborn).exits_on_close = false;
+  desk.process(stubborn).ignores_termination_request = true;
+  desk.add_window(stubborn, "Lesson - Transcribe!");
+
+  const CleanupResult result = manager.cleanup_previous_item({"Transcribe.exe"}, 1.0);
+  EXPECT_EQ(result.closed, std::vector<std::string>{"Transcribe.exe"});
+  EXPECT_EQ(desk.terminated, (std::vector<FakeDesktop::Pid>{stubborn, stubborn}));
+  EXPECT_EQ(desk.forced, std::vector<FakeDesktop::Pid>{stubborn});
+  EXPECT_EQ(desk.blocking_sleeps, 0);
+  EXPECT_FALSE(pauses.empty());
+  // The polite second, then the grace the termination request had.
+  EXPECT_GE(desk.elapsed_ms(), 2000);
+  EXPECT_LE(desk.elapsed_ms(), 2100);
+}
+
 TEST_F(WindowsManagerTest, CloseAppsAsksWithoutWaitingAndSkipsBrowsers) {
   const auto app = desk.add_process("notepad++.exe");
   desk.process(app).exits_on_close = false;

@@ -232,7 +232,7 @@ TEST_F(X11DesktopTest, MinimisesMaximisesAndRestores) {
 
 TEST_F(X11DesktopTest, ClosesPolitelyOrTerminates) {
   TestClient polite(X11_TEST_WINDOW, window_args("polite window", 100, 100, 300, 200));
-  TestClient stubborn(X11_TEST_WINDOW, window_args("stubborn window", 500, 100, 300, 200, true));
+  TestClient stubborn(X11_TEST_WINDOW, window_args("stubborn window", 500, 100, 300, 200, true, true));
   const auto p = wait_for_window(*desktop_, "polite window");
   const auto s = wait_for_window(*desktop_, "stubborn window");
   ASSERT_TRUE(p && s);
@@ -243,10 +243,18 @@ TEST_F(X11DesktopTest, ClosesPolitelyOrTerminates) {
   EXPECT_FALSE(stubborn.wait_for_exit(500)) << "the stubborn window ignores close requests";
   EXPECT_TRUE(desktop_->process_exists(stubborn.pid()));
 
-  EXPECT_TRUE(desktop_->terminate_process(stubborn.pid()));
+  // Ending a process only asks: the call does not wait for the process to go, so one that ignores the
+  // request is still there when it returns, and the caller decides how long to wait.
+  EXPECT_TRUE(desktop_->terminate_process(stubborn.pid(), desktop::Termination::request));
+  EXPECT_TRUE(desktop_->process_exists(stubborn.pid()));
+  EXPECT_TRUE(stubborn.process().waitForReadyRead(5000));
+  EXPECT_TRUE(stubborn.process().readAllStandardOutput().contains("TERM"));
+  EXPECT_FALSE(stubborn.wait_for_exit(200)) << "it ignores SIGTERM";
+  EXPECT_TRUE(desktop_->terminate_process(stubborn.pid(), desktop::Termination::force));
   EXPECT_TRUE(stubborn.wait_for_exit(5000));
   EXPECT_FALSE(desktop_->process_exists(stubborn.pid()));
-  EXPECT_FALSE(desktop_->terminate_process(desktop_->own_process_id())) << "never ourselves";
+  EXPECT_FALSE(desktop_->terminate_process(desktop_->own_process_id(), desktop::Termination::force))
+      << "never ourselves";
 }
 
 TEST_F(X11DesktopTest, AVanishedWindowIsReportedNotFatal) {

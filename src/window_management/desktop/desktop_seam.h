@@ -52,6 +52,10 @@ struct ProcessInfo {
 // leaves a normal one alone), `show_normal` does the same and also brings the window to the front.
 enum class ShowCommand { restore, maximize, minimize, show_normal };
 
+// How hard to end a process: `request` lets it tidy up first where the system has such a thing
+// (SIGTERM), `force` cannot be refused (SIGKILL). Where the system has only one way (Win32), both use it.
+enum class Termination { request, force };
+
 // A placement or show call the desktop refused; carries the system's reason.
 class DesktopError : public std::runtime_error {
  public:
@@ -89,8 +93,10 @@ class DesktopSeam {
   // Name and path of one process; absent when it cannot be queried (gone, or no access).
   virtual std::optional<ProcessInfo> process_info(ProcessId pid) = 0;
   virtual bool process_exists(ProcessId pid) = 0;
-  // False when the process is gone or refuses.
-  virtual bool terminate_process(ProcessId pid) = 0;
+  // Ends a process. Returns as soon as the request is made, without waiting for the process to go
+  // (process_exists tells when it has): a wait here would hold up the caller's interface. False when
+  // the process is gone or refuses.
+  virtual bool terminate_process(ProcessId pid, Termination how) = 0;
   virtual ProcessId own_process_id() = 0;
 
   // --- time --- (a seam too, so the tests' scripted desktop can run on a clock of its own)

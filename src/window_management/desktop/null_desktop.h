@@ -24,7 +24,7 @@ class NullDesktop final : public DesktopSeam {
   std::vector<ProcessInfo> processes() override { return {}; }
   std::optional<ProcessInfo> process_info(ProcessId) override { return std::nullopt; }
   bool process_exists(ProcessId) override { return false; }
-  bool terminate_process(ProcessId) override { return false; }
+  bool terminate_process(ProcessId, Termination) override { return false; }
   ProcessId own_process_id() override { return 0; }
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
   void sleep_for(std::chrono::milliseconds duration) override;

@@ -23,10 +23,14 @@ using namespace std::chrono_literals;
 using desktop::ProcessId;
 using desktop::Rect;
 using desktop::ShowCommand;
+using desktop::Termination;
 using desktop::WindowHandle;
 
 constexpr auto WAIT_POLL_INTERVAL = 500ms;
 constexpr auto CLOSE_POLL_INTERVAL = 100ms;
+// How long an ended process may take to go before it is ended by force, and how often to look.
+constexpr auto TERMINATE_GRACE = 1000ms;
+constexpr auto TERMINATE_POLL = 20ms;
 constexpr auto PLACEMENT_SETTLE = 50ms;
 constexpr int MATCH_THRESHOLD = 2;
 
@@ -329,22 +333,41 @@ void WindowsWindowManager::_close_process_gracefully(const std::string& process_
     }
   }
 
+  // Every wait below goes through pause(), which keeps Lumetto's own windows painting and answering.
   const auto deadline = desktop_.now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                              std::chrono::duration<double>(std::max(0.0, timeout)));
-  while (desktop_.now() < deadline) {
-    const bool any_alive = std::any_of(asked.begin(), asked.end(),
-                                       [this](ProcessId pid) { return desktop_.process_exists(pid); });
-    if (!any_alive) return;
-    desktop_.sleep_for(CLOSE_POLL_INTERVAL);
+  const auto still_running = [this](const std::set<ProcessId>& pids) {
+    std::set<ProcessId> running;
+    for (ProcessId pid : pids) {
+      if (desktop_.process_exists(pid)) running.insert(pid);
+    }
+    return running;
+  };
+  std::set<ProcessId> left = still_running(asked);
+  while (!left.empty() && desktop_.now() < deadline) {
+    pause(CLOSE_POLL_INTERVAL);
+    left = still_running(left);
   }
+  if (left.empty()) return;
   // Browsers are asked to close but never forced: the user may have other pages open in them.
   if (is_browser_key(_normalize_name(process_name))) return;
-  for (ProcessId pid : asked) {
-    try {
-      if (desktop_.process_exists(pid)) desktop_.terminate_process(pid);
-    } catch (const std::exception&) {
-      // Gone meanwhile, or access denied: nothing more to do.
+
+  // Ended with the request first, so a program may still tidy up; by force once the grace is over.
+  for (const Termination how : {Termination::request, Termination::force}) {
+    for (ProcessId pid : left) {
+      try {
+        desktop_.terminate_process(pid, how);
+      } catch (const std::exception&) {
+        // Gone meanwhile, or access denied: nothing more to do.
+      }
     }
+    const auto grace_over = desktop_.now() + TERMINATE_GRACE;
+    left = still_running(left);
+    while (!left.empty() && desktop_.now() < grace_over) {
+      pause(TERMINATE_POLL);
+      left = still_running(left);
+    }
+    if (left.empty()) return;
   }
 }
 

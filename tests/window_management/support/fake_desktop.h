@@ -39,7 +39,8 @@ class FakeDesktop final : public desktop::DesktopSeam {
     std::string path;
     bool queryable = true;
     bool alive = true;
-    bool exits_on_close = true;  // a WM_CLOSE ends it (and its windows)
+    bool exits_on_close = true;                // a close request ends it (and its windows)
+    bool ignores_termination_request = false;  // only a forced termination ends it
   };
 
   struct Op {
@@ -51,7 +52,9 @@ class FakeDesktop final : public desktop::DesktopSeam {
   std::vector<Window> windows;  // in enumeration order
   std::vector<Process> process_list;
   std::vector<Op> ops;
-  std::vector<Pid> terminated;
+  std::vector<Pid> terminated;  // every termination asked for, in order
+  std::vector<Pid> forced;      // those asked with force
+  int blocking_sleeps = 0;      // sleep_for calls: waits that froze the caller's interface
   Pid own_pid = 4242;
 
   Pid add_process(const std::string& name, const std::string& path = {}) {
@@ -166,10 +169,11 @@ class FakeDesktop final : public desktop::DesktopSeam {
     const Process* p = find_process(pid);
     return p != nullptr && p->alive;
   }
-  bool terminate_process(Pid pid) override {
+  bool terminate_process(Pid pid, desktop::Termination how) override {
     terminated.push_back(pid);
+    if (how == desktop::Termination::force) forced.push_back(pid);
     if (!process_exists(pid)) return false;
-    end_process(pid);
+    if (how == desktop::Termination::force || !process(pid).ignores_termination_request) end_process(pid);
     return true;
   }
   Pid own_process_id() override { return own_pid; }
@@ -178,6 +182,11 @@ class FakeDesktop final : public desktop::DesktopSeam {
     return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(elapsed_ms_);
   }
   void sleep_for(std::chrono::milliseconds duration) override {
+    ++blocking_sleeps;
+    advance(duration);
+  }
+  // Moves the virtual clock on, as a wait that keeps the event loop running would.
+  void advance(std::chrono::milliseconds duration) {
     elapsed_ms_ += duration.count();
     run_due();
   }

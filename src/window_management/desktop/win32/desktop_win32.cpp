@@ -195,7 +195,7 @@ bool Win32Desktop::process_exists(ProcessId pid) {
   return running;
 }
 
-bool Win32Desktop::terminate_process(ProcessId pid) {
+bool Win32Desktop::terminate_process(ProcessId pid, Termination) {
   HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
   if (process == nullptr) return false;
   const bool terminated = TerminateProcess(process, 1) != FALSE;

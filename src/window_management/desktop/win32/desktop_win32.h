@@ -23,7 +23,7 @@ class Win32Desktop final : public DesktopSeam {
   std::vector<ProcessInfo> processes() override;
   std::optional<ProcessInfo> process_info(ProcessId pid) override;
   bool process_exists(ProcessId pid) override;
-  bool terminate_process(ProcessId pid) override;
+  bool terminate_process(ProcessId pid, Termination how) override;
   ProcessId own_process_id() override;
   std::chrono::steady_clock::time_point now() override;
   void sleep_for(std::chrono::milliseconds duration) override;

@@ -33,7 +33,6 @@ constexpr auto STATE_WAIT = 1000ms;
 constexpr auto STATE_POLL = 2ms;
 // A frame counts as settled once it has not changed for this long.
 constexpr auto GEOMETRY_STABLE = 10ms;
-constexpr auto TERMINATE_GRACE = 1000ms;
 
 // Windows vanish between listing and asking about them; Xlib's default handler would end the
 // process on the resulting BadWindow. The reads learn of a vanished window from their replies (which
@@ -794,23 +793,9 @@ std::optional<ProcessInfo> X11Desktop::process_info(ProcessId pid) {
 
 bool X11Desktop::process_exists(ProcessId pid) { return proc_process_alive("/proc", pid); }
 
-bool X11Desktop::terminate_process(ProcessId pid) {
+bool X11Desktop::terminate_process(ProcessId pid, Termination how) {
   if (pid == 0 || pid == static_cast<ProcessId>(getpid())) return false;
-  // Terminating is final on Windows, and callers look at the process list right after. A signal is
-  // delivered asynchronously, so wait for the process to go; one that ignores SIGTERM (it already
-  // ignored the polite close) is killed after a grace period.
-  const auto gone_within = [pid](std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (proc_process_alive("/proc", pid)) {
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(STATE_POLL);
-    }
-    return true;
-  };
-  if (kill(static_cast<pid_t>(pid), SIGTERM) != 0) return false;
-  if (gone_within(TERMINATE_GRACE)) return true;
-  if (kill(static_cast<pid_t>(pid), SIGKILL) != 0) return !proc_process_alive("/proc", pid);
-  return gone_within(TERMINATE_GRACE);
+  return kill(static_cast<pid_t>(pid), how == Termination::force ? SIGKILL : SIGTERM) == 0;
 }
 
 ProcessId X11Desktop::own_process_id() { return static_cast<ProcessId>(getpid()); }

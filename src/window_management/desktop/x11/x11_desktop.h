@@ -64,7 +64,7 @@ class X11Desktop final : public DesktopSeam {
   std::vector<ProcessInfo> processes() override;
   std::optional<ProcessInfo> process_info(ProcessId pid) override;
   bool process_exists(ProcessId pid) override;
-  bool terminate_process(ProcessId pid) override;
+  bool terminate_process(ProcessId pid, Termination how) override;
   ProcessId own_process_id() override;
 
   std::chrono::steady_clock::time_point now() override;
