@@ -44,8 +44,11 @@ struct MonitorInfo {
 
 struct ProcessInfo {
   ProcessId pid = 0;
-  std::string name;  // executable file name, e.g. "vlc.exe"
-  std::string path;  // full executable path, "" when it cannot be read
+  std::string name;                 // executable file name, e.g. "vlc.exe"
+  std::string path;                 // full executable path, "" when it cannot be read
+  std::optional<ProcessId> parent;  // the process that started it, where the list tells
+  // When it started, in the platform's own units; 0 where unknown. Tells a pid handed out again apart.
+  std::uint64_t started = 0;
 };
 
 // How to show a window: `restore` takes a minimised or maximised window back to its normal state (and
@@ -80,6 +83,13 @@ class DesktopSeam {
   // The monitor nearest the window.
   virtual std::optional<MonitorInfo> monitor(WindowHandle window) = 0;
   virtual std::optional<int> dpi(WindowHandle window) = 0;
+  // Every monitor now connected, with its work area (what panels and task bars leave free).
+  virtual std::vector<MonitorInfo> monitors() = 0;
+  // Whether placement() reports a maximised window's real normal rectangle. Where it cannot (X11 tells
+  // only the frame on screen), the window manager keeps the normal size itself: a maximised window is
+  // then maximised where it is, never first moved to a screen-sized rectangle that would become its
+  // normal size.
+  virtual bool knows_normal_rect_of_maximized() { return true; }
 
   // Throws DesktopError when the window cannot be shown that way.
   virtual void show_window(WindowHandle window, ShowCommand command) = 0;

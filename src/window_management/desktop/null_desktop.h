@@ -18,6 +18,7 @@ class NullDesktop final : public DesktopSeam {
   std::optional<Rect> window_rect(WindowHandle) override { return std::nullopt; }
   std::optional<MonitorInfo> monitor(WindowHandle) override { return std::nullopt; }
   std::optional<int> dpi(WindowHandle) override { return std::nullopt; }
+  std::vector<MonitorInfo> monitors() override { return {}; }
   void show_window(WindowHandle, ShowCommand) override {}
   void set_window_pos(WindowHandle, int, int, int, int) override {}
   bool request_close(WindowHandle) override { return false; }

@@ -41,6 +41,9 @@ class FakeDesktop final : public desktop::DesktopSeam {
     bool alive = true;
     bool exits_on_close = true;                // a close request ends it (and its windows)
     bool ignores_termination_request = false;  // only a forced termination ends it
+    bool refuses_termination = false;          // nothing ends it
+    std::optional<Pid> parent;
+    std::uint64_t started = 1;
   };
 
   struct Op {
@@ -56,6 +59,9 @@ class FakeDesktop final : public desktop::DesktopSeam {
   std::vector<Pid> forced;      // those asked with force
   int blocking_sleeps = 0;      // sleep_for calls: waits that froze the caller's interface
   Pid own_pid = 4242;
+  std::vector<desktop::MonitorInfo> monitor_list = {
+      {"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+  bool knows_maximized_normal = true;
 
   Pid add_process(const std::string& name, const std::string& path = {}) {
     const Pid pid = next_pid_++;
@@ -128,6 +134,8 @@ class FakeDesktop final : public desktop::DesktopSeam {
     return desktop::MonitorInfo{"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
   }
   std::optional<int> dpi(Handle) override { return 0; }  // "unknown": the manager must fall back to 96
+  std::vector<desktop::MonitorInfo> monitors() override { return monitor_list; }
+  bool knows_normal_rect_of_maximized() override { return knows_maximized_normal; }
 
   void show_window(Handle hwnd, desktop::ShowCommand command) override {
     Window* w = find(hwnd);
@@ -156,14 +164,14 @@ class FakeDesktop final : public desktop::DesktopSeam {
   std::vector<desktop::ProcessInfo> processes() override {
     std::vector<desktop::ProcessInfo> list;
     for (const auto& p : process_list) {
-      if (p.alive) list.push_back({p.pid, p.name, p.queryable ? p.path : std::string()});
+      if (p.alive) list.push_back({p.pid, p.name, p.queryable ? p.path : std::string(), p.parent, p.started});
     }
     return list;
   }
   std::optional<desktop::ProcessInfo> process_info(Pid pid) override {
     const Process* p = find_process(pid);
     if (p == nullptr || !p->alive || !p->queryable) return std::nullopt;
-    return desktop::ProcessInfo{p->pid, p->name, p->path};
+    return desktop::ProcessInfo{p->pid, p->name, p->path, p->parent, p->started};
   }
   bool process_exists(Pid pid) override {
     const Process* p = find_process(pid);
@@ -172,7 +180,7 @@ class FakeDesktop final : public desktop::DesktopSeam {
   bool terminate_process(Pid pid, desktop::Termination how) override {
     terminated.push_back(pid);
     if (how == desktop::Termination::force) forced.push_back(pid);
-    if (!process_exists(pid)) return false;
+    if (!process_exists(pid) || process(pid).refuses_termination) return false;
     if (how == desktop::Termination::force || !process(pid).ignores_termination_request) end_process(pid);
     return true;
   }

@@ -13,6 +13,7 @@
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 
+#include <iterator>
 #include <thread>
 
 namespace lumetto::desktop {
@@ -29,34 +30,39 @@ BOOL CALLBACK collect_window(HWND window, LPARAM context) {
   return TRUE;
 }
 
-// Full executable path of a process, "" when it cannot be read.
+// Full executable path of a process, absent when it cannot be read. Most paths fit the buffer on the
+// stack; only a longer one (up to the system's 32767 characters) takes a second, larger try.
 std::optional<std::string> image_path(DWORD pid) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   if (process == nullptr) return std::nullopt;
-  std::wstring buffer(32768, L'\0');
-  DWORD size = static_cast<DWORD>(buffer.size());
-  const BOOL ok = QueryFullProcessImageNameW(process, 0, buffer.data(), &size);
-  CloseHandle(process);
-  if (!ok) return std::nullopt;
-  buffer.resize(size);
-  return win32_utf8(buffer);
-}
-
-// Whichever process-list entry carries this id (name as the system spells it).
-std::optional<std::string> listed_name(DWORD pid) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  std::optional<std::string> name;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ProcessID == pid) {
-      name = win32_utf8(entry.szExeFile);
-      break;
+  std::optional<std::string> path;
+  wchar_t buffer[1024];
+  DWORD size = static_cast<DWORD>(std::size(buffer));
+  if (QueryFullProcessImageNameW(process, 0, buffer, &size)) {
+    path = win32_utf8(std::wstring_view(buffer, size));
+  } else if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    std::wstring long_buffer(32768, L'\0');
+    size = static_cast<DWORD>(long_buffer.size());
+    if (QueryFullProcessImageNameW(process, 0, long_buffer.data(), &size)) {
+      path = win32_utf8(std::wstring_view(long_buffer.data(), size));
     }
   }
+  CloseHandle(process);
+  return path;
+}
+
+// Every process's name as the process list spells it, from one snapshot.
+std::unordered_map<ProcessId, std::string> listed_names() {
+  std::unordered_map<ProcessId, std::string> names;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return names;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    names.emplace(entry.th32ProcessID, win32_utf8(entry.szExeFile));
+  }
   CloseHandle(snapshot);
-  return name;
+  return names;
 }
 
 int show_command(ShowCommand command) {
@@ -134,6 +140,23 @@ std::optional<MonitorInfo> Win32Desktop::monitor(WindowHandle window) {
   return MonitorInfo{win32_utf8(info.szDevice), to_rect(info.rcMonitor), to_rect(info.rcWork)};
 }
 
+std::vector<MonitorInfo> Win32Desktop::monitors() {
+  std::vector<MonitorInfo> list;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR monitor, HDC, LPRECT, LPARAM context) -> BOOL {
+        MONITORINFOEXW info{};
+        info.cbSize = sizeof(info);
+        if (GetMonitorInfoW(monitor, &info)) {
+          reinterpret_cast<std::vector<MonitorInfo>*>(context)->push_back(
+              MonitorInfo{win32_utf8(info.szDevice), to_rect(info.rcMonitor), to_rect(info.rcWork)});
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&list));
+  return list;
+}
+
 std::optional<int> Win32Desktop::dpi(WindowHandle window) {
   // GetDpiForWindow exists from Windows 10 1607 on; older systems report none.
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -170,6 +193,7 @@ std::vector<ProcessInfo> Win32Desktop::processes() {
     info.pid = entry.th32ProcessID;
     info.name = win32_utf8(entry.szExeFile);
     info.path = image_path(entry.th32ProcessID).value_or("");
+    info.parent = entry.th32ParentProcessID;
     list.push_back(std::move(info));
   }
   CloseHandle(snapshot);
@@ -183,7 +207,15 @@ std::optional<ProcessInfo> Win32Desktop::process_info(ProcessId pid) {
   ProcessInfo info;
   info.pid = pid;
   info.path = *path;
-  info.name = listed_name(pid).value_or(path_file_name(*path));
+  // The list spells the name as the system does; one snapshot serves a whole survey. Outside a survey
+  // the image's file name is the same name without a snapshot of every process for one window.
+  if (survey_depth_ > 0) {
+    if (!surveyed_names_) surveyed_names_ = listed_names();
+    if (const auto listed = surveyed_names_->find(pid); listed != surveyed_names_->end()) {
+      info.name = listed->second;
+    }
+  }
+  if (info.name.empty()) info.name = path_file_name(*path);
   return info;
 }
 
@@ -214,5 +246,11 @@ std::optional<std::string> read_default_browser_prog_id() {
 std::chrono::steady_clock::time_point Win32Desktop::now() { return std::chrono::steady_clock::now(); }
 
 void Win32Desktop::sleep_for(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+void Win32Desktop::begin_window_survey() { ++survey_depth_; }
+
+void Win32Desktop::end_window_survey() {
+  if (survey_depth_ > 0 && --survey_depth_ == 0) surveyed_names_.reset();
+}
 
 }  // namespace lumetto::desktop

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unordered_map>
+
 #include "window_management/desktop/desktop_seam.h"
 
 namespace lumetto::desktop {
@@ -17,6 +19,7 @@ class Win32Desktop final : public DesktopSeam {
   std::optional<Rect> window_rect(WindowHandle window) override;
   std::optional<MonitorInfo> monitor(WindowHandle window) override;
   std::optional<int> dpi(WindowHandle window) override;
+  std::vector<MonitorInfo> monitors() override;
   void show_window(WindowHandle window, ShowCommand command) override;
   void set_window_pos(WindowHandle window, int x, int y, int width, int height) override;
   bool request_close(WindowHandle window) override;
@@ -27,6 +30,13 @@ class Win32Desktop final : public DesktopSeam {
   ProcessId own_process_id() override;
   std::chrono::steady_clock::time_point now() override;
   void sleep_for(std::chrono::milliseconds duration) override;
+  // During a survey the process names come from one process-list snapshot, taken at the first question.
+  void begin_window_survey() override;
+  void end_window_survey() override;
+
+ private:
+  int survey_depth_ = 0;
+  std::optional<std::unordered_map<ProcessId, std::string>> surveyed_names_;
 };
 
 // The ProgId of the user's chosen handler of http addresses (the default browser), absent when the

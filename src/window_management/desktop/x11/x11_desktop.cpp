@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <unordered_map>
 
@@ -33,6 +34,8 @@ constexpr auto STATE_WAIT = 1000ms;
 constexpr auto STATE_POLL = 2ms;
 // A frame counts as settled once it has not changed for this long.
 constexpr auto GEOMETRY_STABLE = 10ms;
+// How far a placed frame may be from the place asked for and still count as there.
+constexpr int PLACE_SLACK = 2;
 
 // Windows vanish between listing and asking about them; Xlib's default handler would end the
 // process on the resulting BadWindow. The reads learn of a vanished window from their replies (which
@@ -129,11 +132,75 @@ ClientPosition client_position_for_frame(int gravity, const Rect& frame, const F
   return {ref_x - (hx == 0 ? 0 : hx == 1 ? cw / 2 : cw), ref_y - (vy == 0 ? 0 : vy == 1 ? ch / 2 : ch)};
 }
 
+SizeHints size_hints_from(const std::vector<long>& items) {
+  SizeHints hints;
+  if (items.size() < 18) return hints;
+  const long flags = items[0];
+  const auto positive = [](long v) { return v > 0 ? static_cast<int>(v) : 0; };
+  if (flags & PMinSize) {
+    hints.min_width = positive(items[5]);
+    hints.min_height = positive(items[6]);
+  }
+  if (flags & PMaxSize) {
+    hints.max_width = positive(items[7]);
+    hints.max_height = positive(items[8]);
+  }
+  if (flags & PResizeInc) {
+    hints.width_inc = std::max(1, positive(items[9]));
+    hints.height_inc = std::max(1, positive(items[10]));
+  }
+  // Steps count from the base size, or from the minimum size where there is no base (ICCCM 4.1.2.3).
+  if (flags & PBaseSize) {
+    hints.base_width = positive(items[15]);
+    hints.base_height = positive(items[16]);
+  } else {
+    hints.base_width = hints.min_width;
+    hints.base_height = hints.min_height;
+  }
+  return hints;
+}
+
+namespace {
+
+bool length_within_hints(int asked, int got, int min, int max, int base, int inc, int slack) {
+  if (std::abs(got - asked) <= slack) return true;
+  if (min > 0 && asked < min && got == min) return true;
+  if (max > 0 && asked > max && got == max) return true;
+  // One of the two steps on either side of the length asked for.
+  return inc > 1 && got >= base && (got - base) % inc == 0 && std::abs(got - asked) < inc;
+}
+
+}  // namespace
+
+bool size_within_hints(const SizeHints& h, int asked_width, int asked_height, int width, int height,
+                       int slack) {
+  return length_within_hints(asked_width, width, h.min_width, h.max_width, h.base_width, h.width_inc,
+                             slack) &&
+         length_within_hints(asked_height, height, h.min_height, h.max_height, h.base_height, h.height_inc,
+                             slack);
+}
+
 std::optional<ProcessInfo> read_proc_process(const std::string& proc_root, ProcessId pid) {
   const std::string dir = proc_root + "/" + std::to_string(pid);
   if (access(dir.c_str(), F_OK) != 0) return std::nullopt;
   ProcessInfo info;
   info.pid = pid;
+  {
+    // "pid (comm) S ppid ...": comm may hold blanks and parentheses, so read after the last ')'.
+    const std::string stat = read_text_file(dir + "/stat");
+    const auto close = stat.rfind(')');
+    if (close != std::string::npos && close + 4 < stat.size()) {
+      // Fields after comm, counted from the state (field 3): ppid is field 4, starttime field 22.
+      std::istringstream fields(stat.substr(close + 2));
+      std::vector<std::string> values;
+      for (std::string value; values.size() < 20 && fields >> value;) values.push_back(value);
+      if (values.size() >= 2) {
+        const long parent = std::strtol(values[1].c_str(), nullptr, 10);
+        if (parent > 0) info.parent = static_cast<ProcessId>(parent);
+      }
+      if (values.size() >= 20) info.started = std::strtoull(values[19].c_str(), nullptr, 10);
+    }
+  }
   std::string exe = read_link(dir + "/exe");
   const std::string deleted = " (deleted)";
   if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0) {
@@ -190,7 +257,7 @@ struct WindowFacts {
     TITLE = 1u << 4,       // _NET_WM_NAME and WM_NAME
     CLASS = 1u << 5,       // WM_CLASS
     PID = 1u << 6,         // the owning client's pid from X-Resource, and _NET_WM_PID
-    HINTS = 1u << 7,       // WM_NORMAL_HINTS' gravity
+    HINTS = 1u << 7,       // WM_NORMAL_HINTS: gravity and the sizes the client accepts
     ALL = (1u << 8) - 1,
   };
 
@@ -208,6 +275,7 @@ struct WindowFacts {
   long pid = 0;          // what the server says of the client that made the window; 0 when it cannot say
   long claimed_pid = 0;  // _NET_WM_PID: what the client says of itself
   int gravity = NorthWestGravity;
+  SizeHints size_hints;
 };
 
 struct X11Desktop::Impl {
@@ -218,8 +286,8 @@ struct X11Desktop::Impl {
   bool has_client_ids = false;  // X-Resource 1.2 or later: the server tells a client's pid
 
   Atom net_client_list, net_wm_name, utf8_string, net_wm_pid, wm_state, net_wm_state, net_wm_state_hidden,
-      net_wm_state_max_vert, net_wm_state_max_horz, net_frame_extents, net_moveresize_window,
-      net_active_window, net_close_window, net_workarea, net_supporting_wm_check;
+      net_wm_state_max_vert, net_wm_state_max_horz, net_wm_state_fullscreen, net_frame_extents,
+      net_moveresize_window, net_active_window, net_close_window, net_workarea, net_supporting_wm_check;
 
   // The reading taken for the survey in progress (see begin_window_survey); empty outside one, and
   // dropped whenever we change a window ourselves.
@@ -406,6 +474,7 @@ struct X11Desktop::Impl {
         // XSizeHints on the wire: flags first, win_gravity last of 18 items.
         const auto hints = longs_of(take_property(c.hints), XA_WM_SIZE_HINTS);
         if (hints.size() >= 18 && (hints[0] & PWinGravity) != 0) f.gravity = static_cast<int>(hints[17]);
+        f.size_hints = size_hints_from(hints);
       }
     }
     return out;
@@ -457,6 +526,7 @@ struct X11Desktop::Impl {
   bool maximized(const WindowFacts& f) const {
     return has_state(f, net_wm_state_max_vert) && has_state(f, net_wm_state_max_horz);
   }
+  bool fullscreen(const WindowFacts& f) const { return has_state(f, net_wm_state_fullscreen); }
   bool iconic(Window w) { return iconic(facts(w, WindowFacts::STATE)); }
 
   std::string title(const WindowFacts& f) {
@@ -509,11 +579,14 @@ struct X11Desktop::Impl {
     return met;
   }
 
-  // Nobody reads this connection's events but the waits above: they only say that something changed.
+  // Nobody reads this connection's events but the waits above: they only say that something changed,
+  // and whether the window manager has answered a configure request (see set_window_pos).
+  bool configure_seen = false;
   void discard_events() {
     while (XPending(dpy) > 0) {
       XEvent event;
       XNextEvent(dpy, &event);
+      if (event.type == ConfigureNotify) configure_seen = true;
     }
   }
 
@@ -570,6 +643,7 @@ std::unique_ptr<X11Desktop> X11Desktop::connect(const char* display_name) {
   impl->net_wm_state_hidden = impl->atom("_NET_WM_STATE_HIDDEN");
   impl->net_wm_state_max_vert = impl->atom("_NET_WM_STATE_MAXIMIZED_VERT");
   impl->net_wm_state_max_horz = impl->atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+  impl->net_wm_state_fullscreen = impl->atom("_NET_WM_STATE_FULLSCREEN");
   impl->net_frame_extents = impl->atom("_NET_FRAME_EXTENTS");
   impl->net_moveresize_window = impl->atom("_NET_MOVERESIZE_WINDOW");
   impl->net_active_window = impl->atom("_NET_ACTIVE_WINDOW");
@@ -689,6 +763,13 @@ std::optional<MonitorInfo> X11Desktop::monitor(WindowHandle) {
 
 std::optional<int> X11Desktop::dpi(WindowHandle) { return std::nullopt; }
 
+std::vector<MonitorInfo> X11Desktop::monitors() {
+  // The screen as one monitor, with the work area the window manager publishes. (With several monitors
+  // the work area spans them all: a place in a gap between them still counts as on screen.)
+  if (auto one = monitor(0)) return {*one};
+  return {};
+}
+
 void X11Desktop::show_window(WindowHandle window, ShowCommand command) {
   impl_->forget_survey();
   const WindowFacts before = impl_->facts(window, WindowFacts::ATTRIBUTES | WindowFacts::STATE);
@@ -717,18 +798,21 @@ void X11Desktop::show_window(WindowHandle window, ShowCommand command) {
     case ShowCommand::show_normal: {
       const bool was_maximized = impl_->maximized(before);
       const bool was_iconic = impl_->iconic(before);
+      // A fullscreen window takes no place of its own until it leaves fullscreen.
+      const bool was_fullscreen = impl_->fullscreen(before);
       // Restoring a window that is already in its normal state changes nothing (and does not raise it).
-      if (command == ShowCommand::restore && !was_maximized && !was_iconic) return;
+      if (command == ShowCommand::restore && !was_maximized && !was_iconic && !was_fullscreen) return;
+      if (was_fullscreen) impl_->set_state(window, NET_WM_STATE_REMOVE, impl_->net_wm_state_fullscreen);
       if (was_maximized) {
         impl_->set_state(window, NET_WM_STATE_REMOVE, impl_->net_wm_state_max_vert,
                          impl_->net_wm_state_max_horz);
       }
       impl_->activate(window);  // de-iconifies, raises and focuses
       // Activating a window in its normal state changes neither state: nothing to wait for.
-      if (!was_maximized && !was_iconic) return;
+      if (!was_maximized && !was_iconic && !was_fullscreen) return;
       if (!impl_->wait_until(window, [&] {
             const WindowFacts f = state_now();
-            return !impl_->maximized(f) && !impl_->iconic(f);
+            return !impl_->maximized(f) && !impl_->iconic(f) && !impl_->fullscreen(f);
           })) {
         throw DesktopError("the window manager did not restore the window");
       }
@@ -750,25 +834,42 @@ void X11Desktop::set_window_pos(WindowHandle window, int x, int y, int width, in
   // Gravity 0 in the message: the window manager applies the window's own gravity, which is what the
   // position was computed for. (Sending an explicit gravity confuses some managers after a maximise.)
   const long flags = (1L << 8) | (1L << 9) | (1L << 10) | (1L << 11) | (SOURCE_PAGER << 12);
+  // Listen before asking, so the window manager's answer cannot slip by.
+  XSelectInput(impl_->dpy, window, StructureNotifyMask | PropertyChangeMask);
+  impl_->discard_events();
+  impl_->configure_seen = false;
   impl_->send_root_message(window, impl_->net_moveresize_window, flags, pos.x, pos.y, client_width,
                            client_height);
-  // Wait for the frame to arrive. A client with size increments (a terminal) settles on the nearest
-  // size it accepts: once the geometry has moved and then stopped changing short of the request, that is
-  // as close as it gets.
-  const std::optional<Rect> initial = f.frame;
-  std::optional<Rect> last = initial;
+  // The frame is in place once it is where asked, at the size asked or at one the client's hints allow
+  // (a terminal steps by character cells). Failing that, the window manager's answer ends the wait: a
+  // ConfigureNotify after the request, with the frame settled since, is all that will happen.
+  const auto in_place = [&](const Rect& now) {
+    const FrameExtents& ne = impl_->facts(window, WindowFacts::FRAME).extents;
+    return std::abs(now.left - frame.left) <= PLACE_SLACK && std::abs(now.top - frame.top) <= PLACE_SLACK &&
+           size_within_hints(f.size_hints, client_width, client_height,
+                             now.right - now.left - ne.left - ne.right,
+                             now.bottom - now.top - ne.top - ne.bottom, PLACE_SLACK);
+  };
+  std::optional<Rect> last = f.frame;
   auto since = Clock::now();
-  bool moved = false;
   impl_->wait_until(window, [&] {
     const auto now = impl_->facts(window, WindowFacts::FRAME).frame;
-    if (!now || *now == frame) return true;
+    if (!now || in_place(*now)) return true;
     if (now != last) {
-      moved = moved || now != initial;
       last = now;
       since = Clock::now();
     }
-    return moved && Clock::now() - since >= GEOMETRY_STABLE;
+    return impl_->configure_seen && Clock::now() - since >= GEOMETRY_STABLE;
   });
+  const auto now = impl_->facts(window, WindowFacts::FRAME).frame;
+  if (!now) throw DesktopError("the window no longer exists");
+  if (!in_place(*now)) {
+    const auto text = [](const Rect& r) {
+      return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+             std::to_string(r.left) + "+" + std::to_string(r.top);
+    };
+    throw DesktopError("the window manager left the window at " + text(*now) + " instead of " + text(frame));
+  }
 }
 
 bool X11Desktop::request_close(WindowHandle window) {
