@@ -22,6 +22,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # display for window tests and screenshots
   xvfb openbox x11-utils xterm imagemagick fonts-dejavu-core fonts-noto-color-emoji
+  # the programs musicians use that the X11 window tests run for real: a score reader (mupdf,
+  # started through a wrapper script) and a video player (mpv)
+  mupdf mpv
   # audio server with a null sink for the metronome's device test
   pulseaudio pulseaudio-utils libasound2-plugins
 )

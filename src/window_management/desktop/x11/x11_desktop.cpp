@@ -149,6 +149,12 @@ SizeHints size_hints_from(const std::vector<long>& items) {
     hints.width_inc = std::max(1, positive(items[9]));
     hints.height_inc = std::max(1, positive(items[10]));
   }
+  if (flags & PAspect) {
+    hints.min_aspect_x = positive(items[11]);
+    hints.min_aspect_y = positive(items[12]);
+    hints.max_aspect_x = positive(items[13]);
+    hints.max_aspect_y = positive(items[14]);
+  }
   // Steps count from the base size, or from the minimum size where there is no base (ICCCM 4.1.2.3).
   if (flags & PBaseSize) {
     hints.base_width = positive(items[15]);
@@ -174,6 +180,15 @@ bool length_within_hints(int asked, int got, int min, int max, int base, int inc
 
 bool size_within_hints(const SizeHints& h, int asked_width, int asked_height, int width, int height,
                        int slack) {
+  if (h.min_aspect_x > 0 && h.min_aspect_y > 0 && h.max_aspect_x > 0 && h.max_aspect_y > 0 && height > 0) {
+    // Cross-multiplied, with a pixel's rounding either way.
+    const long long w = width, ht = height;
+    const bool shape_kept = w * h.min_aspect_y + h.min_aspect_y >= ht * h.min_aspect_x - h.min_aspect_x &&
+                            w * h.max_aspect_y - h.max_aspect_y <= ht * h.max_aspect_x + h.max_aspect_x;
+    const bool one_side_as_asked =
+        std::abs(width - asked_width) <= slack || std::abs(height - asked_height) <= slack;
+    if (shape_kept && one_side_as_asked) return true;
+  }
   return length_within_hints(asked_width, width, h.min_width, h.max_width, h.base_width, h.width_inc,
                              slack) &&
          length_within_hints(asked_height, height, h.min_height, h.max_height, h.base_height, h.height_inc,

@@ -41,12 +41,18 @@ struct SizeHints {
   int base_height = 0;
   int width_inc = 1;
   int height_inc = 1;
+  // Bounds of width / height as fractions (a video player keeps its picture's shape); 0 where unset.
+  int min_aspect_x = 0;
+  int min_aspect_y = 0;
+  int max_aspect_x = 0;
+  int max_aspect_y = 0;
 };
 // Reads the hints from the property's 32-bit items (flags first, as on the wire).
 SizeHints size_hints_from(const std::vector<long>& items);
 // Whether a client that was asked for one size and took another did what its hints allow: the size
 // asked for (within `slack` px), or one of the nearest sizes its steps allow (a terminal's character
-// cells), or the bound it may not pass.
+// cells), or the bound it may not pass, or a size that keeps the shape its aspect bounds ask for with
+// one side as asked.
 bool size_within_hints(const SizeHints& hints, int asked_width, int asked_height, int width, int height,
                        int slack);
 
