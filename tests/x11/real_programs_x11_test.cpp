@@ -397,5 +397,67 @@ TEST_F(RealProgramsTest, AWindowSavedOnAMonitorNowGoneComesOntoTheScreen) {
   EXPECT_EQ(now.top, 100);
 }
 
+// Each program through the whole round a practice item makes: capture, a restore of moved, minimised
+// and maximised windows, and the clean-up. The figures are printed for the record; the test checks
+// only what a musician would see.
+TEST_F(RealProgramsTest, EachProgramThroughAWholeRound) {
+  struct Program {
+    std::string configured;
+    QString command;
+    QStringList args;
+    std::string title;
+  };
+  const QString score = file("round.pdf", pdf_with_pages(2));
+  const Program programs[] = {
+      {"mupdf", "mupdf", {score}, "round.pdf"},
+      {"mpv",
+       "mpv",
+       {"--force-window=yes", "--ao=null", "--vo=x11", "--loop=inf", "--title=round video - mpv",
+        "av://lavfi:testsrc=size=320x240:rate=5"},
+       "round video - mpv"},
+      {"xterm", "xterm", {"-T", "round notes", "-geometry", "70x20+40+40"}, "round notes"},
+  };
+  for (const Program& program : programs) {
+    SCOPED_TRACE(program.configured);
+    const LaunchBaseline baseline = manager_->snapshot_before_launch();
+    launch(program.configured, program.command, program.args);
+    const auto w = window_starting(program.title);
+    ASSERT_TRUE(w);
+    const auto resolved = manager_->resolve_app_identity_with(program.configured, nullptr, baseline);
+    ASSERT_TRUE(resolved);
+    place(*w, {150, 120, 850, 620});
+    const Rect normal = *desktop_->window_rect(*w);
+
+    QElapsedTimer took;
+    took.start();
+    const WindowLayout saved = manager_->capture_snapshot({program.configured});
+    const auto capture_us = took.nsecsElapsed() / 1000;
+    ASSERT_EQ(saved.size(), 1u);
+
+    int worst = 0;
+    std::string states;
+    for (const auto& [state, word] : {std::pair{desktop::ShowCommand::minimize, "minimised"},
+                                      std::pair{desktop::ShowCommand::maximize, "maximised"},
+                                      std::pair{desktop::ShowCommand::restore, "moved"}}) {
+      desktop_->show_window(*w, state);
+      if (state == desktop::ShowCommand::restore) place(*w, {600, 500, 1000, 800});
+      const RestoreResult result = manager_->restore_snapshot(saved, true, {});
+      EXPECT_EQ(result.restored, 1) << word;
+      EXPECT_EQ(desktop_->placement(*w)->state, WindowState::normal) << word;
+      worst = std::max(worst, frame_error(*desktop_->window_rect(*w), normal));
+      states += std::string(states.empty() ? "" : ", ") + word;
+    }
+    EXPECT_LE(worst, 2);
+
+    took.restart();
+    const CleanupResult cleanup = manager_->cleanup_previous_item({program.configured}, 5.0);
+    const auto close_ms = took.elapsed();
+    EXPECT_EQ(cleanup.closed, std::vector<std::string>{program.configured});
+    measure(program.configured + " runs as " + *resolved + ": capture " + std::to_string(capture_us) +
+            " us; restore error " + std::to_string(worst) + " px from " + states + "; clean-up closed it in " +
+            std::to_string(close_ms) + " ms");
+  }
+}
+
 }  // namespace
 }  // namespace lumetto

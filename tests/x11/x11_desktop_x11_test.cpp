@@ -202,6 +202,42 @@ TEST_F(X11DesktopTest, PlacesTheFrameExactlyWhereAsked) {
   }
 }
 
+// The window manager does not move a fullscreen window: the move is reported as failed, with where the
+// window stayed, instead of passing for done; restoring the window takes it out of fullscreen.
+TEST_F(X11DesktopTest, AMoveThatDoesNotTakeEffectFails) {
+  const std::string title = "fullscreen target";
+  TestClient client(X11_TEST_WINDOW, window_args(QString::fromStdString(title), 100, 100, 400, 300));
+  const auto w = wait_for_window(*desktop_, title);
+  ASSERT_TRUE(w);
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<Window>(*w);
+  event.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // add
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = 2;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+  for (int i = 0; i < 250 && desktop_->window_rect(*w)->right - desktop_->window_rect(*w)->left < 1920; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(desktop_->window_rect(*w)->right - desktop_->window_rect(*w)->left, 1920) << "not fullscreen";
+
+  try {
+    desktop_->set_window_pos(*w, 300, 200, 500, 400);
+    ADD_FAILURE() << "a move of a fullscreen window passed for done";
+  } catch (const desktop::DesktopError& error) {
+    EXPECT_NE(std::string(error.what()).find("1920x1080+0+0"), std::string::npos) << error.what();
+  }
+  desktop_->show_window(*w, ShowCommand::restore);
+  desktop_->set_window_pos(*w, 300, 200, 500, 400);
+  EXPECT_EQ(desktop_->window_rect(*w), (Rect{300, 200, 800, 600}));
+}
+
 TEST_F(X11DesktopTest, MinimisesMaximisesAndRestores) {
   const std::string title = "state target";
   TestClient client(X11_TEST_WINDOW, window_args(QString::fromStdString(title), 300, 200, 500, 400));
