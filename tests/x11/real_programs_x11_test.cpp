@@ -454,8 +454,8 @@ TEST_F(RealProgramsTest, EachProgramThroughAWholeRound) {
     const auto close_ms = took.elapsed();
     EXPECT_EQ(cleanup.closed, std::vector<std::string>{program.configured});
     measure(program.configured + " runs as " + *resolved + ": capture " + std::to_string(capture_us) +
-            " us; restore error " + std::to_string(worst) + " px from " + states + "; clean-up closed it in " +
-            std::to_string(close_ms) + " ms");
+            " us; restore error " + std::to_string(worst) + " px from " + states +
+            "; clean-up closed it in " + std::to_string(close_ms) + " ms");
   }
 }
 
