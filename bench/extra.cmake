@@ -6,3 +6,8 @@ if(TARGET startup_bench)
     LUMETTO_MINIMAL_QT_WINDOW="${PROJECT_BINARY_DIR}/bench/bin/minimal_qt_window")
   add_dependencies(startup_bench minimal_qt_window lumetto)
 endif()
+if(TARGET practice_bench)
+  target_compile_definitions(practice_bench PRIVATE
+    LUMETTO_MINIMAL_QT_WINDOW="${PROJECT_BINARY_DIR}/bench/bin/minimal_qt_window")
+  add_dependencies(practice_bench minimal_qt_window lumetto)
+endif()

@@ -2,4 +2,7 @@
 
 // Benchmarks are paired by name: "foo" is measured against "foo_floor", the
 // cheapest way to do the same work. bench_main prints the ratio foo / foo_floor.
-// A program that needs Qt objects gets a QCoreApplication from bench_main.
+// A program that needs Qt objects gets a QCoreApplication from bench_main; one whose
+// benchmarks build widgets defines bench_needs_widgets() to return true and gets a
+// QApplication instead (on the offscreen platform when there is no display).
+bool bench_needs_widgets();

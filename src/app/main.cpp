@@ -3,14 +3,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
-#include <QMainWindow>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/command_line.h"
@@ -18,6 +19,8 @@
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/preferences.h"
+#include "ui/practice/practice_startup.h"
+#include "ui/practice/practice_window.h"
 #include "ui/style.h"
 #include "window_management/manager.h"
 
@@ -45,6 +48,59 @@ void set_windows_icon(QApplication& app) {
 #else
   (void)app;  // elsewhere the bundle's or desktop entry's icon stays in force
 #endif
+}
+
+// The process's resident memory in KiB where the system tells it (Linux), else -1.
+long resident_kib() {
+  long kib = -1;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    }
+    std::fclose(status);
+  }
+  return kib;
+}
+
+void report_ready() {
+  std::printf("LUMETTO_READY rss_kib=%ld\n", resident_kib());
+  std::fflush(stdout);
+}
+
+// Reports after the window's first paint has finished: the paint event starts one pass over the
+// window and its children, and a zero timer posted from it runs once that pass is done.
+class FirstPaintReporter : public QObject {
+ public:
+  explicit FirstPaintReporter(QApplication& app) : QObject(&app), app_(app) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !reported_) {
+      reported_ = true;
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, &app_, [this] {
+        report_ready();
+        app_.quit();
+      });
+    }
+    return false;
+  }
+
+ private:
+  QApplication& app_;
+  bool reported_ = false;
+};
+
+void report_ready_and_quit(QApplication& app, QWidget* window, bool after_first_paint) {
+  if (after_first_paint) {
+    window->installEventFilter(new FirstPaintReporter(app));
+    return;
+  }
+  QTimer::singleShot(0, &app, [&app] {
+    report_ready();
+    app.quit();
+  });
 }
 
 }  // namespace
@@ -109,18 +165,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  QMainWindow window;
-  window.setWindowTitle("Lumetto");
-  window.resize(900, 600);
-  window.show();
+  const std::unique_ptr<PracticeWindow> practice_window = show_main_windows(*store);
 
-  // For start-up measurements: report once the event loop runs, then leave.
-  if (std::getenv("LUMETTO_REPORT_READY") != nullptr) {
-    QTimer::singleShot(0, &app, [&app] {
-      std::fputs("LUMETTO_READY\n", stdout);
-      std::fflush(stdout);
-      app.quit();
-    });
+  // For start-up measurements: report once the event loop runs (or, with "painted", once the window
+  // has been exposed and painted), then leave.
+  if (const char* report = std::getenv("LUMETTO_REPORT_READY")) {
+    report_ready_and_quit(app, practice_window.get(), std::string_view(report) == "painted");
   }
   return app.exec();
 }

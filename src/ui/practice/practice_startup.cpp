@@ -1,0 +1,31 @@
+#include "ui/practice/practice_startup.h"
+
+#include <QTimer>
+
+#include "audio/audio_output.h"
+#include "core/version.h"
+#include "ui/practice/practice_window.h"
+#include "ui/update_notice.h"
+
+namespace lumetto {
+
+std::unique_ptr<PracticeWindow> show_main_windows(Store& store, const MainWindowOptions& options) {
+  auto practice = std::make_unique<PracticeWindow>(store, options.wm, options.audio_output);
+  // An empty library is meant to open on the library window's welcome panel. Until that window is
+  // part of the program the practice window opens in every case: with its empty sidebar and table it
+  // is still a window the musician can use, which a blank one is not.
+  practice->show();
+
+  // READ-ONLY HOOK: once the Store can tell that its file cannot be written (Store::is_read_only),
+  // call practice->_warn_library_read_only() here.
+
+  // A precise timer: the check must not start before the window had its three seconds.
+  PracticeWindow* parent = practice.get();
+  const QString feed_url = options.feed_url;
+  QTimer::singleShot(UPDATE_CHECK_DELAY_MS, Qt::PreciseTimer, parent, [parent, feed_url] {
+    schedule_update_check(QString::fromUtf8(APP_VERSION), parent, feed_url);
+  });
+  return practice;
+}
+
+}  // namespace lumetto

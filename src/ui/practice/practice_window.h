@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/database/records.h"
+#include "core/default_apps.h"
+#include "ui/timer/timer_owner.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSettings;
+class QSlider;
+class QSpinBox;
+class QSplitter;
+class QTableView;
+class QToolBar;
+class QToolButton;
+
+namespace lumetto {
+
+class AudioOutput;
+class MetronomeEngine;
+class PracticePlaylistModel;
+class Store;
+class TimerDialog;
+class WindowManager;
+
+// Application name to the seconds to wait before its windows are put back.
+using AppRestoreDelays = std::map<std::string, double>;
+
+// The main window of a practice session: the active playlists in a sidebar, the chosen playlist's
+// entries in a table with editable minutes and tempo, the shared notes of the selected entry, and a
+// control row with its duration and metronome settings plus a metronome that plays on its own.
+//
+// It also owns what practising needs from the desktop: the window manager and the three application
+// maps (the library scan's choices, the user's locked choices and the per-application restore
+// delays), and the timer window of the entry being practised.
+//
+// Fields are public where the timer window and the library window read or set them directly.
+class PracticeWindow : public QMainWindow, public TimerOwner {
+  Q_OBJECT
+
+ public:
+  static constexpr int INITIAL_WIDTH = 1000;
+  static constexpr int INITIAL_HEIGHT = 700;
+  // The item panel's fallbacks where an entry sets nothing itself (the tempo falls back to
+  // DEFAULT_BPM); the BPM box's value before any entry is selected.
+  static constexpr int PANEL_DEFAULT_MINUTES = 5;
+  static constexpr int BPM_BOX_INITIAL = 120;
+  static constexpr int INITIAL_VOLUME = 80;
+  // How long the Save button says "Saved ✓".
+  static constexpr int SAVED_FEEDBACK_MS = 1500;
+  // How long closing the previous entry's applications may take.
+  static constexpr double CLEANUP_TIMEOUT_SEC = 5.0;
+
+  // `wm` null takes the process's window manager; `audio_output` null plays the window's own
+  // metronome on the default output device.
+  explicit PracticeWindow(Store& store, WindowManager* wm = nullptr,
+                          std::shared_ptr<AudioOutput> audio_output = nullptr, QWidget* parent = nullptr);
+  ~PracticeWindow() override;
+
+  // ---- what the timer window needs of its owner ----
+  Store* store() override { return &store_; }
+  void refresh_playlist_table() override;
+  void show_practice_window() override;
+
+  // ---- operations other windows call ----
+  // Rebuilds the sidebar from the library's active playlists.
+  void _populate_playlists();
+  // Re-reads the shown playlist (nothing without one) and selects the current entry again.
+  void refresh_current_playlist();
+  // Shows a playlist. With `preserve_selection` the selected entry stays selected if it is still there.
+  void _load_playlist(std::int64_t playlist_id, bool preserve_selection = false);
+  // After files were added: how many extensions are new to `app_mapping`, and which of them have no
+  // application (neither found by the scan nor locked by the user).
+  std::pair<int, std::set<std::string>> rescan_for_new_file_types();
+  // Moves the selection `offset` rows (no wrap-around); returns once the selection took effect.
+  void navigate_playlist_relative(int offset);
+  // Name of the entry `offset` rows from the current one, or absent.
+  std::optional<QString> get_playlist_item_name(int offset) const;
+  void _save_locked_apps();
+  void _save_restore_settings();
+  // Closes the applications opened for the last launched entry when desktop clean-up is on.
+  void _cleanup_practice_apps();
+  // Tells the musician that edits cannot be kept. Start-up calls it once the Store can tell that its
+  // file is read-only.
+  void _warn_library_read_only();
+
+  // ---- state ----
+  WindowManager* wm;
+  std::optional<std::int64_t> current_playlist_id;
+  std::optional<std::int64_t> current_playlist_item_id;
+  std::optional<PlaylistItem> current_item;
+  QPointer<TimerDialog> timer_dialog;
+  int _restore_cancel_token = 0;
+  std::optional<std::int64_t> last_launched_item_id;
+  std::set<std::string> last_opened_apps;
+  AppMapping app_mapping;
+  LockedApps locked_apps;
+  AppRestoreDelays app_restore_delays;
+  std::unique_ptr<QSettings> settings;  // group "PracticeWindow", open for the window's lifetime
+  std::unique_ptr<MetronomeEngine> _metro_engine;
+  bool _metro_running = false;
+
+  // ---- widgets ----
+  QAction* preferences_action = nullptr;
+  QToolBar* toolbar = nullptr;
+  QAction* start_practice_action = nullptr;
+  QToolButton* start_practice_button = nullptr;
+  QAction* library_action = nullptr;
+  QToolButton* library_button = nullptr;
+  QSplitter* splitter = nullptr;
+  QListWidget* playlist_list = nullptr;
+  QTableView* pl_items_view = nullptr;
+  PracticePlaylistModel* pl_items_model = nullptr;
+  QLabel* total_time_label = nullptr;
+  QPlainTextEdit* notes_edit = nullptr;
+  QSpinBox* spin_duration = nullptr;
+  QSpinBox* spin_bpm = nullptr;
+  QComboBox* combo_time_signature = nullptr;
+  QComboBox* combo_subdivision = nullptr;
+  QPushButton* btn_metro_play = nullptr;
+  QSlider* volume_slider = nullptr;
+  QLabel* volume_percent = nullptr;
+  QPushButton* btn_metro_save = nullptr;
+
+  // ---- handlers, public so that tests and the other windows can drive them ----
+  void _on_playlist_row_changed(int row);
+  void _on_playlists_reordered();
+  void _on_item_row_changed(int row);
+  void _on_notes_changed();
+  void _on_duration_changed(int minutes);
+  void _on_bpm_changed(int bpm);
+  void _on_subdivision_changed(const QString& label);
+  void _on_time_signature_changed(const QString& text);
+  void _on_metronome_save();
+  void _on_volume_changed(int value);
+  void _toggle_metronome();
+  void _start_metronome();
+  void _stop_metronome();
+  void _update_total_time();
+  // Asks whether to remove the entry at `row` from the playlist and removes it on Yes.
+  void _remove_item_at_row(int row);
+  void _on_start_practice_click();
+  void _on_playlist_item_double_clicked(const QModelIndex& index);
+  void _switch_to_library();
+  void _check_for_updates();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+
+ private:
+  void _build_menus();
+  void _build_toolbar();
+  QWidget* _build_playlists_box();
+  QWidget* _build_items_box();
+  QWidget* _build_notes_box();
+  QWidget* _build_control_row();
+  void _setup_metronome(std::shared_ptr<AudioOutput> audio_output);
+  void _load_locked_apps();
+  void _load_restore_settings();
+  void _load_last_playlist();
+  void _scan_library_for_apps();
+
+  void _show_items_context_menu(const QPoint& position);
+  // Makes `row` the table's current, selected row (which selects its entry).
+  void _select_row(int row);
+  // The row of `current_playlist_item_id`, else the table's current row; absent when neither.
+  std::optional<int> _current_row() const;
+  void _load_notes();
+  // Shows the entry's own settings in the four controls without treating that as a change.
+  void _show_item_settings(const PlaylistItem& item);
+  void _set_time_signature_text(const QString& text);
+  void _set_save_dirty(bool dirty);
+  void _set_metronome_playing(bool playing);
+  void _show_error(const QString& title, const std::exception& error);
+
+  Store& store_;
+};
+
+}  // namespace lumetto

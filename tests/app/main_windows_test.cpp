@@ -1,0 +1,101 @@
+// Start-up's window steps in-process: which window the musician gets and the update check that
+// follows three seconds later, against a feed served on the loopback interface.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTableView>
+#include <functional>
+#include <memory>
+
+#include "audio/fake_audio_output.h"
+#include "core/commands.h"
+#include "core/database/store.h"
+#include "core/preferences.h"
+#include "support/fake_prompts.h"
+#include "support/local_http_server.h"
+#include "support/test_environment.h"
+#include "ui/practice/practice_playlist_model.h"
+#include "ui/practice/practice_startup.h"
+#include "ui/practice/practice_test_support.h"
+#include "ui/practice/practice_window.h"
+#include "window_management/support/fake_commands.h"
+
+namespace lumetto::testing {
+namespace {
+
+constexpr const char* NEWER_FEED =
+    R"({"majors": {"1": {"version": "1.4.2", "download_url": "https://x.test/dl"}}})";
+
+class MainWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefs::open(prefs::group::PRACTICE_WINDOW)->clear();
+    prefs::open(prefs::group::UPDATES)->clear();
+  }
+  MainWindowOptions options(const QString& feed_url) { return {&wm, output, feed_url}; }
+
+  static bool wait_for(const std::function<bool()>& condition, int limit_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < limit_ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+  }
+
+  std::filesystem::path dir = make_temp_dir("library");
+  Store store{(dir / "library.sqlite3").string()};
+  FakeCommandRunner commands;
+  ScopedCommandRunner scoped_commands{commands};
+  ScopedFakePrompts prompts;
+  RecordingWindowManager wm;
+  std::shared_ptr<FakeAudioOutput> output = std::make_shared<FakeAudioOutput>();
+};
+
+TEST_F(MainWindows, APracticeLibraryOpensOnThePracticeWindowAndChecksForUpdatesThreeSecondsLater) {
+  testing::write_file(dir / "Etude.pdf", "x");
+  const auto etude = store.add_assets({(dir / "Etude.pdf").string()}).at(0).id;
+  const auto daily = store.create_playlist("Daily").id;
+  store.add_to_playlist(daily, {etude});
+  prefs::write(prefs::last_playlist_id, static_cast<int>(daily));
+
+  LocalHttpServer server(LocalHttpServer::reply(200, NEWER_FEED));
+  QElapsedTimer since_start;
+  qint64 request_at = -1;
+  server.on_request = [&] { request_at = since_start.elapsed(); };
+  since_start.start();
+  const std::unique_ptr<PracticeWindow> window = show_main_windows(store, options(server.url()));
+
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Lumetto - Practice Session"));
+  int visible_windows = 0;
+  for (QWidget* top : QApplication::topLevelWidgets()) visible_windows += top->isVisible() ? 1 : 0;
+  EXPECT_EQ(visible_windows, 1) << "no other window shows";
+  EXPECT_EQ(window->current_playlist_id, daily);
+  EXPECT_EQ(window->pl_items_model->rowCount(), 1);
+
+  ASSERT_TRUE(wait_for([&] { return !prompts.messages.empty(); }, 20000)) << "no update notice";
+  EXPECT_EQ(server.requests(), 1);
+  EXPECT_GE(request_at, UPDATE_CHECK_DELAY_MS) << "the check started early";
+  EXPECT_EQ(prompts.messages[0].title, QStringLiteral("Update Available"));
+  EXPECT_EQ(prompts.messages[0].parent, window.get());
+
+  // Once: nothing else is fetched afterwards.
+  wait_for([] { return false; }, 1000);
+  EXPECT_EQ(server.requests(), 1);
+  EXPECT_EQ(prompts.messages.size(), 1u);
+}
+
+TEST_F(MainWindows, AnEmptyLibraryStillOpensOnAUsableWindow) {
+  LocalHttpServer server(LocalHttpServer::reply(200, NEWER_FEED));
+  const std::unique_ptr<PracticeWindow> window = show_main_windows(store, options(server.url()));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->playlist_list->count(), 0);
+  EXPECT_EQ(window->pl_items_model->rowCount(), 0);
+  EXPECT_TRUE(window->start_practice_action->isEnabled());
+}
+
+}  // namespace
+}  // namespace lumetto::testing

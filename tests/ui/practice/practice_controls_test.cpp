@@ -1,0 +1,180 @@
+// The practice window's control row: what Save stores for an asset or a collection, changes that
+// are heard but not stored, the window's own metronome (through a hand-cranked output) and a running
+// timer window that follows the controls.
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableView>
+#include <algorithm>
+#include <cmath>
+
+#include "audio/metronome_engine.h"
+#include "practice_test_support.h"
+#include "ui/practice/practice_playlist_model.h"
+#include "ui/timer/timer_dialog.h"
+
+namespace lumetto::testing {
+namespace {
+
+class PracticeControls : public PracticeTest {
+ protected:
+  PracticeWindow& window_on_daily(int row) {
+    PracticeWindow& w = make_window();
+    w._load_playlist(daily);
+    w.pl_items_view->setCurrentIndex(w.pl_items_model->index(row, 0));
+    return w;
+  }
+  std::optional<std::string> column_of(const char* table, const char* column, std::int64_t id) {
+    return text("SELECT " + std::string(column) + " FROM " + table + " WHERE id = " + std::to_string(id));
+  }
+  static bool wait_for(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+  }
+};
+
+TEST_F(PracticeControls, SaveStoresTheMetronomeSettingsForTheAssetOrCollection) {
+  struct Case {
+    int row;
+    const char* table;
+    std::int64_t target;
+    std::vector<std::int64_t> entries;  // every entry that points at the target
+  };
+  const Case cases[] = {
+      {0, "assets", etude, {etude_entry, evening_entry}},
+      {1, "collections", warm_up, {warm_up_entry}},
+  };
+  PracticeWindow& w = window_on_daily(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    w.pl_items_view->setCurrentIndex(w.pl_items_model->index(c.row, 0));
+    const auto stored_before = column_of(c.table, "default_bpm", c.target);
+    w.spin_bpm->setValue(96);
+    w.combo_subdivision->setCurrentText(QStringLiteral("Sixteenth Notes"));
+    w.combo_time_signature->setCurrentText(QStringLiteral("6/8"));
+    // Changing the controls stores nothing.
+    EXPECT_EQ(column_of(c.table, "default_bpm", c.target), stored_before);
+    EXPECT_EQ(w.btn_metro_save->property("dirty").toString(), QStringLiteral("true"));
+
+    w.btn_metro_save->click();
+    EXPECT_EQ(column_of(c.table, "default_bpm", c.target), "96");
+    EXPECT_EQ(column_of(c.table, "metronome_subdivision", c.target), "sixteenth");
+    EXPECT_EQ(column_of(c.table, "time_signature", c.target), "6/8");
+    for (std::int64_t entry : c.entries) {
+      EXPECT_EQ(entry_value("bpm", entry), 96);
+      EXPECT_EQ(text("SELECT metronome_subdivision FROM playlist_items WHERE id = " + std::to_string(entry)),
+                "sixteenth");
+      EXPECT_EQ(text("SELECT time_signature FROM playlist_items WHERE id = " + std::to_string(entry)), "6/8");
+    }
+    EXPECT_EQ(w.btn_metro_save->text(), QStringLiteral("Saved ✓"));
+    EXPECT_EQ(w.btn_metro_save->property("dirty").toString(), QStringLiteral("false"));
+    // The table shows the stored tempo, and the entry stays selected with its stored settings.
+    EXPECT_EQ(w.pl_items_model->data(w.pl_items_model->index(c.row, 2)).toString(), QStringLiteral("96"));
+    EXPECT_EQ(w.pl_items_view->currentIndex().row(), c.row);
+    EXPECT_EQ(w.combo_time_signature->currentText(), QStringLiteral("6/8"));
+  }
+  EXPECT_TRUE(wait_for([&] { return w.btn_metro_save->text() == QStringLiteral("Save"); }));
+  // The third entry was never touched.
+  EXPECT_EQ(entry_value("bpm", tab_entry), 60);
+  EXPECT_EQ(text("SELECT time_signature FROM playlist_items WHERE id = " + std::to_string(tab_entry)),
+            std::nullopt);
+}
+
+TEST_F(PracticeControls, SaveWithoutAnEntryStoresNothing) {
+  PracticeWindow& w = make_window();  // no playlist loaded
+  w.spin_bpm->setValue(100);
+  w.btn_metro_save->click();
+  EXPECT_EQ(number("SELECT COUNT(*) FROM assets WHERE default_bpm <> 60"), 0);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM playlist_items WHERE bpm <> 60"), 0);
+  EXPECT_EQ(w.btn_metro_save->text(), QStringLiteral("Save"));
+}
+
+TEST_F(PracticeControls, OwnMetronomeStartsRetunesAndStops) {
+  PracticeWindow& w = window_on_daily(1);  // Warm-up: 60 BPM, quarters, 4/4
+  MetronomeEngine& engine = *w._metro_engine;
+  EXPECT_FALSE(output->has_started_stream());
+
+  w.btn_metro_play->click();
+  EXPECT_TRUE(w._metro_running);
+  EXPECT_TRUE(output->has_started_stream());
+  EXPECT_EQ(w.btn_metro_play->text(), QStringLiteral("⏸"));
+  EXPECT_EQ(w.btn_metro_play->property("playing").toString(), QStringLiteral("true"));
+  EXPECT_EQ(engine.bpm(), 60);
+  EXPECT_EQ(engine.beats_per_measure(), 4);
+  EXPECT_FLOAT_EQ(engine.volume(), 0.8f);
+  const std::vector<float> block = output->pump(MetronomeEngine::FRAMES_PER_BLOCK);
+  EXPECT_TRUE(std::any_of(block.begin(), block.end(), [](float s) { return std::fabs(s) > 0.01f; }))
+      << "the first block holds the downbeat click";
+
+  // Changes are heard at once.
+  w.spin_bpm->setValue(132);
+  w.combo_subdivision->setCurrentText(QStringLiteral("Triplets"));
+  w.combo_time_signature->setCurrentText(QStringLiteral("7/8"));
+  w.volume_slider->setValue(40);
+  EXPECT_EQ(engine.bpm(), 132);
+  EXPECT_EQ(engine.subdivision(), "triplet");
+  EXPECT_EQ(engine.beats_per_measure(), 7);
+  EXPECT_FLOAT_EQ(engine.volume(), 0.4f);
+  EXPECT_EQ(w.volume_percent->text(), QStringLiteral("40%"));
+  EXPECT_TRUE(output->has_started_stream());
+
+  w.btn_metro_play->click();
+  EXPECT_FALSE(w._metro_running);
+  EXPECT_FALSE(output->has_started_stream());
+  EXPECT_EQ(w.btn_metro_play->text(), QStringLiteral("▶"));
+  EXPECT_EQ(w.btn_metro_play->property("playing").toString(), QStringLiteral("false"));
+  // Nothing of this was stored.
+  EXPECT_EQ(entry_value("bpm", warm_up_entry), 60);
+}
+
+TEST_F(PracticeControls, AMetronomeThatCannotSoundDoesNotLookAsIfItPlays) {
+  output->fail_start_with(std::string("Device unavailable"));
+  PracticeWindow& w = window_on_daily(0);
+  w.btn_metro_play->click();
+  EXPECT_FALSE(w._metro_running);
+  EXPECT_EQ(w.btn_metro_play->text(), QStringLiteral("▶"));
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].title, QStringLiteral("No Audio Output"));
+  EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("Device unavailable")));
+  output->fail_start_with(std::nullopt);
+  w.btn_metro_play->click();
+  EXPECT_TRUE(w._metro_running);
+}
+
+TEST_F(PracticeControls, ARunningTimerMetronomeFollowsTheControls) {
+  PracticeWindow& w = window_on_daily(0);
+  auto* timer = new TimerDialog(TimerItemSettings{}, &w, &w, output);
+  w.timer_dialog = timer;
+  timer->_start_metronome();
+  ASSERT_TRUE(timer->metronome_running);
+  const int timer_box_bpm = timer->spin_bpm->value();
+
+  w.spin_bpm->setValue(144);
+  w.combo_subdivision->setCurrentText(QStringLiteral("Eighth Notes"));
+  w.combo_time_signature->setCurrentText(QStringLiteral("5/4"));
+  w.volume_slider->setValue(30);
+  EXPECT_EQ(timer->current_bpm, 144);
+  EXPECT_EQ(timer->metronome_engine().bpm(), 144);
+  EXPECT_EQ(timer->current_subdivision, QStringLiteral("eighth"));
+  EXPECT_EQ(timer->metronome_engine().subdivision(), "eighth");
+  EXPECT_EQ(timer->beats_per_measure, 5);
+  EXPECT_EQ(timer->metronome_engine().beats_per_measure(), 5);
+  EXPECT_EQ(timer->volume_slider->value(), 30);
+  EXPECT_EQ(timer->spin_bpm->value(), timer_box_bpm);  // its own controls stay as they were
+
+  // A stopped timer metronome is left alone.
+  timer->_stop_metronome();
+  w.spin_bpm->setValue(90);
+  EXPECT_EQ(timer->current_bpm, 144);
+}
+
+}  // namespace
+}  // namespace lumetto::testing

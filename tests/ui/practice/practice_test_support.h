@@ -1,0 +1,138 @@
+#pragma once
+
+// Shared by the practice window's tests: a recording window manager, a small library on disk with a
+// second connection to check what was written, and a window built on them with a hand-cranked
+// audio output, scripted prompts and no real commands (the library scan asks the desktop nothing).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "audio/fake_audio_output.h"
+#include "core/commands.h"
+#include "core/database/store.h"
+#include "core/preferences.h"
+#include "support/fake_prompts.h"
+#include "support/sqlite_peek.h"
+#include "support/test_environment.h"
+#include "ui/practice/practice_window.h"
+#include "ui/style.h"
+#include "window_management/manager.h"
+#include "window_management/support/fake_commands.h"
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace lumetto::testing {
+
+// Records the clean-ups it is asked for; everything else is a desktop on which nothing runs.
+class RecordingWindowManager : public WindowManager {
+ public:
+  struct Cleanup {
+    std::vector<std::string> apps;
+    double timeout = 0;
+  };
+  std::vector<Cleanup> cleanups;
+
+  CleanupResult cleanup_previous_item(const std::vector<std::string>& app_names, double timeout) override {
+    cleanups.push_back({app_names, timeout});
+    return {app_names, app_names, {}};
+  }
+  LaunchResult launch_and_restore(const PracticeItem&, const AppMapping*, const LockedApps*,
+                                  double) override {
+    return {};
+  }
+  RestoreResult wait_for_apps_and_restore(const LayoutInput&, double) override { return {}; }
+  void minimize_browser_if_not_needed(const PracticeItem&) override {}
+  void close_apps(const std::vector<std::string>&) override {}
+  bool is_app_running(const std::string&) override { return false; }
+  bool check_accessibility_permissions() override { return true; }
+  std::vector<std::string> get_running_apps() override { return {}; }
+  std::vector<LiveWindow> get_app_windows(const std::string&) override { return {}; }
+  RestoreResult restore_snapshot(const WindowLayout&, bool, const WindowRestoredCallback&) override {
+    return {};
+  }
+  SelectiveRestoreResult restore_moved_windows(const WindowLayout&, int, bool,
+                                               const WindowRestoredCallback&) override {
+    return {};
+  }
+  WindowLayout capture_snapshot(const std::vector<std::string>&) override { return WindowLayout::array(); }
+  LaunchBaseline snapshot_before_launch() override { return std::nullopt; }
+  std::optional<std::string> resolve_app_identity(const std::string&, Store*,
+                                                  const LaunchBaseline&) override {
+    return std::nullopt;
+  }
+};
+
+// A library with two playlists:
+//   "Daily": the asset "Etude" (pdf), the collection "Warm-up" (Etude and "Scales"), the asset "Tab"
+//   "Evening": "Etude" again
+class PracticeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool styled = false;
+    if (!styled) {
+      apply_app_style(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+      styled = true;
+    }
+    // Every test starts from a fresh preferences group.
+    prefs::open(prefs::group::PRACTICE_WINDOW)->clear();
+    etude = add_file("Etude.pdf");
+    scales = add_file("Scales.mp3");
+    tab = add_file("Tab.gp5");
+    warm_up = store.create_collection("Warm-up", {etude, scales}).id;
+    daily = store.create_playlist("Daily").id;
+    evening = store.create_playlist("Evening").id;
+    store.add_to_playlist(daily, {etude});
+    store.add_to_playlist(daily, {warm_up}, std::string(ITEM_TYPE_COLLECTION));
+    store.add_to_playlist(daily, {tab});
+    store.add_to_playlist(evening, {etude});
+    const auto entries = store.playlist_items(daily);
+    etude_entry = entries.at(0).id;
+    warm_up_entry = entries.at(1).id;
+    tab_entry = entries.at(2).id;
+    evening_entry = store.playlist_items(evening).at(0).id;
+  }
+
+  void TearDown() override { window.reset(); }
+
+  std::int64_t add_file(const std::string& name) {
+    const auto file = dir / name;
+    write_file(file, "x");
+    return store.add_assets({file.string()}).at(0).id;
+  }
+
+  PracticeWindow& make_window() {
+    window = std::make_unique<PracticeWindow>(store, &wm, output);
+    return *window;
+  }
+
+  std::optional<long long> number(const std::string& sql) { return peek.number(sql); }
+  std::optional<std::string> text(const std::string& sql) { return peek.text(sql); }
+  std::optional<long long> entry_value(const char* column, std::int64_t entry) {
+    return number("SELECT " + std::string(column) +
+                  " FROM playlist_items WHERE id = " + std::to_string(entry));
+  }
+
+  std::filesystem::path dir = make_temp_dir("library");
+  std::string db_path = (dir / "library.sqlite3").string();
+  Store store{db_path};
+  SqlitePeek peek{db_path};
+  FakeCommandRunner commands;
+  ScopedCommandRunner scoped_commands{commands};
+  ScopedFakePrompts prompts;
+  RecordingWindowManager wm;
+  std::shared_ptr<FakeAudioOutput> output = std::make_shared<FakeAudioOutput>();
+  std::unique_ptr<PracticeWindow> window;
+
+  std::int64_t etude = 0, scales = 0, tab = 0, warm_up = 0, daily = 0, evening = 0;
+  std::int64_t etude_entry = 0, warm_up_entry = 0, tab_entry = 0, evening_entry = 0;
+};
+
+}  // namespace lumetto::testing
