@@ -402,8 +402,7 @@ void PracticeWindow::_cleanup_practice_apps() {
 
 void PracticeWindow::_warn_library_read_only() {
   prompts().warning(this, QStringLiteral("Read-Only Library"),
-                    QStringLiteral("The library %1 is read-only: changes cannot be saved.")
-                        .arg(QString::fromStdString(store_.db_path())));
+                    QString::fromStdString(read_only_library_notice(store_.db_path())));
 }
 
 void PracticeWindow::_switch_to_library() {

@@ -237,7 +237,7 @@ void TimerDialog::_setup_audio() {
     alarm_sound_->setSource(QUrl::fromLocalFile(alarm_path));
     alarm_loaded_ = true;
   } else {
-    log::get("lmt.timer")->warn("{} not found; the countdown will end silently", ALARM_FILE_NAME);
+    log::get(log::TIMER_LOGGER)->warn("{} not found; the countdown will end silently", ALARM_FILE_NAME);
   }
   alarm_sound_->setVolume(float(volume) / 100.0f);
 
@@ -406,7 +406,7 @@ void TimerDialog::_start_metronome() {
 }
 
 void TimerDialog::_report_metronome_failure(const QString& error, bool no_output) {
-  log::get("lmt.timer")->warn("Metronome could not start: {}", error.toStdString());
+  log::get(log::TIMER_LOGGER)->warn("Metronome could not start: {}", error.toStdString());
   if (audio_failure_reported_) return;
   audio_failure_reported_ = true;
   const QString reason = no_output ? QStringLiteral("no audio output is available")

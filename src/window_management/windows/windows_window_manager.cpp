@@ -146,7 +146,7 @@ WindowEntry WindowRecord::to_entry() const {
 }
 
 WindowsWindowManager::WindowsWindowManager(desktop::DesktopSeam& desktop, Pause pause)
-    : desktop_(desktop), pause_(std::move(pause)), log_(log::get("lmt.windows_wm")) {}
+    : desktop_(desktop), pause_(std::move(pause)), log_(log::get(log::WINDOWS_WM_LOGGER)) {}
 
 void WindowsWindowManager::pause(std::chrono::milliseconds duration) {
   if (pause_) {
