@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "audio/fake_audio_output.h"
+#include "support/fake_audio_output.h"
 #include "core/commands.h"
 #include "core/database/store_fixture.h"
 #include "core/database/store.h"
