@@ -150,6 +150,7 @@ struct PlainTable {
   QComboBox signature, division;
   QPlainTextEdit notes;
   PlainTable() {
+    model.setHorizontalHeaderLabels({"Name", "Time", "BPM"});
     view.setModel(&model);
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
     view.verticalHeader()->hide();
@@ -179,8 +180,7 @@ struct PlainTable {
   void fill(const std::vector<PlaylistItem>& items) {
     const QIcon file = view.style()->standardIcon(QStyle::SP_FileIcon);
     const QIcon folder = view.style()->standardIcon(QStyle::SP_DirIcon);
-    model.clear();
-    model.setHorizontalHeaderLabels({"Name", "Time", "BPM"});
+    model.removeRows(0, model.rowCount());
     for (const PlaylistItem& item : items) {
       const std::string& name = item.asset ? item.asset->name : item.collection->name;
       auto* name_item = new QStandardItem(item.collection ? folder : file, QString::fromStdString(name));

@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,7 +92,6 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager* window_manager,
   _setup_metronome(std::move(audio_output));
   _load_locked_apps();
   _load_restore_settings();
-  _scan_library_for_apps();
   _load_last_playlist();
 }
 
@@ -181,6 +181,9 @@ QWidget* PracticeWindow::_build_items_box() {
   header->setSectionResizeMode(PracticePlaylistModel::NAME_COLUMN, QHeaderView::Stretch);
   header->setSectionResizeMode(PracticePlaylistModel::TIME_COLUMN, QHeaderView::ResizeToContents);
   header->setSectionResizeMode(PracticePlaylistModel::BPM_COLUMN, QHeaderView::ResizeToContents);
+  // Minutes and tempo are a few digits: sizing them by the rows in view spares measuring every row
+  // of a long playlist on each load.
+  header->setResizeContentsPrecision(0);
   pl_items_view->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(pl_items_view);
 
@@ -354,9 +357,14 @@ void PracticeWindow::_save_restore_settings() {
   settings->sync();
 }
 
-void PracticeWindow::_scan_library_for_apps() { app_mapping = scan_library_for_apps(store_); }
+void PracticeWindow::_ensure_library_scanned() {
+  if (library_scanned_) return;
+  library_scanned_ = true;
+  app_mapping = scan_library_for_apps(store_);
+}
 
 std::pair<int, std::set<std::string>> PracticeWindow::rescan_for_new_file_types() {
+  _ensure_library_scanned();
   const std::set<std::string> fresh = get_new_extensions(store_, app_mapping);
   if (fresh.empty()) return {0, {}};
   app_mapping = scan_library_for_apps(store_);
@@ -438,6 +446,15 @@ void PracticeWindow::showEvent(QShowEvent* event) {
   }
   // The library window may have changed the playlists meanwhile.
   _populate_playlists();
+}
+
+void PracticeWindow::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  // The library scan waits until the window's first picture is done (see _ensure_library_scanned).
+  if (!library_scanned_ && !library_scan_scheduled_) {
+    library_scan_scheduled_ = true;
+    QTimer::singleShot(0, this, [this] { _ensure_library_scanned(); });
+  }
 }
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {

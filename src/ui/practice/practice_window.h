@@ -91,6 +91,11 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   void navigate_playlist_relative(int offset);
   // Name of the entry `offset` rows from the current one, or absent.
   std::optional<QString> get_playlist_item_name(int offset) const;
+  // Fills `app_mapping` from the library scan unless that has been done. The scan reads every asset
+  // and asks the desktop about each file type, so it runs right after the window's first picture
+  // rather than delaying it; whatever needs the map before then (or while the window is hidden) calls
+  // this first.
+  void _ensure_library_scanned();
   void _save_locked_apps();
   void _save_restore_settings();
   // Closes the applications opened for the last launched entry when desktop clean-up is on.
@@ -108,7 +113,7 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   int _restore_cancel_token = 0;
   std::optional<std::int64_t> last_launched_item_id;
   std::set<std::string> last_opened_apps;
-  AppMapping app_mapping;
+  AppMapping app_mapping;  // see _ensure_library_scanned
   LockedApps locked_apps;
   AppRestoreDelays app_restore_delays;
   std::unique_ptr<QSettings> settings;  // group "PracticeWindow", open for the window's lifetime
@@ -161,6 +166,7 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
 
@@ -175,7 +181,6 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   void _load_locked_apps();
   void _load_restore_settings();
   void _load_last_playlist();
-  void _scan_library_for_apps();
 
   void _show_items_context_menu(const QPoint& position);
   // Makes `row` the table's current, selected row (which selects its entry).
@@ -191,6 +196,8 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   void _show_error(const QString& title, const std::exception& error);
 
   Store& store_;
+  bool library_scanned_ = false;
+  bool library_scan_scheduled_ = false;
 };
 
 }  // namespace lumetto

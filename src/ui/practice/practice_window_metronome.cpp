@@ -15,6 +15,7 @@
 #include "core/logging.h"
 #include "core/shared_tables.h"
 #include "ui/library/library_texts.h"
+#include "ui/practice/deferred_audio_output.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_window.h"
 #include "ui/prompts.h"
@@ -36,6 +37,7 @@ const char* flag_text(bool value) { return value ? "true" : "false"; }
 }  // namespace
 
 void PracticeWindow::_setup_metronome(std::shared_ptr<AudioOutput> audio_output) {
+  if (!audio_output) audio_output = std::make_shared<DeferredAudioOutput>();
   _metro_engine =
       std::make_unique<MetronomeEngine>(std::move(audio_output), MetronomeEngine::DEFAULT_SAMPLE_RATE,
                                         beats_per_measure(DEFAULT_TIME_SIGNATURE));

@@ -115,7 +115,11 @@ void PracticeWindow::_load_playlist(std::int64_t playlist_id, bool preserve_sele
   int row = 0;
   if (remembered) row = pl_items_model->row_of_item(*remembered).value_or(0);
   if (pl_items_model->rowCount() > 0) _select_row(row);
-  settings->setValue(prefs::last_playlist_id.name, QVariant::fromValue<qint64>(playlist_id));
+  // Writing the preferences file (and waiting for the disk) is the costliest part of a reload of the
+  // same playlist: only a different playlist is written.
+  if (settings->value(prefs::last_playlist_id.name).toLongLong() != playlist_id) {
+    settings->setValue(prefs::last_playlist_id.name, QVariant::fromValue<qint64>(playlist_id));
+  }
 }
 
 void PracticeWindow::_load_last_playlist() {

@@ -15,6 +15,7 @@
 
 #include "audio/metronome_engine.h"
 #include "practice_test_support.h"
+#include "ui/practice/deferred_audio_output.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/timer/timer_dialog.h"
 
@@ -133,6 +134,23 @@ TEST_F(PracticeControls, OwnMetronomeStartsRetunesAndStops) {
   EXPECT_EQ(w.btn_metro_play->property("playing").toString(), QStringLiteral("false"));
   // Nothing of this was stored.
   EXPECT_EQ(entry_value("bpm", warm_up_entry), 60);
+}
+
+TEST_F(PracticeControls, TheAudioSystemIsSetUpOnlyWhenTheMetronomeFirstPlays) {
+  int set_ups = 0;
+  auto deferred = std::make_shared<DeferredAudioOutput>([&] {
+    ++set_ups;
+    return std::shared_ptr<AudioOutput>(output);
+  });
+  window = std::make_unique<PracticeWindow>(store, &wm, deferred);
+  window->_load_playlist(daily);
+  EXPECT_EQ(set_ups, 0);
+  window->btn_metro_play->click();
+  EXPECT_EQ(set_ups, 1);
+  EXPECT_TRUE(output->has_started_stream());
+  window->btn_metro_play->click();
+  window->btn_metro_play->click();
+  EXPECT_EQ(set_ups, 1);
 }
 
 TEST_F(PracticeControls, AMetronomeThatCannotSoundDoesNotLookAsIfItPlays) {

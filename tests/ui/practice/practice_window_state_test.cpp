@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
+#include <QTest>
 #include <QToolButton>
 
 #include "practice_test_support.h"
@@ -181,6 +182,10 @@ TEST_F(PracticeWindowTest, MapsStoredAsSomethingElseReadAsEmpty) {
 
 TEST_F(PracticeWindowTest, RescanReportsNewExtensionsAndThoseWithoutAnApplication) {
   PracticeWindow& w = make_window();
+  EXPECT_TRUE(w.app_mapping.empty()) << "the scan waits for the window's first picture";
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  for (int i = 0; i < 50 && w.app_mapping.empty(); ++i) QTest::qWait(10);
   EXPECT_TRUE(w.app_mapping.contains(".pdf"));
   EXPECT_EQ(w.rescan_for_new_file_types(), (std::pair<int, std::set<std::string>>{0, {}}));
 
