@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lumetto;
 
+#ifdef _WIN32
 // The folder that holds the program's own resource files (alarm sound, icon): beside the executable,
 // or, for a build tree, its resources folder.
 QString resource_dir() {
@@ -40,6 +41,7 @@ QString resource_dir() {
   }
   return exe_dir;
 }
+#endif
 
 void set_windows_icon(QApplication& app) {
 #ifdef _WIN32

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "audio/audio_output.h"
+#include "core/database/store.h"
 #include "core/version.h"
 #include "ui/practice/practice_window.h"
 #include "ui/update_notice.h"
