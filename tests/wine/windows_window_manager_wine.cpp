@@ -203,6 +203,17 @@ TEST_F(WineWindowManager, ASurveyNamesProcessesAsSingleQuestionsDo) {
     if (process.pid == target.pid()) listed = process.name;
   }
   EXPECT_EQ(listed, "Survey_Target.exe");
+
+  // The list says who started the target (this program) and when, as a single question does: a pid
+  // handed out again is told apart by that time.
+  std::optional<desktop::ProcessInfo> from_list;
+  for (const auto& process : desktop.processes()) {
+    if (process.pid == target.pid()) from_list = process;
+  }
+  ASSERT_TRUE(from_list);
+  EXPECT_EQ(from_list->parent, std::optional<desktop::ProcessId>(GetCurrentProcessId()));
+  EXPECT_NE(from_list->started, 0u);
+  EXPECT_EQ(desktop.process_info(target.pid())->started, from_list->started);
 }
 
 TEST_F(WineWindowManager, RestoreSnapshotPutsEveryWindowBackWithItsState) {

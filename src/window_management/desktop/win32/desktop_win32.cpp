@@ -32,9 +32,16 @@ BOOL CALLBACK collect_window(HWND window, LPARAM context) {
 
 // Full executable path of a process, absent when it cannot be read. Most paths fit the buffer on the
 // stack; only a longer one (up to the system's 32767 characters) takes a second, larger try.
-std::optional<std::string> image_path(DWORD pid) {
+// `started`, when given, receives the process's creation time (0 when it cannot be read).
+std::optional<std::string> image_path(DWORD pid, std::uint64_t* started = nullptr) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   if (process == nullptr) return std::nullopt;
+  if (started != nullptr) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    *started = GetProcessTimes(process, &created, &exited, &kernel, &user)
+                   ? (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime
+                   : 0;
+  }
   std::optional<std::string> path;
   wchar_t buffer[1024];
   DWORD size = static_cast<DWORD>(std::size(buffer));
@@ -192,7 +199,7 @@ std::vector<ProcessInfo> Win32Desktop::processes() {
     ProcessInfo info;
     info.pid = entry.th32ProcessID;
     info.name = win32_utf8(entry.szExeFile);
-    info.path = image_path(entry.th32ProcessID).value_or("");
+    info.path = image_path(entry.th32ProcessID, &info.started).value_or("");
     info.parent = entry.th32ParentProcessID;
     list.push_back(std::move(info));
   }
@@ -202,10 +209,12 @@ std::vector<ProcessInfo> Win32Desktop::processes() {
 
 std::optional<ProcessInfo> Win32Desktop::process_info(ProcessId pid) {
   // A process that cannot be opened (gone, or no access) cannot be queried.
-  const auto path = image_path(pid);
+  std::uint64_t started = 0;
+  const auto path = image_path(pid, &started);
   if (!path) return std::nullopt;
   ProcessInfo info;
   info.pid = pid;
+  info.started = started;
   info.path = *path;
   // The list spells the name as the system does; one snapshot serves a whole survey. Outside a survey
   // the image's file name is the same name without a snapshot of every process for one window.
