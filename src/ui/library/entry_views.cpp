@@ -1,0 +1,344 @@
+// The right-hand lists of the library window: the loaded playlist's entries (reordered by dragging,
+// filled with library rows) and the shown collection's files (filled with library files), with their
+// context menus.
+
+#include <QAction>
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <exception>
+
+#include "core/database/store.h"
+#include "ui/library/collection_items_model.h"
+#include "ui/library/library_mime.h"
+#include "ui/library/library_texts.h"
+#include "ui/library/library_views.h"
+#include "ui/library/library_window.h"
+#include "ui/library/playlist_items_model.h"
+#include "ui/prompts.h"
+
+namespace lumetto {
+
+namespace {
+
+QString error_text(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+bool has_library_ids(const QMimeData* payload) {
+  return payload != nullptr &&
+         (payload->hasFormat(ASSET_IDS_MIME) || payload->hasFormat(COLLECTION_IDS_MIME));
+}
+
+bool ask_no_default(QWidget* parent, const QString& title, const QString& text) {
+  return prompts().question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// PlaylistItemsView
+
+PlaylistItemsView::PlaylistItemsView(LibraryWindow* window) : QListView(window), window_(window) {
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDefaultDropAction(Qt::MoveAction);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setMouseTracking(true);
+}
+
+void PlaylistItemsView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) press_position_ = event->position().toPoint();
+  QListView::mousePressEvent(event);
+}
+
+void PlaylistItemsView::mouseMoveEvent(QMouseEvent* event) {
+  // Moving with the button down never extends the selection here: it is either nothing yet, or a drag.
+  if (!(event->buttons() & Qt::LeftButton) || !press_position_) return;
+  if ((event->position().toPoint() - *press_position_).manhattanLength() < QApplication::startDragDistance())
+    return;
+  const QModelIndex index = indexAt(*press_position_);
+  press_position_.reset();
+  if (!index.isValid()) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(drag_data_for_row(index.row()));
+  const QPixmap preview = drag_preview(index.row());
+  drag->setPixmap(preview);
+  drag->setHotSpot(QPoint(preview.width(), preview.height()) / (2 * preview.devicePixelRatio()));
+  drag->exec(Qt::MoveAction);
+}
+
+QMimeData* PlaylistItemsView::drag_data_for_row(int row) const {
+  auto* payload = new QMimeData;
+  payload->setText(QString::number(row));
+  return payload;
+}
+
+QPixmap PlaylistItemsView::drag_preview(int row) const {
+  QString text = model()->data(model()->index(row, 0)).toString();
+  if (const qsizetype dash = text.indexOf(QStringLiteral(" — ")); dash >= 0) text.truncate(dash);
+  const QFontMetrics metrics(font());
+  const QSize text_size = metrics.size(Qt::TextSingleLine, text);
+  const QSize size = text_size + QSize(16, 16);
+  const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  const qreal ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
+  QPixmap pixmap(size * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath card;
+  card.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1.0, size.height() - 1.0), 4, 4);
+  painter.fillPath(card, QColor(240, 240, 240, 230));
+  painter.setPen(QPen(QColor(180, 180, 180), 1));
+  painter.drawPath(card);
+  painter.setPen(Qt::black);
+  painter.setFont(font());
+  painter.drawText(QRect(QPoint(8, 8), text_size), Qt::AlignLeft | Qt::AlignTop, text);
+  return pixmap;
+}
+
+bool PlaylistItemsView::_accepts(const QMimeData* payload, const QObject* source) const {
+  if (payload == nullptr) return false;
+  if (source == this && payload->hasText()) return true;
+  return has_library_ids(payload);
+}
+
+void PlaylistItemsView::dragEnterEvent(QDragEnterEvent* event) {
+  if (_accepts(event->mimeData(), event->source())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void PlaylistItemsView::dragMoveEvent(QDragMoveEvent* event) {
+  if (!_accepts(event->mimeData(), event->source())) {
+    event->ignore();
+    return;
+  }
+  if (event->source() == this) {
+    // The row under the pointer shows where the entry will go.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid()) setCurrentIndex(index);
+  }
+  event->acceptProposedAction();
+}
+
+void PlaylistItemsView::dropEvent(QDropEvent* event) {
+  if (handle_drop(event->mimeData(), event->position().toPoint(), event->source())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+bool PlaylistItemsView::handle_drop(const QMimeData* payload, const QPoint& position, const QObject* source) {
+  if (!_accepts(payload, source)) return false;
+  if (source == this && payload->hasText() && !has_library_ids(payload)) {
+    bool ok = false;
+    const int source_row = payload->text().trimmed().toInt(&ok);
+    if (!ok) return false;
+    return _reorder(source_row, position);
+  }
+  return _add_library_items(payload);
+}
+
+bool PlaylistItemsView::_reorder(int source_row, const QPoint& position) {
+  PlaylistItemsModel* entries = window_->pl_items_model;
+  const int count = entries->rowCount();
+  if (source_row < 0 || source_row >= count) return false;
+  const QModelIndex target_index = indexAt(position);
+  const int target = target_index.isValid() ? target_index.row() : count - 1;
+  if (target == source_row) return false;
+  const PlaylistItem entry = entries->item_at(source_row);
+  try {
+    window_->store.reorder_playlist_item(entry.id, target);
+  } catch (const std::exception& error) {
+    prompts().critical(
+        window_, QStringLiteral("Error Reordering"),
+        QStringLiteral("An error occurred while reordering the playlist:\n") + error_text(error));
+    return false;
+  }
+  entries->refresh();
+  window_->update_total_playlist_time();
+  setCurrentIndex(entries->index(target));
+  window_->status(QStringLiteral("Moved '%1' to position %2")
+                      .arg(PlaylistItemsModel::target_name(entry).value_or(QStringLiteral("Item")),
+                           QString::number(target + 1)),
+                  2000);
+  return true;
+}
+
+bool PlaylistItemsView::_add_library_items(const QMimeData* payload) {
+  const std::vector<std::int64_t> assets = read_ids(payload, ASSET_IDS_MIME);
+  const std::vector<std::int64_t> collections = read_ids(payload, COLLECTION_IDS_MIME);
+  if (!window_->current_playlist_id) {
+    prompts().warning(window_, QStringLiteral("No Playlist Selected"),
+                      QStringLiteral("Please select a playlist first."));
+    return false;
+  }
+  const std::int64_t playlist_id = *window_->current_playlist_id;
+  try {
+    // Always appended, whatever the drop point: assets first, then collections.
+    if (!assets.empty()) window_->store.add_to_playlist(playlist_id, assets, std::string(ITEM_TYPE_ASSET));
+    if (!collections.empty())
+      window_->store.add_to_playlist(playlist_id, collections, std::string(ITEM_TYPE_COLLECTION));
+  } catch (const std::exception& error) {
+    prompts().critical(window_, QStringLiteral("Error Adding to Playlist"),
+                       QStringLiteral("An error occurred:\n") + error_text(error));
+    window_->pl_items_model->refresh();
+    window_->update_total_playlist_time();
+    return false;
+  }
+  window_->pl_items_model->refresh();
+  window_->update_total_playlist_time();
+  window_->status(
+      QStringLiteral("Added %1 item(s) to playlist").arg(QString::number(assets.size() + collections.size())),
+      2000);
+  return true;
+}
+
+QMenu* PlaylistItemsView::build_context_menu(const QPoint& position) {
+  const QModelIndex index = indexAt(position);
+  const std::vector<int> selected = selected_row_numbers(this);
+  if (!index.isValid() || selected.empty()) return nullptr;
+  const QString clicked_name =
+      PlaylistItemsModel::target_name(window_->pl_items_model->item_at(index.row())).value_or(QString());
+  auto* menu = new QMenu(this);
+  const QString text = selected.size() == 1
+                           ? QStringLiteral("Delete '%1' from Playlist").arg(clicked_name)
+                           : QStringLiteral("Delete %1 Items from Playlist").arg(selected.size());
+  connect(menu->addAction(text), &QAction::triggered, this,
+          [this, clicked_name] { delete_selected_entries(clicked_name); });
+  return menu;
+}
+
+void PlaylistItemsView::delete_selected_entries(const QString& clicked_name) {
+  if (!window_->current_playlist_id) return;
+  std::vector<std::int64_t> ids;
+  for (const int row : selected_row_numbers(this)) ids.push_back(window_->pl_items_model->item_at(row).id);
+  if (ids.empty()) return;
+  const bool one = ids.size() == 1;
+  const bool confirmed =
+      one ? ask_no_default(window_, QStringLiteral("Delete Item"),
+                           QStringLiteral("Remove '%1' from this playlist?").arg(clicked_name))
+          : ask_no_default(window_, QStringLiteral("Delete Items"),
+                           QStringLiteral("Remove %1 items from this playlist?").arg(ids.size()));
+  if (!confirmed) return;
+  try {
+    window_->store.delete_playlist_items(ids);
+  } catch (const std::exception& error) {
+    prompts().critical(window_, QStringLiteral("Error Removing Items"),
+                       QStringLiteral("An error occurred:\n") + error_text(error));
+    return;
+  }
+  window_->pl_items_model->refresh();
+  window_->update_total_playlist_time();
+  window_->status(QStringLiteral("Removed %1 item(s) from playlist").arg(ids.size()), 3000);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// CollectionItemsView
+
+CollectionItemsView::CollectionItemsView(LibraryWindow* window) : QListView(window), window_(window) {
+  setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DropOnly);
+  setDropIndicatorShown(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setMouseTracking(true);
+}
+
+void CollectionItemsView::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasFormat(ASSET_IDS_MIME)) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void CollectionItemsView::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasFormat(ASSET_IDS_MIME)) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void CollectionItemsView::dropEvent(QDropEvent* event) {
+  if (handle_drop(event->mimeData())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+bool CollectionItemsView::handle_drop(const QMimeData* payload) {
+  // Collections never go into a collection: only the dragged files count.
+  const std::vector<std::int64_t> assets = read_ids(payload, ASSET_IDS_MIME);
+  if (assets.empty()) return false;
+  if (!window_->collection_items_model->collection_id()) {
+    prompts().warning(window_, QStringLiteral("No Collection Selected"),
+                      QStringLiteral("Please select a collection first."));
+    return false;
+  }
+  try {
+    window_->collection_items_model->add_assets(assets);
+  } catch (const std::exception& error) {
+    prompts().critical(window_, QStringLiteral("Error Adding to Collection"),
+                       QStringLiteral("An error occurred:\n") + error_text(error));
+    return false;
+  }
+  window_->apply_all_filters();
+  window_->status(QStringLiteral("Added %1 item(s) to collection").arg(assets.size()), 2000);
+  return true;
+}
+
+QMenu* CollectionItemsView::build_context_menu(const QPoint& position) {
+  const QModelIndex index = indexAt(position);
+  const std::vector<int> selected = selected_row_numbers(this);
+  if (!index.isValid() || selected.empty()) return nullptr;
+  const CollectionItem& member = window_->collection_items_model->item_at(index.row());
+  const QString clicked_name = member.asset ? qstr(member.asset->name) : QStringLiteral("Unknown");
+  auto* menu = new QMenu(this);
+  const QString text = selected.size() == 1
+                           ? QStringLiteral("Remove '%1' from Collection").arg(clicked_name)
+                           : QStringLiteral("Remove %1 Items from Collection").arg(selected.size());
+  connect(menu->addAction(text), &QAction::triggered, this,
+          [this, clicked_name] { remove_selected_members(clicked_name); });
+  return menu;
+}
+
+void CollectionItemsView::remove_selected_members(const QString& clicked_name) {
+  if (!window_->collection_items_model->collection_id()) return;
+  const std::vector<int> rows = selected_row_numbers(this);
+  if (rows.empty()) return;
+  const bool one = rows.size() == 1;
+  const bool confirmed =
+      one ? ask_no_default(window_, QStringLiteral("Remove Item"),
+                           QStringLiteral("Remove '%1' from this collection?").arg(clicked_name))
+          : ask_no_default(window_, QStringLiteral("Remove Items"),
+                           QStringLiteral("Remove %1 items from this collection?").arg(rows.size()));
+  if (!confirmed) return;
+  try {
+    window_->collection_items_model->remove_items(rows);
+  } catch (const std::exception& error) {
+    prompts().critical(window_, QStringLiteral("Error Removing Items"),
+                       QStringLiteral("An error occurred:\n") + error_text(error));
+    return;
+  }
+  window_->status(QStringLiteral("Removed %1 item(s) from collection").arg(rows.size()), 3000);
+  // The collection's file count in the table changes.
+  window_->apply_all_filters();
+}
+
+}  // namespace lumetto

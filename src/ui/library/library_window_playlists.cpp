@@ -1,0 +1,311 @@
+// The library window's playlists (the sidebar, its menu, filling a playlist from the table) and the
+// collection pane.
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QTabWidget>
+#include <exception>
+
+#include "core/database/store.h"
+#include "core/logging.h"
+#include "ui/library/collection_items_model.h"
+#include "ui/library/library_texts.h"
+#include "ui/library/library_views.h"
+#include "ui/library/library_window.h"
+#include "ui/library/playlist_items_model.h"
+#include "ui/library/playlist_list_model.h"
+#include "ui/practice/practice_window.h"
+#include "ui/prompts.h"
+
+namespace lumetto {
+
+namespace {
+
+constexpr int COLLECTION_TAB = 1;
+
+QString error_text(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+bool ask_no_default(QWidget* parent, const QString& title, const QString& text) {
+  return prompts().question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The loaded playlist
+
+void LibraryWindow::_on_playlist_clicked(const QModelIndex& index) {
+  if (!index.isValid() || index.row() >= playlist_model->rowCount()) return;
+  _load_playlist(playlist_model->playlist_at(index.row()));
+}
+
+void LibraryWindow::_load_playlist(const Playlist& playlist) {
+  current_playlist_id = playlist.id;
+  lbl_pl->setText(QStringLiteral("Playlist: ") + qstr(playlist.name));
+  try {
+    pl_items_model->set_playlist(playlist.id);
+  } catch (const std::exception& error) {
+    console_print(std::string("Could not read the playlist's entries: ") + error.what());
+  }
+  update_total_playlist_time();
+}
+
+void LibraryWindow::_unload_playlist() {
+  current_playlist_id.reset();
+  lbl_pl->setText(QStringLiteral("No playlist selected"));
+  pl_items_model->set_playlist(std::nullopt);
+  update_total_playlist_time();
+}
+
+void LibraryWindow::update_total_playlist_time() {
+  int total = 0;
+  if (current_playlist_id) {
+    for (const PlaylistItem& entry : pl_items_model->items()) total += entry.practice_time.value_or(0);
+  }
+  total_time_label->setText(QStringLiteral("Total Time: %1 min").arg(total));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Creating and filling playlists
+
+void LibraryWindow::_on_new_playlist() {
+  const std::optional<QString> name =
+      prompts().get_text(this, QStringLiteral("New Playlist"), QStringLiteral("Name"));
+  if (!name || name->isEmpty()) return;
+  // A name of blanks only would be a playlist nobody can see in the list.
+  if (name->trimmed().isEmpty()) {
+    prompts().warning(this, QStringLiteral("Invalid Playlist Name"),
+                      QStringLiteral("Playlist name cannot be empty."));
+    return;
+  }
+  try {
+    store.create_playlist(name->toStdString());
+  } catch (const StoreError& error) {
+    prompts().warning(this, QStringLiteral("Invalid Playlist Name"), error_text(error));
+    return;
+  } catch (const std::exception& error) {
+    prompts().critical(
+        this, QStringLiteral("Error Creating Playlist"),
+        QStringLiteral("An error occurred while creating the playlist:\n") + error_text(error));
+    status(QStringLiteral("Error creating playlist"), 3000);
+    return;
+  }
+  playlist_model->refresh();
+  _refresh_practice_playlists();
+  status(QStringLiteral("Created playlist '%1'").arg(*name), 3000);
+}
+
+void LibraryWindow::on_add_selected_to_playlist() {
+  const QModelIndex current = playlist_list->currentIndex();
+  if (!current.isValid() || current.row() >= playlist_model->rowCount()) {
+    prompts().information(this, QStringLiteral("Select playlist"),
+                          QStringLiteral("Please select a playlist first."));
+    return;
+  }
+  const std::vector<LibraryRow> rows = _selected_rows();
+  if (rows.empty()) {
+    prompts().information(this, QStringLiteral("Select items"),
+                          QStringLiteral("Please select one or more items in the Library table."));
+    return;
+  }
+  const Playlist playlist = playlist_model->playlist_at(current.row());
+  std::vector<std::int64_t> assets;
+  std::vector<std::int64_t> collections;
+  for (const LibraryRow& row : rows) (row.is_collection() ? collections : assets).push_back(row.id);
+  try {
+    if (!assets.empty()) store.add_to_playlist(playlist.id, assets, std::string(ITEM_TYPE_ASSET));
+    if (!collections.empty())
+      store.add_to_playlist(playlist.id, collections, std::string(ITEM_TYPE_COLLECTION));
+  } catch (const StoreError& error) {
+    prompts().warning(this, QStringLiteral("Invalid Operation"), error_text(error));
+    return;
+  } catch (const std::exception& error) {
+    prompts().critical(
+        this, QStringLiteral("Error Adding to Playlist"),
+        QStringLiteral("An error occurred while adding items to the playlist:\n") + error_text(error));
+    status(QStringLiteral("Error adding to playlist"), 3000);
+    return;
+  }
+  _load_playlist(playlist);
+  status(QStringLiteral("Added %1 item(s) to playlist").arg(rows.size()), 3000);
+  if (practice_window != nullptr && practice_window->current_playlist_id == playlist.id) {
+    practice_window->refresh_current_playlist();
+  }
+}
+
+std::vector<LibraryRow> LibraryWindow::_selected_rows() const {
+  std::vector<LibraryRow> rows;
+  for (const int row : selected_row_numbers(asset_table)) rows.push_back(asset_model->item_at(row));
+  return rows;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The playlist menu
+
+QMenu* LibraryWindow::_build_playlist_menu(const QPoint& position) {
+  const QModelIndex index = playlist_list->indexAt(position);
+  if (!index.isValid() || index.row() >= playlist_model->rowCount()) return nullptr;
+  const Playlist playlist = playlist_model->playlist_at(index.row());
+  const QString name = qstr(playlist.name);
+  auto* menu = new QMenu(this);
+  connect(menu->addAction(QStringLiteral("Rename Playlist '%1'...").arg(name)), &QAction::triggered, this,
+          [this, playlist] { _rename_playlist(playlist); });
+  connect(menu->addAction(QStringLiteral("Archive Playlist '%1'").arg(name)), &QAction::triggered, this,
+          [this, playlist] { _archive_playlist(playlist); });
+  connect(menu->addAction(QStringLiteral("Duplicate Playlist '%1'...").arg(name)), &QAction::triggered, this,
+          [this, playlist] { _duplicate_playlist(playlist); });
+  menu->addSeparator();
+  connect(menu->addAction(QStringLiteral("Delete Playlist '%1'").arg(name)), &QAction::triggered, this,
+          [this, playlist] { _delete_playlist(playlist); });
+  return menu;
+}
+
+void LibraryWindow::_rename_playlist(const Playlist& playlist) {
+  const QString name = qstr(playlist.name);
+  const std::optional<QString> answer = prompts().get_text(
+      this, QStringLiteral("Rename Playlist"), QStringLiteral("Enter new name for '%1':").arg(name), name);
+  if (!answer) return;
+  const QString new_name = answer->trimmed();
+  if (new_name.isEmpty()) {
+    prompts().warning(this, QStringLiteral("Invalid Playlist Name"),
+                      QStringLiteral("Playlist name cannot be empty."));
+    return;
+  }
+  if (new_name == name) return;
+  bool renamed = false;
+  try {
+    renamed = store.rename_playlist(playlist.id, new_name.toStdString());
+  } catch (const std::exception& error) {
+    console_print(std::string("Could not rename the playlist: ") + error.what());
+  }
+  if (!renamed) {
+    prompts().warning(
+        this, QStringLiteral("Rename Failed"),
+        QStringLiteral("Could not rename playlist to '%1'.\n\nA playlist with that name may already exist.")
+            .arg(new_name));
+    return;
+  }
+  playlist_model->refresh();
+  if (current_playlist_id == playlist.id) lbl_pl->setText(QStringLiteral("Playlist: ") + new_name);
+  _refresh_practice_playlists();
+  status(QStringLiteral("Renamed playlist to '%1'").arg(new_name), 3000);
+}
+
+void LibraryWindow::_duplicate_playlist(const Playlist& playlist) {
+  const QString name = qstr(playlist.name);
+  const std::optional<QString> answer = prompts().get_text(
+      this, QStringLiteral("Duplicate Playlist"), QStringLiteral("Enter name for copy of '%1':").arg(name),
+      QStringLiteral("%1 (Copy)").arg(name));
+  if (!answer || answer->trimmed().isEmpty()) return;
+  const QString new_name = answer->trimmed();
+  try {
+    std::vector<Playlist> every = store.list_playlists();
+    for (Playlist& archived : store.list_archived_playlists()) every.push_back(std::move(archived));
+    for (const Playlist& existing : every) {
+      if (qstr(existing.name) == new_name) {
+        prompts().warning(
+            this, QStringLiteral("Duplicate Name"),
+            QStringLiteral("A playlist named '%1' already exists.\n\nPlease choose a different name.")
+                .arg(new_name));
+        return;
+      }
+    }
+    const std::vector<PlaylistItem> entries = store.playlist_items(playlist.id);
+    const Playlist copy = store.create_playlist(new_name.toStdString());
+    // One entry at a time, in order: the copies take their settings from their targets, as new entries do.
+    for (const PlaylistItem& entry : entries)
+      store.add_to_playlist(copy.id, {entry.item_id}, entry.item_type);
+    playlist_model->refresh();
+    const auto& playlists = playlist_model->playlists();
+    for (int row = 0; row < static_cast<int>(playlists.size()); ++row) {
+      if (playlists[static_cast<std::size_t>(row)].id == copy.id) {
+        playlist_list->setCurrentIndex(playlist_model->index(row));
+        _load_playlist(playlists[static_cast<std::size_t>(row)]);
+        break;
+      }
+    }
+    _refresh_practice_playlists();
+    status(
+        QStringLiteral("Created playlist '%1' with %2 items").arg(new_name, QString::number(entries.size())),
+        3000);
+  } catch (const std::exception& error) {
+    prompts().critical(
+        this, QStringLiteral("Error Duplicating Playlist"),
+        QStringLiteral("An error occurred while duplicating the playlist:\n") + error_text(error));
+    playlist_model->refresh();
+  }
+}
+
+void LibraryWindow::_archive_playlist(const Playlist& playlist) {
+  const QString name = qstr(playlist.name);
+  if (!ask_no_default(
+          this, QStringLiteral("Archive Playlist"),
+          QStringLiteral("Archive playlist '%1'?\n\nYou can restore it later from the archive.").arg(name))) {
+    return;
+  }
+  try {
+    store.archive_playlist(playlist.id);
+  } catch (const std::exception& error) {
+    prompts().critical(
+        this, QStringLiteral("Error Archiving Playlist"),
+        QStringLiteral("An error occurred while archiving the playlist:\n") + error_text(error));
+    return;
+  }
+  playlist_model->refresh();
+  if (current_playlist_id == playlist.id) _unload_playlist();
+  _refresh_practice_playlists();
+  status(QStringLiteral("Archived playlist '%1'").arg(name), 3000);
+}
+
+void LibraryWindow::_delete_playlist(const Playlist& playlist) {
+  const QString name = qstr(playlist.name);
+  if (!ask_no_default(this, QStringLiteral("Delete Playlist"),
+                      QStringLiteral("Delete playlist '%1'?\n\nThis cannot be undone.").arg(name))) {
+    return;
+  }
+  try {
+    store.delete_playlist(playlist.id);
+  } catch (const std::exception& error) {
+    prompts().critical(
+        this, QStringLiteral("Error Deleting Playlist"),
+        QStringLiteral("An error occurred while deleting the playlist:\n") + error_text(error));
+    return;
+  }
+  playlist_model->refresh();
+  if (current_playlist_id == playlist.id) _unload_playlist();
+  _refresh_practice_playlists();
+  status(QStringLiteral("Deleted playlist '%1'").arg(name), 3000);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The collection pane
+
+void LibraryWindow::_on_table_selection_changed() {
+  const std::vector<int> rows = selected_row_numbers(asset_table);
+  if (rows.empty()) {
+    _clear_collection_pane();
+    return;
+  }
+  if (rows.size() != 1 || !asset_model->is_collection(rows.front())) return;
+  const LibraryRow& collection = asset_model->item_at(rows.front());
+  try {
+    collection_items_model->set_collection(collection.id);
+  } catch (const std::exception& error) {
+    console_print(std::string("Could not read the collection's files: ") + error.what());
+    return;
+  }
+  lbl_col->setText(QStringLiteral("Collection: ") + collection.name);
+  items_tab_widget->setTabEnabled(COLLECTION_TAB, true);
+}
+
+void LibraryWindow::_clear_collection_pane() {
+  collection_items_model->set_collection(std::nullopt);
+  lbl_col->setText(QStringLiteral("Collection: —"));
+  items_tab_widget->setTabEnabled(COLLECTION_TAB, false);
+}
+
+}  // namespace lumetto
