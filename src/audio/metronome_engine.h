@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/shared_tables.h"
+
 #include "audio/audio_output.h"
 #include "audio/beat_notification.h"
 #include "audio/drop_oldest_queue.h"
@@ -133,7 +135,7 @@ class MetronomeEngine final : private AudioRenderer {
   const int sample_rate_;
   int beats_per_measure_;
   int bpm_ = 60;
-  std::string subdivision_ = "quarter";
+  std::string subdivision_{DEFAULT_SUBDIVISION};
   const RawClicks raw_samples_;
 
   // Guards the GUI thread's reads and writes of the running flag; the callback never takes it and
