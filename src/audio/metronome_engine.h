@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/shared_tables.h"
-
 #include "audio/audio_output.h"
+#include "core/shared_tables.h"
 #include "audio/beat_notification.h"
 #include "audio/drop_oldest_queue.h"
 #include "audio/metronome_render.h"
