@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "audio/audio_output.h"
-#include "core/shared_tables.h"
 #include "audio/beat_notification.h"
 #include "audio/drop_oldest_queue.h"
 #include "audio/metronome_render.h"
 #include "audio/output_timeline.h"
+#include "core/shared_tables.h"
 
 namespace lumetto {
 
