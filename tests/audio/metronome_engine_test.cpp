@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Silence, but the beat light still follows.
                       BlockCase{"VolumeZeroStillReportsTicks", 60, "quarter", 4, 0.0, 0, {{0, true, false}}},
                       BlockCase{"SubdivisionTick", 120, "eighth", 3, 0.8, -11000, {{0, false, true}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 // ---- a run of blocks -----------------------------------------------------------------------------
 
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "triplet",
                               1,
                               {{0, true, false}, {0, false, true}, {0, false, true}, {0, true, false}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 // ---- changes while running -----------------------------------------------------------------------
 

@@ -346,8 +346,8 @@ TEST_P(GapsTest, EveryGapInTheSoundIsCounted) {
 
 INSTANTIATE_TEST_SUITE_P(Scheduling, GapsTest,
                          ::testing::Values(Scheduling{false, true}, Scheduling{true, false}),
-                         [](const auto& info) {
-                           return info.param.realtime ? "Realtime" : "NormalPriority";
+                         [](const auto& case_info) {
+                           return case_info.param.realtime ? "Realtime" : "NormalPriority";
                          });
 
 }  // namespace

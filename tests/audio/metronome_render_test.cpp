@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClickTest,
                          ::testing::Values(ClickCase{ClickKind::downbeat, 705},
                                            ClickCase{ClickKind::beat, 573},
                                            ClickCase{ClickKind::subdivision, 352}),
-                         [](const auto& info) {
-                           return std::string(CLICK_PARAMS[static_cast<std::size_t>(info.param.kind)].name);
+                         [](const auto& case_info) {
+                           return std::string(CLICK_PARAMS[static_cast<std::size_t>(case_info.param.kind)].name);
                          });
 
 TEST(Click, HasAtLeastTwoFramesAtAnySampleRate) {

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       with("FlaggedGapIsNotCountedTwice", {{0, 0.0}, {23, 270.0}}, {}, {20}),
                       // ...but a later, separate gap is.
                       with("GapAfterAFlaggedOne", {{0, 0.0}, {23, 270.0}, {40, 500.0}}, {{40, 230.0}}, {20})),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 TEST(Timeline, AClockThatDriftsIsNotAGapButAJumpOnTopOfItIs) {
   // A device 150 ppm fast against the host's clock, for ten minutes.
