@@ -65,7 +65,11 @@ class FakeDesktop final : public desktop::DesktopSeam {
 
   Pid add_process(const std::string& name, const std::string& path = {}) {
     const Pid pid = next_pid_++;
-    process_list.push_back(Process{pid, name, path.empty() ? "C:\\Apps\\" + name : path});
+    Process process;
+    process.pid = pid;
+    process.name = name;
+    process.path = path.empty() ? "C:\\Apps\\" + name : path;
+    process_list.push_back(std::move(process));
     return pid;
   }
 
