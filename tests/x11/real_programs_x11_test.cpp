@@ -212,13 +212,6 @@ class RealProgramsTest : public ::testing::Test {
   std::vector<desktop::ProcessId> started_;
 };
 
-const WindowEntry* entry_titled(const WindowLayout& layout, const std::string& prefix) {
-  for (const auto& e : layout) {
-    if (e.value("title", "").starts_with(prefix)) return &e;
-  }
-  return nullptr;
-}
-
 // A launcher that is a wrapper script: one that execs the program (same process, another name), one
 // that runs it as a child and waits. Either way the configured name finds, captures and closes it, and
 // is never reported closed while the program runs.
