@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
-#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,8 +42,6 @@
 #include "core/version.h"
 #include "ui/help_menu.h"
 #include "ui/library/library_texts.h"
-#include "ui/library/library_window.h"
-#include "ui/library/playlist_list_model.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/prompts.h"
 #include "ui/style.h"
@@ -114,12 +111,8 @@ void PracticeWindow::_build_menus() {
   // The settings dialog is not part of the program yet; the entry shows where it will be.
   preferences_action->setEnabled(false);
 
-  build_help_menu(
-      this,
-      [this] {
-        if (library_window != nullptr) library_window->_show_quick_start();
-      },
-      [this] { _check_for_updates(); });
+  // Quick Start is the library window's panel; without a library window the entry stays disabled.
+  build_help_menu(this, {}, [this] { _check_for_updates(); });
 }
 
 void PracticeWindow::_build_toolbar() {
@@ -144,7 +137,7 @@ void PracticeWindow::_build_toolbar() {
   library_action = toolbar->addAction(QStringLiteral("Library"));
   library_button = qobject_cast<QToolButton*>(toolbar->widgetForAction(library_action));
   library_button->setObjectName(QStringLiteral("NavButton"));
-  // Switching needs the linked library window (start-up links it).
+  // Switching needs the library window, which is not part of the program yet.
   library_action->setEnabled(false);
   connect(library_action, &QAction::triggered, this, [this] { _switch_to_library(); });
 }
@@ -421,20 +414,7 @@ void PracticeWindow::_warn_library_read_only() {
 }
 
 void PracticeWindow::_switch_to_library() {
-  if (library_window == nullptr) return;
-  if (current_playlist_id) {
-    const auto& playlists = library_window->playlist_model->playlists();
-    for (int row = 0; row < static_cast<int>(playlists.size()); ++row) {
-      if (playlists[static_cast<std::size_t>(row)].id != *current_playlist_id) continue;
-      library_window->playlist_list->setCurrentIndex(library_window->playlist_model->index(row));
-      library_window->_load_playlist(playlists[static_cast<std::size_t>(row)]);
-      break;
-    }
-  }
-  showMinimized();
-  library_window->show();
-  library_window->raise();
-  library_window->activateWindow();
+  // Switching needs the library window, which is not part of the program yet.
 }
 
 void PracticeWindow::_check_for_updates() { check_for_updates_now(QString::fromUtf8(APP_VERSION), this); }
@@ -481,7 +461,6 @@ void PracticeWindow::closeEvent(QCloseEvent* event) {
   settings->setValue(prefs::practice_window_geometry.name, saveGeometry());
   settings->setValue(prefs::practice_splitter_state.name, splitter->saveState());
   settings->sync();
-  if (library_window != nullptr && library_window->isVisible()) library_window->hide();
   _cleanup_practice_apps();
   _stop_metronome();
   if (timer_dialog) timer_dialog->close();

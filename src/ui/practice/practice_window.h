@@ -32,7 +32,6 @@ class QToolButton;
 namespace lumetto {
 
 class AudioOutput;
-class LibraryWindow;
 class MetronomeEngine;
 class PracticePlaylistModel;
 class Store;
@@ -107,7 +106,6 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
 
   // ---- state ----
   WindowManager* wm;
-  LibraryWindow* library_window = nullptr;  // linked at start-up
   std::optional<std::int64_t> current_playlist_id;
   std::optional<std::int64_t> current_playlist_item_id;
   std::optional<PlaylistItem> current_item;

@@ -22,9 +22,7 @@
 #include "core/preferences.h"
 #include "core/shared_tables.h"
 #include "ui/library/library_texts.h"
-#include "ui/library/library_window.h"
 #include "ui/library/playlist_items_model.h"
-#include "ui/library/playlist_list_model.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_window.h"
 #include "ui/prompts.h"
@@ -82,7 +80,7 @@ void PracticeWindow::_on_playlists_reordered() {
     _populate_playlists();
     return;
   }
-  if (library_window != nullptr) library_window->playlist_model->refresh();
+  // The library window's playlist list follows here once that window is part of the program.
 }
 
 // ---------------------------------------------------------------------------------------------------
