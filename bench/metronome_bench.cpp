@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "audio/fake_audio_output.h"
 #include "audio/metronome_engine.h"
+#include "support/fake_audio_output.h"
 
 namespace {
 
@@ -33,10 +33,13 @@ void metronome_callback(benchmark::State& state) {
   RunningEngine running(300, "sixteenth", 7);
   lumetto::AudioRenderer* renderer = running.output->started_renderer();
   std::vector<float> out(2 * BLOCK);
+  // A steady device clock, so the gap watch does its full sum on every block.
+  lumetto::BlockInfo timing{0, 100.0};
   // Nobody drains here, so the queue soon sits full and every tick also drops the oldest entry:
   // the callback's most expensive path.
   for (auto _ : state) {
-    renderer->render(out.data(), BLOCK, 0);
+    renderer->render(out.data(), BLOCK, timing);
+    timing.output_time += static_cast<double>(BLOCK) / 44100.0;
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }

@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "window_management/desktop/x11/x11_desktop.h"
 #include "window_management/windows/windows_window_manager.h"
-#include "window_management/x11/x11_desktop.h"
 
 // Last: Xlib's macros (None, Status, ...) would clash with the headers above.
 #include <X11/Xatom.h>

@@ -15,13 +15,16 @@ PACKAGES=(
   # Windows backend: MinGW-w64 cross compiler, and Wine to run the Win32 tests for real
   g++-mingw-w64-x86-64 wine wine64
   libxrandr2 libxinerama1 libxcursor1 libxi6 libxrender1 libxcomposite1 libxxf86vm1 libxfixes3
-  # X11 window management (EWMH client list, X-Resource for window -> pid; XCB on the
-  # same connection so a whole window list is read in one round trip)
-  libx11-dev libxres-dev libx11-xcb-dev libxcb1-dev
+  # X11 window management (EWMH client list; XCB on the same connection so a whole window
+  # list is read in one round trip, with X-Resource's window -> pid in the same batch)
+  libx11-dev libx11-xcb-dev libxcb1-dev libxcb-res0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # display for window tests and screenshots
   xvfb openbox x11-utils xterm imagemagick fonts-dejavu-core fonts-noto-color-emoji
+  # the programs musicians use that the X11 window tests run for real: a score reader (mupdf,
+  # started through a wrapper script) and a video player (mpv)
+  mupdf mpv
   # audio server with a null sink for the metronome's device test
   pulseaudio pulseaudio-utils libasound2-plugins
 )

@@ -57,12 +57,20 @@ load-module module-native-protocol-unix auth-anonymous=1 socket=$home/runtime/na
 load-module module-null-sink sink_name=testsink rate=44100 format=float32le channels=2 norewinds=1
 set-default-sink testsink
 PA
+  # Audio travels over the socket, not shared memory: the server otherwise now and then aborts on a
+  # memfd block a client has not registered yet, which would fail whichever audio test was running.
+  cat > "$scratch/pulse-client.conf" <<CONF
+enable-shm = no
+enable-memfd = no
+CONF
+  export PULSE_CLIENTCONFIG="$scratch/pulse-client.conf"
   export PULSE_RUNTIME_PATH="$home/runtime"
   export PULSE_STATE_PATH="$home/state"
   export PULSE_SERVER="unix:$home/runtime/native"
   export LUMETTO_PULSE_HOME="$home"
   HOME="$home" XDG_RUNTIME_DIR="$home/runtime" \
     pulseaudio -n -F "$scratch/test.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --disable-shm=yes --enable-memfd=no \
     >"$scratch/pulseaudio.log" 2>&1 &
   SERVICES_PIDS+=($!)
   if ! _wait_for 10 pactl info; then

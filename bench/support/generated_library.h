@@ -119,10 +119,10 @@ inline const fs::path& template_library() {
                                   "VALUES (?, ?, ?, 10, 60, 'quarter', '4/4', 'countdown')");
     for (int i = 1; i <= kAssets; ++i) {
       const std::string name = "Piece " + std::to_string(i);
-      const std::string file_path = "/home/player/library/scores/" + name + kExtensions[i % 5];
+      const std::string asset_path = "/home/player/library/scores/" + name + kExtensions[i % 5];
       bind_text(asset, 1, name);
-      bind_text(asset, 2, file_path);
-      bind_text(asset, 3, lumetto::detect_kind(file_path));
+      bind_text(asset, 2, asset_path);
+      bind_text(asset, 3, lumetto::detect_kind(asset_path));
       sqlite3_step(asset);
       sqlite3_reset(asset);
     }

@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
     log::root()->error("Lumetto cannot open the library database {}: {}", db_path, e.what());
     return 1;
   }
+  // Said now rather than at the first edit that fails; the windows repeat it once they show.
+  if (store->is_read_only()) console_print("[LMT] " + read_only_library_notice(db_path));
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Lumetto");

@@ -30,11 +30,19 @@ class AudioOutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the host says about one block.
+struct BlockInfo {
+  unsigned status_flags = 0;  // stream_status bits
+  // When the block's first frame will be heard, in seconds on the stream's own clock; 0 when the
+  // host does not say.
+  double output_time = 0.0;
+};
+
 // Produces the samples of one block. Called on the audio thread: implementations must not allocate,
 // free, lock, block or call Qt.
 class AudioRenderer {
  public:
-  virtual void render(float* interleaved_out, std::size_t frames, unsigned status_flags) noexcept = 0;
+  virtual void render(float* interleaved_out, std::size_t frames, const BlockInfo& info) noexcept = 0;
 
  protected:
   ~AudioRenderer() = default;

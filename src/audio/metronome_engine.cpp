@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "core/logging.h"
 #include "core/shared_tables.h"
@@ -24,8 +27,9 @@ MetronomeEngine::MetronomeEngine(int sample_rate, int beats_per_measure)
 MetronomeEngine::MetronomeEngine(std::shared_ptr<AudioOutput> output, int sample_rate, int beats_per_measure)
     : output_(output ? std::move(output) : default_audio_output()),
       sample_rate_(sample_rate),
-      beats_per_measure_(std::max(1, beats_per_measure)),
-      raw_samples_(_synthesise_clicks(sample_rate)) {}
+      beats_per_measure_(std::clamp(beats_per_measure, MIN_BEATS_PER_MEASURE, MAX_BEATS_PER_MEASURE)),
+      raw_samples_(_synthesise_clicks(sample_rate)),
+      timeline_(sample_rate) {}
 
 MetronomeEngine::~MetronomeEngine() {
   stop();
@@ -34,15 +38,20 @@ MetronomeEngine::~MetronomeEngine() {
   retired_.clear();
 }
 
-void MetronomeEngine::set_bpm(int bpm) {
+bool MetronomeEngine::set_bpm(int bpm) {
+  const int previous = bpm_;
   bpm_ = std::clamp(bpm, MIN_BPM, MAX_BPM);
-  if (is_running()) _rerender();
+  if (!is_running() || _rerender()) return true;
+  bpm_ = previous;  // what the engine says it plays is what it plays
+  return false;
 }
 
-void MetronomeEngine::set_subdivision(std::string_view key) {
-  if (!is_subdivision_key(key)) return;
-  subdivision_ = std::string(key);
-  if (is_running()) _rerender();
+bool MetronomeEngine::set_subdivision(std::string_view key) {
+  if (!is_subdivision_key(key)) return true;
+  std::string previous = std::exchange(subdivision_, std::string(key));
+  if (!is_running() || _rerender()) return true;
+  subdivision_ = std::move(previous);
+  return false;
 }
 
 void MetronomeEngine::set_volume(double volume) {
@@ -51,16 +60,20 @@ void MetronomeEngine::set_volume(double volume) {
   volume_.store(static_cast<float>(std::clamp(volume, 0.0, 1.0)), std::memory_order_relaxed);
 }
 
-void MetronomeEngine::set_beats_per_measure(int beats) {
-  beats_per_measure_ = std::max(1, beats);
-  if (is_running()) _rerender();
+bool MetronomeEngine::set_beats_per_measure(int beats) {
+  const int previous = beats_per_measure_;
+  beats_per_measure_ = std::clamp(beats, MIN_BEATS_PER_MEASURE, MAX_BEATS_PER_MEASURE);
+  if (!is_running() || _rerender()) return true;
+  beats_per_measure_ = previous;
+  return false;
 }
 
 void MetronomeEngine::start() {
   if (!output_->available()) return;
   stop();
-  _publish(std::make_unique<const RenderedMeasure>(_build_render_data()));
+  _publish(_render_measure());
   buf_pos_.store(0, std::memory_order_relaxed);
+  timeline_.reset();
   beat_queue_.clear();
   {
     std::lock_guard lock(running_mutex_);
@@ -111,7 +124,30 @@ RenderedMeasure MetronomeEngine::_build_render_data() const {
   return lumetto::_build_render_data(sample_rate_, bpm_, subdivision_, beats_per_measure_, raw_samples_);
 }
 
-void MetronomeEngine::_rerender() { _publish(std::make_unique<const RenderedMeasure>(_build_render_data())); }
+std::unique_ptr<const RenderedMeasure> MetronomeEngine::_render_measure() const {
+  try {
+    return std::make_unique<const RenderedMeasure>(_build_render_data());
+  } catch (const std::exception& error) {
+    // Only memory can run out here (bad_alloc, or length_error for an impossible size).
+    throw MetronomeRenderError(fmt::format("no memory to render {} BPM {} {}/4: {}", bpm_, subdivision_,
+                                           beats_per_measure_, error.what()));
+  }
+}
+
+bool MetronomeEngine::_rerender() {
+  std::unique_ptr<const RenderedMeasure> measure;
+  try {
+    measure = _render_measure();
+    // Publishing needs one slot for the replaced measure; claim it while failing is still harmless.
+    retired_.reserve(retired_.size() + 1);
+  } catch (const std::exception& error) {
+    log::get(log::METRONOME_LOGGER)
+        ->error("The measure was not changed; the previous one keeps playing: {}", error.what());
+    return false;
+  }
+  _publish(std::move(measure));
+  return true;
+}
 
 void MetronomeEngine::_publish(std::unique_ptr<const RenderedMeasure> measure) {
   // Room first: once the old measure is out of `render_data_`, failing to record it would free it
@@ -136,22 +172,33 @@ void MetronomeEngine::_release_retired() {
 
 void MetronomeEngine::_report_xruns() {
   while (const std::optional<XrunRecord> record = xrun_reports_.pop()) {
-    log::get(log::METRONOME_LOGGER)
-        ->warn("xrun #{}: {}", record->number, describe_stream_status(record->flags));
+    std::string what;
+    if (record->gap_frames > 0) {
+      what = fmt::format("gap of {} frames in the output", record->gap_frames);
+    } else if (record->gap_frames < 0) {
+      what = fmt::format("{} frames of the output skipped", -record->gap_frames);
+    } else {
+      what = describe_stream_status(record->flags);
+    }
+    log::get(log::METRONOME_LOGGER)->warn("xrun #{}: {}", record->number, what);
   }
 }
 
 // ---- audio thread ----------------------------------------------------------------------------
 
-void MetronomeEngine::render(float* out, std::size_t frames, unsigned status_flags) noexcept {
+void MetronomeEngine::render(float* out, std::size_t frames, const BlockInfo& info) noexcept {
   // Sequentially consistent against _publish(): see there. Only this thread writes the epoch, so
   // leaving needs no read-modify-write.
   const std::uint64_t epoch = callback_epoch_.fetch_add(1, std::memory_order_seq_cst) + 1;
 
-  if (status_flags != 0) {
+  const bool flagged = info.status_flags != 0;
+  const double gap = timeline_.on_block(info.output_time, frames, flagged);
+  if (flagged || gap != 0.0) {
     // Counted here, written to the log by the GUI thread: logging may block.
     const int number = xrun_count_.fetch_add(1, std::memory_order_relaxed) + 1;
-    xrun_reports_.push({static_cast<std::uint32_t>(number), status_flags});
+    const double bounded = std::clamp(std::round(gap), -32767.0, 32767.0);
+    xrun_reports_.push({static_cast<std::uint32_t>(number), static_cast<std::uint16_t>(info.status_flags),
+                        static_cast<std::int16_t>(bounded)});
   }
 
   // One read of the shared measure; this block uses only that copy.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "audio/beat_notification.h"
 #include "audio/drop_oldest_queue.h"
 #include "audio/metronome_render.h"
+#include "audio/output_timeline.h"
+#include "core/shared_tables.h"
 
 namespace lumetto {
 
@@ -30,7 +33,16 @@ namespace lumetto {
 //  - a rendered measure is published by one atomic pointer exchange; the replaced one is released
 //    later on the GUI thread, once the callback epoch shows no callback can still be reading it;
 //  - troubled blocks are counted in the callback and the warnings are written on the GUI thread
-//    (take_beat(), start(), stop()), from a queue the callback fills.
+//    (take_beat(), start(), stop()), from a queue the callback fills. A block is troubled when the
+//    host flags it, or when the host's timing shows a gap it did not flag (OutputTimeline): a
+//    stretch of silence the device played because a block came late, after which every click is
+//    that much late.
+// The measure could not be rendered (there was no memory for it). what() says which measure.
+class MetronomeRenderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class MetronomeEngine final : private AudioRenderer {
  public:
   static constexpr int DEFAULT_SAMPLE_RATE = 44100;
@@ -51,18 +63,23 @@ class MetronomeEngine final : private AudioRenderer {
   MetronomeEngine(const MetronomeEngine&) = delete;
   MetronomeEngine& operator=(const MetronomeEngine&) = delete;
 
-  // Clamped to MIN_BPM..MAX_BPM. Re-renders when running.
-  void set_bpm(int bpm);
-  // One of "quarter", "eighth", "triplet", "sixteenth"; any other key is ignored. Re-renders when running.
-  void set_subdivision(std::string_view key);
+  // The tempo, subdivision and beat setters re-render while running. Should the new measure not get
+  // its memory, the old one keeps playing, the setting keeps its old value, the error is logged, and
+  // the setter returns false. They never throw.
+
+  // Clamped to MIN_BPM..MAX_BPM.
+  bool set_bpm(int bpm);
+  // One of "quarter", "eighth", "triplet", "sixteenth"; any other key is ignored.
+  bool set_subdivision(std::string_view key);
   // Clamped to 0.0..1.0; the next block uses it, nothing is re-rendered.
   void set_volume(double volume);
-  // At least 1. Re-renders when running.
-  void set_beats_per_measure(int beats);
+  // Clamped to MIN_BEATS_PER_MEASURE..MAX_BEATS_PER_MEASURE, which bounds a measure's size.
+  bool set_beats_per_measure(int beats);
 
   // Starts, or restarts from the top of the measure with an empty queue. Does nothing when no audio
   // output is available. Throws AudioOutputError with the host's text when the stream cannot be
-  // opened or started; the engine is then stopped again (is_running() false) and stays usable.
+  // opened or started, and MetronomeRenderError when the measure cannot get its memory; the engine
+  // is then stopped (is_running() false) and stays usable.
   void start();
   // Stops and closes the stream. Safe at any time, also twice. Queued notifications stay queued.
   void stop();
@@ -76,7 +93,8 @@ class MetronomeEngine final : private AudioRenderer {
   // The GUI poll's way in: the oldest queued notification, or nothing. Also writes the warnings for
   // any troubled blocks the callback has counted since the last call.
   std::optional<BeatNotification> take_beat();
-  // Callbacks that arrived with host status flags set. Never reset.
+  // Troubled blocks: callbacks that arrived with host status flags set, and gaps in the device's
+  // timeline that the host did not flag. Never reset.
   int xrun_count() const { return xrun_count_.load(std::memory_order_relaxed); }
 
   int bpm() const { return bpm_; }
@@ -87,9 +105,11 @@ class MetronomeEngine final : private AudioRenderer {
   const RawClicks& raw_samples() const { return raw_samples_; }
 
  private:
+  // Eight bytes, so the queue holding these stays lock-free.
   struct XrunRecord {
     std::uint32_t number = 0;
-    std::uint32_t flags = 0;
+    std::uint16_t flags = 0;
+    std::int16_t gap_frames = 0;  // an unflagged gap: silence inserted (> 0) or frames skipped (< 0)
   };
   struct RetiredMeasure {
     std::unique_ptr<const RenderedMeasure> measure;
@@ -97,12 +117,15 @@ class MetronomeEngine final : private AudioRenderer {
   };
 
   // The audio callback (PortAudio's thread).
-  void render(float* out, std::size_t frames, unsigned status_flags) noexcept override;
+  void render(float* out, std::size_t frames, const BlockInfo& info) noexcept override;
   void _queue_ticks(const RenderedMeasure& measure, std::int64_t from, std::int64_t frames) noexcept;
 
   // GUI thread.
+  // Throws MetronomeRenderError.
+  std::unique_ptr<const RenderedMeasure> _render_measure() const;
   RenderedMeasure _build_render_data() const;
-  void _rerender();
+  // False, with the error logged and the current measure left playing, when rendering failed.
+  bool _rerender();
   void _publish(std::unique_ptr<const RenderedMeasure> measure);
   void _release_retired();
   void _report_xruns();
@@ -111,7 +134,7 @@ class MetronomeEngine final : private AudioRenderer {
   const int sample_rate_;
   int beats_per_measure_;
   int bpm_ = 60;
-  std::string subdivision_ = "quarter";
+  std::string subdivision_{DEFAULT_SUBDIVISION};
   const RawClicks raw_samples_;
 
   // Guards the GUI thread's reads and writes of the running flag; the callback never takes it and
@@ -132,6 +155,8 @@ class MetronomeEngine final : private AudioRenderer {
   std::atomic<std::int64_t> buf_pos_{0};
 
   BeatQueue beat_queue_;
+  // Reset by start() before the stream exists; afterwards only the callback uses it.
+  OutputTimeline timeline_;
   std::atomic<int> xrun_count_{0};
   DropOldestQueue<XrunRecord, 64> xrun_reports_;
 };

@@ -45,7 +45,7 @@ std::int64_t round_half_even(double value) {
 
 RenderedMeasure _build_render_data(int sample_rate, int bpm, std::string_view subdivision,
                                    int beats_per_measure, const RawClicks& clicks) {
-  const int beats = std::max(1, beats_per_measure);
+  const int beats = std::clamp(beats_per_measure, MIN_BEATS_PER_MEASURE, MAX_BEATS_PER_MEASURE);
   const int ticks_in_beat = std::max(1, ticks_per_beat(subdivision));
   const std::int64_t ticks_in_measure = static_cast<std::int64_t>(ticks_in_beat) * beats;
   // Not rounded: rounding the tick length would make the measure drift against the tempo.

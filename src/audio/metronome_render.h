@@ -59,7 +59,8 @@ struct RenderedMeasure {
 // would.
 std::int64_t round_half_even(double value);
 
-// Renders one measure. Unknown subdivision keys click once per beat; beats below 1 count as 1.
+// Renders one measure. Unknown subdivision keys click once per beat; beats are bounded to
+// MIN_BEATS_PER_MEASURE..MAX_BEATS_PER_MEASURE. Throws std::bad_alloc when memory runs out.
 RenderedMeasure _build_render_data(int sample_rate, int bpm, std::string_view subdivision,
                                    int beats_per_measure, const RawClicks& clicks);
 

@@ -2,6 +2,11 @@
 
 #include <portaudio.h>
 
+#if __has_include(<pa_linux_alsa.h>)
+#include <pa_linux_alsa.h>
+#define LUMETTO_HAVE_PA_ALSA 1
+#endif
+
 #include "core/logging.h"
 
 namespace lumetto {
@@ -33,19 +38,42 @@ unsigned to_stream_status(PaStreamCallbackFlags flags) {
 
 // PortAudio's callback thread enters here. Nothing but the renderer runs on it.
 int stream_callback(const void* /*input*/, void* output, unsigned long frames,
-                    const PaStreamCallbackTimeInfo* /*time*/, PaStreamCallbackFlags flags, void* user) {
-  static_cast<AudioRenderer*>(user)->render(static_cast<float*>(output), frames, to_stream_status(flags));
+                    const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags flags, void* user) {
+  const BlockInfo info{to_stream_status(flags), time != nullptr ? time->outputBufferDacTime : 0.0};
+  static_cast<AudioRenderer*>(user)->render(static_cast<float*>(output), frames, info);
   return paContinue;
+}
+
+// Asks for (or stops asking for) a real-time callback thread; only ALSA streams know how.
+void set_realtime(PaStream* stream, bool on) {
+#ifdef LUMETTO_HAVE_PA_ALSA
+  PaAlsa_EnableRealtimeScheduling(stream, on ? 1 : 0);
+#else
+  (void)stream;
+  (void)on;
+#endif
 }
 
 class PortAudioStream final : public AudioStream {
  public:
-  explicit PortAudioStream(PaStream* stream) : stream_(stream) {}
+  PortAudioStream(PaStream* stream, bool realtime) : stream_(stream), realtime_(realtime) {
+    if (realtime_) set_realtime(stream_, true);
+  }
   ~PortAudioStream() override { close(); }
 
   void start() override {
-    if (const PaError error = Pa_StartStream(stream_); error != paNoError)
-      throw AudioOutputError(error_text(error));
+    PaError error = Pa_StartStream(stream_);
+    if (error != paNoError && realtime_) {
+      // PortAudio fails the start when the system will not give the callback thread real-time
+      // priority (no permission, a container's limits): clicks at normal priority beat no clicks.
+      log::get(log::METRONOME_LOGGER)
+          ->warn("Real-time scheduling refused ({}); the metronome plays at normal priority",
+                 error_text(error));
+      realtime_ = false;
+      set_realtime(stream_, false);
+      error = Pa_StartStream(stream_);
+    }
+    if (error != paNoError) throw AudioOutputError(error_text(error));
   }
 
   void stop() noexcept override {
@@ -61,11 +89,24 @@ class PortAudioStream final : public AudioStream {
 
  private:
   PaStream* stream_;
+  bool realtime_;
 };
+
+// Only an ALSA stream may be handed to the ALSA extension; it takes any stream for one of its own.
+bool is_alsa_device(PaDeviceIndex device) {
+#ifdef LUMETTO_HAVE_PA_ALSA
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  const PaHostApiInfo* host = info != nullptr ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+  return host != nullptr && host->type == paALSA;
+#else
+  (void)device;
+  return false;
+#endif
+}
 
 }  // namespace
 
-PortAudioOutput::PortAudioOutput() {
+PortAudioOutput::PortAudioOutput(bool realtime_scheduling) : realtime_scheduling_(realtime_scheduling) {
   if (const PaError error = Pa_Initialize(); error != paNoError) {
     init_error_ = error_text(error);
     log::get(log::METRONOME_LOGGER)->warn("PortAudio could not be initialised: {}", init_error_);
@@ -97,7 +138,7 @@ std::unique_ptr<AudioStream> PortAudioOutput::open(const StreamFormat& format, A
                                       static_cast<unsigned long>(format.frames_per_block), paNoFlag,
                                       &stream_callback, &renderer);
   if (error != paNoError) throw AudioOutputError(error_text(error));
-  return std::make_unique<PortAudioStream>(stream);
+  return std::make_unique<PortAudioStream>(stream, realtime_scheduling_ && is_alsa_device(parameters.device));
 }
 
 std::shared_ptr<AudioOutput> default_audio_output() {

@@ -399,7 +399,7 @@ std::optional<std::vector<std::string>> linux_open_command(const std::string& pa
   }
   auto arguments = desktop_exec_arguments(*entry, path);
   if (!arguments) {
-    log::get("core.default_apps")
+    log::get(log::DEFAULT_APPS_LOGGER)
         ->warn("the desktop entry {} for {} cannot be run as written; the desktop's default opens the file",
                entry->location, name);
   }

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <charconv>
 
 namespace lumetto {
@@ -36,8 +37,12 @@ int beats_per_measure(std::string_view time_signature) {
   if (!head.empty() && head.front() == '+') head.remove_prefix(1);
   int beats = 0;
   const auto [end, ec] = std::from_chars(head.data(), head.data() + head.size(), beats);
-  if (ec != std::errc() || end != head.data() + head.size() || head.empty()) return 4;
-  return beats;
+  if (head.empty() || end != head.data() + head.size()) return 4;
+  // A number too large for an int is still a number: it gets the bound, as any other large one.
+  if (ec == std::errc::result_out_of_range)
+    return head.front() == '-' ? MIN_BEATS_PER_MEASURE : MAX_BEATS_PER_MEASURE;
+  if (ec != std::errc()) return 4;
+  return std::clamp(beats, MIN_BEATS_PER_MEASURE, MAX_BEATS_PER_MEASURE);
 }
 
 QString title_case(const QString& text) {

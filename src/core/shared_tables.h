@@ -17,8 +17,8 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 4> SU
     {"triplet", "Triplets"},
     {"sixteenth", "Sixteenth Notes"},
 }};
-inline constexpr std::array<std::string_view, 4> SUBDIVISION_DISPLAY_LABELS{
-    "Quarter Notes", "Eighth Notes", "Triplets", "Sixteenth Notes"};
+inline constexpr std::array<std::string_view, 4> SUBDIVISION_DISPLAY_LABELS{"Quarter Notes", "Eighth Notes",
+                                                                            "Triplets", "Sixteenth Notes"};
 inline constexpr std::string_view DEFAULT_SUBDIVISION = "quarter";
 
 // Label for a key; a key that is not found shows as "Quarter Notes".
@@ -31,7 +31,12 @@ int ticks_per_beat(std::string_view subdivision_key);
 // Time signatures offered everywhere. Only the number before "/" is used, as beats per measure.
 inline constexpr std::array<std::string_view, 6> TIME_SIGNATURES{"2/4", "3/4", "4/4", "5/4", "6/8", "7/8"};
 inline constexpr std::string_view DEFAULT_TIME_SIGNATURE = "4/4";
-// Beats per measure from a time-signature text; text that does not parse counts as 4.
+// A measure is rendered whole before it plays, so its length must stay within reason whatever a
+// stored time signature says: far above the 7 beats offered, far below what would take gigabytes.
+inline constexpr int MIN_BEATS_PER_MEASURE = 1;
+inline constexpr int MAX_BEATS_PER_MEASURE = 32;
+// Beats per measure from a time-signature text; text that does not parse counts as 4. The result
+// is kept within MIN_BEATS_PER_MEASURE..MAX_BEATS_PER_MEASURE ("0/4" plays one beat, "3000/4" 32).
 int beats_per_measure(std::string_view time_signature);
 
 // Timer modes.

@@ -4,15 +4,15 @@
 #include "window_management/windows/windows_window_manager.h"
 
 #if defined(_WIN32)
-#include "window_management/windows/desktop_win32.h"
+#include "window_management/desktop/win32/desktop_win32.h"
 #elif defined(__APPLE__)
 #include "window_management/macos/macos_window_manager.h"
 #include "window_management/macos/macos_window_routines.h"
 #else
 #include "core/commands.h"
 #include "core/default_apps.h"
-#include "window_management/windows/null_desktop.h"
-#include "window_management/x11/x11_desktop.h"
+#include "window_management/desktop/null_desktop.h"
+#include "window_management/desktop/x11/x11_desktop.h"
 #endif
 
 namespace lumetto {
@@ -59,7 +59,13 @@ WindowManager& get_manager() {
 
 std::optional<std::string> get_default_browser() {
 #if defined(_WIN32)
-  return process_manager().get_default_browser();
+  std::optional<std::string> prog_id;
+  try {
+    prog_id = desktop::read_default_browser_prog_id();
+  } catch (const std::exception&) {
+    // An unreadable choice falls through to the running browsers.
+  }
+  return process_manager().get_default_browser(prog_id);
 #elif defined(__APPLE__)
   return macos_window_routines().get_default_browser();
 #else

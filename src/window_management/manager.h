@@ -104,6 +104,17 @@ class WindowManager {
   virtual std::optional<std::string> resolve_app_identity(
       const std::string& configured_app_name, Store* store,
       const LaunchBaseline& launch_baseline = std::nullopt) = 0;
+
+  // Tells the manager that Lumetto just started `pid` to open a file in the application configured as
+  // `app_name` (the name given to open_in_default_app). The launcher calls it right after starting the
+  // program, with the pid the start reported. Where the program that runs is not the one named (a
+  // wrapper script that starts "mupdf-x11" for "mupdf"), this is what lets capture, closing,
+  // is_app_running and the clean-up find it under the configured name. Managers that find applications
+  // otherwise ignore it.
+  virtual void remember_launch(const std::string& app_name, std::int64_t pid) {
+    (void)app_name;
+    (void)pid;
+  }
 };
 
 // The process's one window manager, created on first use.

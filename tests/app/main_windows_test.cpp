@@ -12,8 +12,9 @@
 #include <functional>
 #include <memory>
 
-#include "audio/fake_audio_output.h"
+#include "support/fake_audio_output.h"
 #include "core/commands.h"
+#include "core/database/store_fixture.h"
 #include "core/database/store.h"
 #include "core/preferences.h"
 #include "support/fake_prompts.h"
@@ -115,6 +116,31 @@ TEST_F(MainWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracti
   library->welcome_panel->open_practice_button->click();
   EXPECT_TRUE(windows.practice->isVisible());
   EXPECT_FALSE(library->isVisible());
+}
+
+TEST_F(MainWindows, AReadOnlyLibrarySaysSoOnceTheWindowShows) {
+  const std::filesystem::path path = dir / "shared library.sqlite3";
+  { Store{path.string()}; }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  {
+    FilePermissionsHold hold;
+    Store read_only(path.string());
+    ASSERT_TRUE(read_only.is_read_only());
+    LocalHttpServer server(LocalHttpServer::reply(404, ""));
+    const std::unique_ptr<PracticeWindow> window = show_main_windows(read_only, options(server.url()));
+    const auto notice = [&]() -> const FakePrompts::Shown* {
+      for (const auto& shown : prompts.messages)
+        if (shown.title == QStringLiteral("Read-Only Library")) return &shown;
+      return nullptr;
+    };
+    ASSERT_TRUE(wait_for([&] { return notice() != nullptr; }, 5000)) << "nothing said about the library";
+    EXPECT_EQ(notice()->text, QString::fromStdString("The library " + path.string() +
+                                                     " is read-only: changes cannot be saved."));
+    EXPECT_EQ(notice()->icon, Prompts::Icon::Warning);
+    EXPECT_EQ(notice()->parent, window.get());
+    EXPECT_TRUE(window->isVisible());
+  }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

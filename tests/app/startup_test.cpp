@@ -7,7 +7,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#endif
+
 #include <filesystem>
+
+#include "core/database/sqlite.h"
 
 namespace lumetto {
 namespace {
@@ -27,8 +34,19 @@ class StartupTest : public ::testing::Test {
 
   fs::path data_dir() const { return home_ / ".local/share/Lumetto"; }
 
-  ProcessRun run(const QStringList& args) {
+  // honour_permissions: file permissions hold for the program even when the tests run as root (who
+  // otherwise writes to write-protected files through CAP_DAC_OVERRIDE).
+  ProcessRun run(const QStringList& args, bool honour_permissions = false) {
     QProcess p;
+#ifdef __linux__
+    if (honour_permissions) {
+      // In the child before it starts the program: a capability gone from the bounding set is not
+      // given back by exec, not even to root. Fails harmlessly for other users, who never had it.
+      p.setChildProcessModifier([] { prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); });
+    }
+#else
+    (void)honour_permissions;
+#endif
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QString::fromStdString(home_.string()));
     env.remove("XDG_DATA_HOME");
@@ -100,19 +118,53 @@ TEST_F(StartupTest, DatabaseThatCannotBeOpenedStopsStartUpAndIsLeftAlone) {
   const fs::path text_file = home_ / "notes.txt";
   const std::string content = "Practice log\nMonday: scales, 20 minutes\n" + std::string(5000, 'x') + "\n";
   testing::write_file(text_file, content);
+  const fs::path other_program = home_ / "contacts.db";
+  sqlite::Connection(other_program.string())
+      .exec(
+          "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO contacts (name) VALUES "
+          "('Ada')");
+  const std::string other_program_bytes = read_file(other_program);
 
   struct Case {
     std::string path;
+    std::string reason;  // what follows "PATH: " in the error line
   };
-  for (const Case& c : {Case{"/no/such/dir/x.sqlite3"}, Case{text_file.string()}}) {
+  for (const Case& c : {Case{"/no/such/dir/x.sqlite3", "unable to open database file"},
+                        Case{text_file.string(), "file is not a database"},
+                        Case{other_program.string(), "it is not a Lumetto library"}}) {
     SCOPED_TRACE(c.path);
     const ProcessRun r = run({"--db-path", QString::fromStdString(c.path)});
     EXPECT_NE(r.exit_code, 0);
-    EXPECT_NE(r.err.find("cannot open the library database " + c.path), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Lumetto cannot open the library database " + c.path + ": " + c.reason + "\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(r.out.find("LUMETTO_READY"), std::string::npos);
   }
   EXPECT_EQ(read_file(text_file), content);
+  EXPECT_EQ(read_file(other_program), other_program_bytes);
+  EXPECT_FALSE(fs::exists(other_program.string() + "-journal"));
   EXPECT_FALSE(fs::exists("/no/such/dir"));
+}
+
+TEST_F(StartupTest, ReadOnlyLibraryIsOpenedAndSaysSo) {
+  const fs::path db = home_ / "shared library.sqlite3";
+  ASSERT_EQ(run({"--db-path", QString::fromStdString(db.string())}).exit_code, 0);
+  const std::string before = read_file(db);
+  fs::permissions(db, fs::perms::owner_read);
+
+  const ProcessRun r = run({"--db-path", QString::fromStdString(db.string())}, true);
+  fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string line = "[LMT] The library " + db.string() + " is read-only: changes cannot be saved.";
+  EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("LUMETTO_READY"), std::string::npos);
+  EXPECT_NE(read_file(data_dir() / "app.log").find("print INFO " + line), std::string::npos);
+  EXPECT_EQ(read_file(db), before);
+
+  // A library that can be written says nothing of the kind.
+  const ProcessRun writable = run({"--db-path", QString::fromStdString(db.string())}, true);
+  EXPECT_EQ(writable.exit_code, 0) << writable.err;
+  EXPECT_EQ(writable.out.find("read-only"), std::string::npos) << writable.out;
 }
 
 }  // namespace

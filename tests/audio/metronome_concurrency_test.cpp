@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "audio/drop_oldest_queue.h"
-#include "audio/fake_audio_output.h"
 #include "audio/metronome_engine.h"
+#include "support/fake_audio_output.h"
 
 namespace lumetto {
 namespace {

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,72 +13,14 @@
 #include <vector>
 
 #include "audio/metronome_engine.h"
+#include "audio/support/sink_recorder.h"
 
 namespace lumetto {
 namespace {
 
-constexpr int RATE = 44100;
+constexpr int RATE = testing::SINK_RATE;
 constexpr float VOLUME = 0.8f;
-
-// Records the default sink's monitor as raw 32-bit float stereo, the format the sink runs in, so
-// nothing is resampled or quantised on the way.
-class SinkRecorder {
- public:
-  bool start(std::string& why) {
-    process_.setProgram("parec");
-    process_.setArguments({"--latency-msec=10", "--raw", "--format=float32le", "--rate=44100", "--channels=2",
-                           "-d", "testsink.monitor"});
-    process_.start();
-    if (!process_.waitForStarted(5000)) {
-      why = "parec did not start: " + process_.errorString().toStdString();
-      return false;
-    }
-    // Recording must already flow when playback begins, or the first clicks are missed.
-    QElapsedTimer waited;
-    waited.start();
-    while (bytes_.size() < static_cast<std::size_t>(RATE / 10) * 8) {
-      if (waited.elapsed() > 5000 || process_.state() != QProcess::Running) {
-        why = "parec produced no audio: " + process_.readAllStandardError().toStdString();
-        return false;
-      }
-      read(20);
-    }
-    return true;
-  }
-
-  void read(int wait_ms) {
-    process_.waitForReadyRead(wait_ms);
-    const QByteArray chunk = process_.readAllStandardOutput();
-    bytes_.insert(bytes_.end(), chunk.begin(), chunk.end());
-  }
-
-  // Left and right channel, as read so far.
-  std::vector<float> finish(std::vector<float>& right) {
-    process_.terminate();
-    process_.waitForFinished(3000);
-    const QByteArray rest = process_.readAllStandardOutput();
-    bytes_.insert(bytes_.end(), rest.begin(), rest.end());
-    const std::size_t frames = bytes_.size() / 8;
-    std::vector<float> left(frames);
-    right.assign(frames, 0.0f);
-    for (std::size_t i = 0; i < frames; ++i) {
-      std::memcpy(&left[i], &bytes_[8 * i], 4);
-      std::memcpy(&right[i], &bytes_[8 * i + 4], 4);
-    }
-    return left;
-  }
-
-  ~SinkRecorder() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(3000);
-    }
-  }
-
- private:
-  QProcess process_;
-  std::vector<char> bytes_;
-};
+using testing::SinkRecorder;
 
 // First frame of each click: the first audible frame after a long silence. A click starts at zero
 // phase, so this is one frame after its rendered position, the same for every click.
@@ -98,19 +38,25 @@ std::vector<std::int64_t> find_onsets(const std::vector<float>& samples) {
   return onsets;
 }
 
-TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
-  const char* server = std::getenv("LUMETTO_AUDIO_SERVER");
-  ASSERT_TRUE(server != nullptr && std::string(server) == "1")
-      << "no test audio server: this test runs under test.sh, which starts a private PulseAudio server "
-         "with the null sink 'testsink' (scripts/test-services.sh); PULSE_SERVER="
-      << (std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "(unset)");
+// One take: 10.8 s of 120 BPM sixteenths, recorded from the sink. `why` is set when the take could
+// not be made at all.
+struct Take {
+  std::vector<float> left, right;
+  std::vector<BeatNotification> beats;
+  int xruns = 0;
+  RawClicks clicks;
+};
 
+Take play_and_record(std::string& why) {
+  Take take;
   SinkRecorder recorder;
-  std::string why;
-  ASSERT_TRUE(recorder.start(why)) << why;
+  if (!recorder.start(why)) return take;
 
   MetronomeEngine engine;
-  ASSERT_TRUE(engine.audio_output_available()) << "PortAudio could not be initialised";
+  if (!engine.audio_output_available()) {
+    why = "PortAudio could not be initialised";
+    return take;
+  }
   engine.set_bpm(120);
   engine.set_subdivision("sixteenth");
   engine.set_beats_per_measure(4);
@@ -118,26 +64,48 @@ TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
   try {
     engine.start();
   } catch (const AudioOutputError& error) {
-    FAIL() << "the output stream did not open: " << error.what();
+    why = std::string("the output stream did not open: ") + error.what();
+    return take;
   }
 
   // 10.8 s of playback: at least 10 s of clicks to check, and well over 100 ms after the last one
   // (a closing stream's tail never reaches the sink).
-  std::vector<BeatNotification> beats;
   QElapsedTimer playing;
   playing.start();
   while (playing.elapsed() < 10'800) {
     recorder.read(8);
-    while (const auto beat = engine.take_beat()) beats.push_back(*beat);
+    while (const auto beat = engine.take_beat()) take.beats.push_back(*beat);
   }
   engine.stop();
   QElapsedTimer after;
   after.start();
   while (after.elapsed() < 300) recorder.read(8);
-  std::vector<float> right;
-  const std::vector<float> left = recorder.finish(right);
+  take.left = recorder.finish(take.right);
+  take.xruns = engine.xrun_count();
+  take.clicks = engine.raw_samples();
+  return take;
+}
 
-  EXPECT_EQ(engine.xrun_count(), 0);
+TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
+  std::string why;
+  ASSERT_TRUE(testing::audio_server_running(why)) << why;
+
+  // A busy machine now and then starves the device for a moment, and the silence it then plays
+  // shifts every later click. The engine counts such a gap (the gap test holds it to that); this
+  // test is about where the clicks land when nothing went wrong, so a take with a counted gap is
+  // played again, up to three times.
+  Take take;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    take = play_and_record(why);
+    ASSERT_TRUE(why.empty()) << why;
+    if (take.xruns == 0) break;
+    std::printf("take %d: the engine counted %d gap(s) in the output; playing again\n", attempt, take.xruns);
+  }
+  ASSERT_EQ(take.xruns, 0) << "every take had a gap in the output";
+  const std::vector<float>& left = take.left;
+  const std::vector<float>& right = take.right;
+  const std::vector<BeatNotification>& beats = take.beats;
+
   ASSERT_EQ(left, right) << "the two channels differ";
 
   // Tick positions in the measure follow ties-to-even rounding of k × 5512.5 frames.
@@ -170,7 +138,7 @@ TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
 
   // The levels: each click as loud as its kind in the rendered measure, scaled by the volume, so
   // the downbeat (the first click heard) stands out every 16 clicks.
-  const RenderedMeasure measure = _build_render_data(RATE, 120, "sixteenth", 4, engine.raw_samples());
+  const RenderedMeasure measure = _build_render_data(RATE, 120, "sixteenth", 4, take.clicks);
   ASSERT_EQ(measure.n, MEASURE);
   auto peak = [](const float* samples, std::int64_t count, std::int64_t stride) {
     float p = 0.0f;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/fake_audio_output.h"
 #include "core/logging.h"
+#include "support/fake_audio_output.h"
 #include "support/test_environment.h"
 
 namespace lumetto {
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Silence, but the beat light still follows.
                       BlockCase{"VolumeZeroStillReportsTicks", 60, "quarter", 4, 0.0, 0, {{0, true, false}}},
                       BlockCase{"SubdivisionTick", 120, "eighth", 3, 0.8, -11000, {{0, false, true}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 // ---- a run of blocks -----------------------------------------------------------------------------
 
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "triplet",
                               1,
                               {{0, true, false}, {0, false, true}, {0, false, true}, {0, true, false}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 // ---- changes while running -----------------------------------------------------------------------
 
@@ -226,10 +226,11 @@ TEST_F(EngineTest, SettersClampOrIgnoreInvalidInput) {
     engine.set_bpm(c.given);
     EXPECT_EQ(engine.bpm(), c.expected) << "set_bpm(" << c.given << ")";
   }
-  for (const IntCase c : {IntCase{0, 1}, {-3, 1}, {1, 1}, {7, 7}, {12, 12}}) {
+  for (const IntCase c : {IntCase{0, 1}, {-3, 1}, {1, 1}, {7, 7}, {12, 12}, {32, 32}, {33, 32}, {3000, 32}}) {
     engine.set_beats_per_measure(c.given);
     EXPECT_EQ(engine.beats_per_measure(), c.expected) << "set_beats_per_measure(" << c.given << ")";
   }
+  EXPECT_EQ(MetronomeEngine(output, 44100, 3000).beats_per_measure(), 32);
   struct VolumeCase {
     double given;
     float expected;
@@ -408,6 +409,54 @@ TEST_F(EngineTest, TroubledBlocksAreCountedAndWarnedAboutFromTheGuiThread) {
   engine.start();
   EXPECT_EQ(engine.xrun_count(), 2);
   log::shutdown_logging();
+}
+
+// The device ran dry and played silence without the host flagging anything: the engine sees it in
+// the host's timing and counts it like a flagged block.
+TEST_F(EngineTest, GapsInTheDevicesTimelineAreCountedAndWarnedAbout) {
+  const auto log_file = log::setup_logging(testing::make_temp_dir("log"));
+  engine.start();
+  skip(40 * BLOCK);
+  EXPECT_EQ(engine.xrun_count(), 0) << "a steady device has no gaps";
+
+  output->device_gap(300);  // silence inserted
+  skip(10 * BLOCK);
+  EXPECT_EQ(engine.xrun_count(), 1);
+  output->device_gap(-600);  // frames dropped
+  skip(10 * BLOCK);
+  EXPECT_EQ(engine.xrun_count(), 2);
+  // A gap the host does flag is counted once, by its flags.
+  output->device_gap(450);
+  output->pump(BLOCK, stream_status::output_underflow);
+  skip(10 * BLOCK);
+  EXPECT_EQ(engine.xrun_count(), 3);
+  output->device_gap(10);  // jitter, not a gap
+  skip(10 * BLOCK);
+  EXPECT_EQ(engine.xrun_count(), 3);
+
+  engine.take_beat();
+  const std::string text = testing::read_file(log_file);
+  EXPECT_NE(text.find("xrun #1: gap of 300 frames in the output\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("xrun #2: 600 frames of the output skipped\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("xrun #3: output underflow\n"), std::string::npos) << text;
+
+  // A restart begins a new timeline; the count goes on.
+  engine.start();
+  skip(40 * BLOCK);
+  output->device_gap(100);
+  skip(10 * BLOCK);
+  EXPECT_EQ(engine.xrun_count(), 4);
+  log::shutdown_logging();
+}
+
+TEST_F(EngineTest, WithoutTimingFromTheHostOnlyFlaggedBlocksCount) {
+  output->set_reports_output_time(false);
+  engine.start();
+  skip(20 * BLOCK);
+  output->device_gap(300);
+  skip(10 * BLOCK);
+  output->pump(BLOCK, stream_status::output_underflow);
+  EXPECT_EQ(engine.xrun_count(), 1);
 }
 
 TEST(StreamStatus, NamesEveryFlagInWords) {

@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClickTest,
                          ::testing::Values(ClickCase{ClickKind::downbeat, 705},
                                            ClickCase{ClickKind::beat, 573},
                                            ClickCase{ClickKind::subdivision, 352}),
-                         [](const auto& info) {
-                           return std::string(CLICK_PARAMS[static_cast<std::size_t>(info.param.kind)].name);
+                         [](const auto& case_info) {
+                           return std::string(CLICK_PARAMS[static_cast<std::size_t>(case_info.param.kind)].name);
                          });
 
 TEST(Click, HasAtLeastTwoFramesAtAnySampleRate) {
@@ -226,6 +226,14 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"Quarters300InOne", 300, "quarter", 1, 8820, 1, {{0, {0, 0, true, false}}}},
         // The longest measure the program offers: 40 BPM, 7 beats.
         MeasureCase{"Sixteenths40In7", 40, "sixteenth", 7, 463050, 28, {{27, {446512, 6, false, true}}}},
+        // Beats are bounded: a stored "3000/4" renders 32 beats (3.84 MB at 120 BPM), not gigabytes.
+        MeasureCase{"BeatsBeyondTheBoundPlay32",
+                    120,
+                    "quarter",
+                    3000,
+                    705600,
+                    32,
+                    {{31, {683550, 31, false, false}}}},
         // A key the table does not know clicks once per beat.
         MeasureCase{"UnknownKeyIsQuarters", 60, "dotted", 2, 88200, 2, {{1, {44100, 1, false, false}}}}),
     case_name);

@@ -437,8 +437,6 @@ TEST_F(ScanTest, OnWindowsTheRegistryComesBeforeTheTable) {
 }
 
 TEST_F(ScanTest, MacOSAsksLaunchServicesForEachExtension) {
-  FakeCommandRunner commands;
-  ScopedCommandRunner scope(commands);
   ScopedPlatform platform(Platform::macos, nullptr);
   for (int i = 0; i < 3; ++i) commands.answers.push_back(FakeCommandRunner::exited(1));
   ::testing::internal::CaptureStdout();

@@ -3,7 +3,10 @@
 # even where the ordinary build happens to survive them. Each program is one CTest entry, label "asan".
 option(LUMETTO_SANITIZER_TESTS "Build the core tests again under ASan + UBSan" ON)
 if(LUMETTO_SANITIZER_TESTS)
-  set(lumetto_asan_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # The sanitizers' instrumentation makes GCC 12 see uninitialised reads inside libstdc++ (std::regex)
+  # that are not there; that one warning is not ours to fix.
+  set(lumetto_asan_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+    -Wno-maybe-uninitialized)
   file(GLOB_RECURSE lumetto_core_asan_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/core/*.cpp" "${PROJECT_SOURCE_DIR}/src/core/*.h")
   list(FILTER lumetto_core_asan_sources EXCLUDE REGEX "_(win32|macos)\\.(cpp|h|mm)$")

@@ -23,8 +23,27 @@ TEST(SharedTables, SubdivisionsMapBothWaysWithFallbacks) {
 
 TEST(SharedTables, BeatsPerMeasureUsesTheNumberBeforeTheSlash) {
   const std::vector<std::pair<std::string_view, int>> cases = {
-      {"2/4", 2}, {"3/4", 3}, {"6/8", 6}, {"7/8", 7}, {"12/8", 12}, {" 5 /4", 5},
-      {"4", 4},   {"", 4},    {"x/4", 4}, {"3.5/4", 4}, {"/4", 4},
+      {"2/4", 2},
+      {"3/4", 3},
+      {"6/8", 6},
+      {"7/8", 7},
+      {"12/8", 12},
+      {" 5 /4", 5},
+      {"4", 4},
+      {"", 4},
+      {"x/4", 4},
+      {"3.5/4", 4},
+      {"/4", 4},
+      // Bounded, so a stray stored value cannot make a measure of gigabytes.
+      {"32/4", 32},
+      {"33/4", 32},
+      {"3000/4", 32},
+      {"2147483647/4", 32},
+      {"99999999999/4", 32},
+      {"1/4", 1},
+      {"0/4", 1},
+      {"-3/4", 1},
+      {"-99999999999/4", 1},
   };
   for (const auto& [text, beats] : cases) EXPECT_EQ(beats_per_measure(text), beats) << text;
 }
@@ -48,14 +67,43 @@ TEST(SharedTables, TagDisplayTextShowsIconThenName) {
   EXPECT_EQ(tag_display_text("ear training", ""), "Ear Training");
 }
 
-TEST(SharedTables, TagPresetsStartWithTheSixDefaults) {
-  ASSERT_EQ(TAG_PRESETS.size(), 20u);
-  const std::vector<std::string_view> first = {"song", "exercise", "scales", "lesson", "rhythm", "technique"};
-  for (std::size_t i = 0; i < DEFAULT_TAG_COUNT; ++i) EXPECT_EQ(TAG_PRESETS[i].name, first[i]);
-  for (const auto& p : TAG_PRESETS) {
-    EXPECT_EQ(p.color.size(), 7u) << p.name;
-    EXPECT_FALSE(p.icon.empty()) << p.name;
+TEST(SharedTables, TagPresetsAreTheTwentyPresetsInOrder) {
+  struct Preset {
+    std::string_view name, color, icon;
+  };
+  // Two icons are more than one code point: the man-and-school pair, and the eye with its emoji
+  // presentation selector.
+  const std::vector<Preset> expected = {
+      {"song", "#3b82f6", "🎵"},
+      {"exercise", "#10b981", "💪"},
+      {"scales", "#8b5cf6", "🎼"},
+      {"lesson", "#6366f1", "\U0001F468\U0001F3EB"},
+      {"rhythm", "#ef4444", "🥁"},
+      {"technique", "#14b8a6", "🎯"},
+      {"theory", "#f59e0b", "📖"},
+      {"chords", "#ec4899", "🎸"},
+      {"triads", "#f97316", "🔺"},
+      {"arpeggios", "#a855f7", "🎻"},
+      {"chord sequences", "#0ea5e9", "📋"},
+      {"ear training", "#84cc16", "👂"},
+      {"improvisation", "#f43f5e", "🎲"},
+      {"reading", "#64748b", "📄"},
+      {"fingerpicking", "#d97706", "🤌"},
+      {"bowing", "#7c3aed", "🏹"},
+      {"dynamics", "#0891b2", "🔊"},
+      {"expression", "#db2777", "🎭"},
+      {"repertoire", "#16a34a", "📚"},
+      {"sight-reading", "#9333ea", "\U0001F441\uFE0F"},
+  };
+  ASSERT_EQ(TAG_PRESETS.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(TAG_PRESETS[i].name, expected[i].name);
+    EXPECT_EQ(TAG_PRESETS[i].color, expected[i].color);
+    EXPECT_EQ(TAG_PRESETS[i].icon, expected[i].icon);
   }
+  // The first six are the tags a new library starts with.
+  EXPECT_EQ(DEFAULT_TAG_COUNT, 6u);
 }
 
 }  // namespace

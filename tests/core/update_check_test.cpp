@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/local_http_server.h"
 #include "support/test_environment.h"
 
 // Readable failure messages for Qt text.
@@ -217,48 +218,7 @@ TEST(FeedLink, OnlyWebAddressesFromTheFeedAreOpened) {
 // ---------------------------------------------------------------------------------------------------
 // The worker against a real local HTTP server and real files
 
-// A one-purpose HTTP server on 127.0.0.1: each connection's request is read up to its blank line, then
-// `respond` decides what the client gets (or nothing at all).
-class LocalHttpServer {
- public:
-  using Responder = std::function<void(QTcpSocket*)>;
-
-  explicit LocalHttpServer(Responder respond) : respond_(std::move(respond)) {
-    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        auto request = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
-          const bool had_headers = request->contains("\r\n\r\n");
-          *request += socket->readAll();
-          if (!had_headers && request->contains("\r\n\r\n")) {
-            ++requests_;
-            respond_(socket);
-          }
-        });
-      }
-    });
-    EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
-  }
-
-  QString url(const QString& path = QStringLiteral("/latest.json")) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
-  }
-  int requests() const { return requests_; }
-
-  static Responder reply(int status, QByteArray body) {
-    return [status, body](QTcpSocket* socket) {
-      socket->write("HTTP/1.1 " + QByteArray::number(status) + " Whatever\r\n" +
-                    "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-                    "\r\nConnection: close\r\n\r\n" + body);
-      socket->disconnectFromHost();
-    };
-  }
-
- private:
-  QTcpServer server_;
-  Responder respond_;
-  int requests_ = 0;
-};
+using testing::LocalHttpServer;
 
 struct CheckOutcome {
   std::vector<UpdateResult> results;

@@ -9,7 +9,7 @@ set(_wm_win32_sources
   "${PROJECT_SOURCE_DIR}/src/window_management/practice_item.cpp"
   "${PROJECT_SOURCE_DIR}/src/window_management/manager.cpp"
   "${PROJECT_SOURCE_DIR}/src/window_management/windows/windows_window_manager.cpp"
-  "${PROJECT_SOURCE_DIR}/src/window_management/windows/desktop_win32.cpp")
+  "${PROJECT_SOURCE_DIR}/src/window_management/desktop/win32/desktop_win32.cpp")
 string(REPLACE ";" "|" _wm_sources_arg "${_wm_win32_sources}")
 add_test(NAME window_management.win32_sources_compile_with_mingw
   COMMAND "${CMAKE_COMMAND}"

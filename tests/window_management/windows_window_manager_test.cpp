@@ -61,13 +61,12 @@ TEST(ProcessNameKey, DropsExeAndKeepsLettersAndDigits) {
   for (const auto& [name, key] : cases) EXPECT_EQ(WindowsWindowManager::_normalize_name(name), key);
 }
 
-TEST(ShowCommandWords, MapEveryShowCmd) {
-  const char* expected[] = {"hidden",    "normal",    "minimized", "maximized", "normal", "normal",
-                            "minimized", "minimized", "normal",    "normal",    "normal", "minimized"};
-  for (int cmd = 0; cmd < 12; ++cmd)
-    EXPECT_EQ(WindowsWindowManager::_show_cmd_name(cmd), expected[cmd]) << cmd;
-  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(12), "normal");
-  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(-1), "normal");
+TEST(ShowCommandWords, NameEveryWindowState) {
+  using desktop::WindowState;
+  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(WindowState::normal), "normal");
+  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(WindowState::minimized), "minimized");
+  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(WindowState::maximized), "maximized");
+  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(WindowState::hidden), "hidden");
 }
 
 // --- enumeration and capture ------------------------------------------------------------------------------
@@ -75,7 +74,7 @@ TEST(ShowCommandWords, MapEveryShowCmd) {
 TEST_F(WindowsManagerTest, CaptureWritesEntriesInTheirFixedKeyOrderWithoutHandles) {
   const auto vlc = desk.add_process("vlc.exe", "C:\\Program Files\\VLC\\vlc.exe");
   const auto hwnd = desk.add_window(vlc, "  song.mp3 - VLC  ", "QWidget", {10, 20, 810, 620});
-  desk.window(hwnd).show_cmd = 3;
+  desk.window(hwnd).state = desktop::WindowState::maximized;
 
   const Json captured = wm.capture_snapshot({"VLC.exe"});
   ASSERT_EQ(captured.size(), 1u);
@@ -138,7 +137,7 @@ TEST_F(WindowsManagerTest, AppWindowsAreCountedPerApplicationByExactKey) {
   desk.add_window(a, "Song 1", "GP", {0, 0, 500, 400});
   desk.add_window(b, "x.txt");
   const auto second = desk.add_window(a, "Song 2", "GP", {50, 60, 70, 80});
-  desk.window(second).show_cmd = 2;
+  desk.window(second).state = desktop::WindowState::minimized;
   desk.window(desk.add_window(a, "Untitled owned")).owned = true;
 
   const auto windows = wm.get_app_windows("guitarpro");
@@ -245,6 +244,93 @@ TEST_F(WindowsManagerTest, TwoSavedEntriesOnOneLiveWindowAreBothPlacedTheSecondL
                                                    true, {});
   EXPECT_EQ(result.restored, 2);
   EXPECT_EQ(rect_of(live), (Rect{600, 0, 1200, 900}));
+}
+
+// Two scores open in one reader; a page turned in the second changed its title. Both saved entries now
+// tie on the first window: the entry whose title is still exact claims it, and the other takes the
+// window nobody claimed, whatever the layout order.
+TEST_F(WindowsManagerTest, TiedEntriesPreferWindowsNoOtherEntryClaimed) {
+  const auto pid = desk.add_process("mupdf-x11", "/usr/lib/mupdf/mupdf-x11");
+  const auto first = desk.add_window(pid, "etude.pdf - 1/3", "mupdf.MuPDF", {5, 5, 50, 50});
+  const auto second = desk.add_window(pid, "scales.pdf - 2/3", "mupdf.MuPDF", {5, 5, 50, 50});
+  const auto entry = [](const char* title, Json rect) {
+    return Json{{"app", "mupdf-x11"},          {"title", title},
+                {"process_name", "mupdf-x11"}, {"process_path", "/usr/lib/mupdf/mupdf-x11"},
+                {"class_name", "mupdf.MuPDF"}, {"current_rect", rect}};
+  };
+  const Json etude = entry("etude.pdf - 1/3", {0, 0, 900, 1000});
+  const Json scales = entry("scales.pdf - 1/3", {960, 0, 1900, 1000});
+  for (const Json& saved_layout : {layout({etude, scales}), layout({scales, etude})}) {
+    const RestoreResult result = wm.restore_snapshot(saved_layout, true, {});
+    EXPECT_EQ(result.restored, 2);
+    EXPECT_EQ(rect_of(first), (Rect{0, 0, 900, 1000})) << saved_layout.dump();
+    EXPECT_EQ(rect_of(second), (Rect{960, 0, 1900, 1000})) << saved_layout.dump();
+    desk.window(first).normal = desk.window(second).normal = {5, 5, 50, 50};
+  }
+  // Both titles changed: the entries still go to different windows, in order of enumeration.
+  desk.window(first).title = "etude.pdf - 3/3";
+  EXPECT_EQ(wm.restore_snapshot(layout({etude, scales}), true, {}).restored, 2);
+  EXPECT_EQ(rect_of(first), (Rect{0, 0, 900, 1000}));
+  EXPECT_EQ(rect_of(second), (Rect{960, 0, 1900, 1000}));
+}
+
+// A window saved on a second monitor since unplugged is brought onto the nearest monitor, keeping its
+// size where it fits, and the result says so; a window partly on screen is placed as saved.
+TEST_F(WindowsManagerTest, AWindowSavedOffEveryMonitorIsBroughtOntoTheNearest) {
+  const auto pid = desk.add_process("vlc.exe");
+  const auto hwnd = desk.add_window(pid, "Backing track");
+  const struct {
+    const char* what;
+    Json rect;
+    Rect placed;
+    bool moved;
+  } cases[] = {
+      {"right of the screen", {2200, 100, 2800, 500}, {1320, 100, 1920, 500}, true},
+      {"below and left", {-900, 1500, -100, 1900}, {0, 640, 800, 1040}, true},
+      {"larger than the work area", {2000, 0, 4500, 1400}, {0, 0, 1920, 1040}, true},
+      {"partly on screen", {1800, 100, 2400, 500}, {1800, 100, 2400, 500}, false},
+  };
+  for (const auto& c : cases) {
+    const RestoreResult result = wm.restore_snapshot(
+        layout({saved({{"app", "vlc.exe"}, {"title", "Backing track"}, {"current_rect", c.rect}})}), true,
+        {});
+    EXPECT_EQ(result.restored, 1) << c.what;
+    EXPECT_EQ(rect_of(hwnd), c.placed) << c.what;
+    if (c.moved) {
+      EXPECT_EQ(result.errors,
+                std::vector<std::string>{
+                    "Moved Backing track onto the screen: its saved place is off every monitor"})
+          << c.what;
+    } else {
+      EXPECT_TRUE(result.errors.empty()) << c.what;
+    }
+  }
+  // With two monitors, a place on the second is on screen.
+  desk.monitor_list.push_back({"\\\\.\\DISPLAY2", {1920, 0, 3840, 1080}, {1920, 0, 3840, 1080}});
+  EXPECT_TRUE(wm.restore_snapshot(layout({saved({{"app", "vlc.exe"},
+                                                 {"title", "Backing track"},
+                                                 {"current_rect", {2200, 100, 2800, 500}}})}),
+                                  true, {})
+                  .errors.empty());
+  EXPECT_EQ(rect_of(hwnd), (Rect{2200, 100, 2800, 500}));
+}
+
+// Where the desktop cannot tell a maximised window's normal rectangle, the one saved is the maximised
+// frame: the window is maximised where it is and keeps the normal size the window manager knows.
+TEST_F(WindowsManagerTest, AMaximisedWindowIsNotMovedToItsMaximisedFrameFirst) {
+  desk.knows_maximized_normal = false;
+  const auto pid = desk.add_process("mupdf-x11");
+  const auto hwnd = desk.add_window(pid, "etude.pdf - 1/3", "mupdf.MuPDF", {300, 200, 900, 800});
+  const Json entry = saved({{"app", "mupdf-x11"},
+                            {"title", "etude.pdf - 1/3"},
+                            {"show_cmd", "maximized"},
+                            {"normal_rect", {0, 0, 1920, 1040}},
+                            {"current_rect", {0, 0, 1920, 1040}}});
+  EXPECT_EQ(wm.restore_snapshot(layout({entry}), true, {}).restored, 1);
+  std::vector<std::string> ops;
+  for (const auto& op : desk.ops) ops.push_back(op.what);
+  EXPECT_EQ(ops, (std::vector<std::string>{"restore", "maximize"}));
+  EXPECT_EQ(rect_of(hwnd), (Rect{300, 200, 900, 800}));
 }
 
 TEST_F(WindowsManagerTest, UnmatchedEntriesAreMissingOrFailedAndTheTimerEntryIsSkipped) {
@@ -515,6 +601,95 @@ TEST_F(WindowsManagerTest, CleanupClosesPolitelyThenTerminatesButNeverABrowser) 
   EXPECT_LE(desk.elapsed_ms(), 4200);
 }
 
+// A program that ignores the polite close and the termination request too: it is ended by force, and
+// every wait on the way keeps the interface running (the waits go through the event-loop pause, never a
+// blocking sleep).
+TEST_F(WindowsManagerTest, EndingAStubbornProcessNeverBlocksTheInterface) {
+  std::vector<std::chrono::milliseconds> pauses;
+  WindowsWindowManager manager(desk, [&](std::chrono::milliseconds d) {
+    pauses.push_back(d);
+    desk.advance(d);
+  });
+  const auto stubborn = desk.add_process("Transcribe.exe");
+  desk.process(stubborn).exits_on_close = false;
+  desk.process(stubborn).ignores_termination_request = true;
+  desk.add_window(stubborn, "Lesson - Transcribe!");
+
+  const CleanupResult result = manager.cleanup_previous_item({"Transcribe.exe"}, 1.0);
+  EXPECT_EQ(result.closed, std::vector<std::string>{"Transcribe.exe"});
+  EXPECT_EQ(desk.terminated, (std::vector<FakeDesktop::Pid>{stubborn, stubborn}));
+  EXPECT_EQ(desk.forced, std::vector<FakeDesktop::Pid>{stubborn});
+  EXPECT_EQ(desk.blocking_sleeps, 0);
+  EXPECT_FALSE(pauses.empty());
+  // The polite second, then the grace the termination request had.
+  EXPECT_GE(desk.elapsed_ms(), 2000);
+  EXPECT_LE(desk.elapsed_ms(), 2100);
+}
+
+// The configured name runs as another program: a wrapper script "scorepad" that started "score-x11".
+// What the launcher started, and what the identity search found, stand for "scorepad" from then on.
+TEST_F(WindowsManagerTest, ALaunchedApplicationIsFoundUnderItsConfiguredName) {
+  const auto wrapper = desk.add_process("sh", "/bin/sh");
+  const auto program = desk.add_process("score-x11", "/usr/lib/score/score-x11");
+  desk.process(program).parent = wrapper;
+  const auto score = desk.add_window(program, "etude.pdf", "score.Score");
+  const auto other = desk.add_process("vlc");
+  desk.add_window(other, "Backing track");
+
+  EXPECT_FALSE(wm.is_app_running("scorepad"));
+  EXPECT_TRUE(wm.capture_snapshot({"scorepad"}).empty());
+  wm.remember_launch("scorepad", wrapper);
+  EXPECT_TRUE(wm.is_app_running("scorepad"));
+  const Json captured = wm.capture_snapshot({"scorepad"});
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_EQ(captured[0]["title"], "etude.pdf");
+  EXPECT_EQ(captured[0]["app"], "score-x11");
+
+  // The wrapper ends with its program, after it; the clean-up waits for both before it says "closed".
+  desk.process(program).exits_on_close = false;
+  desk.at(300, [&](FakeDesktop& d) {
+    d.process(program).alive = false;
+    std::erase_if(d.windows, [&](const auto& w) { return w.pid == program; });
+  });
+  desk.at(500, [&](FakeDesktop& d) { d.process(wrapper).alive = false; });
+  const CleanupResult result = wm.cleanup_previous_item({"scorepad"}, 5.0);
+  EXPECT_EQ(result.closed, std::vector<std::string>{"scorepad"});
+  EXPECT_TRUE(desk.terminated.empty());
+  EXPECT_EQ(desk.ops_on(score).size(), 1u);
+  EXPECT_GE(desk.elapsed_ms(), 500);
+  EXPECT_FALSE(wm.is_app_running("scorepad"));
+  EXPECT_TRUE(desk.process(other).alive);
+}
+
+// A program we started that outlives the clean-up (it refuses to end: another user's process, say) is
+// reported as still running, never as closed, though its name matches no process.
+TEST_F(WindowsManagerTest, AStartedProgramThatStaysIsNeverReportedClosed) {
+  const auto program = desk.add_process("score-x11");
+  desk.add_window(program, "etude.pdf");
+  desk.process(program).exits_on_close = false;
+  desk.process(program).refuses_termination = true;
+  wm.remember_launch("scorepad", program);
+  const CleanupResult result = wm.cleanup_previous_item({"scorepad"}, 1.0);
+  EXPECT_TRUE(result.closed.empty());
+  EXPECT_EQ(result.still_running, std::vector<std::string>{"scorepad"});
+}
+
+// The identity search teaches the manager what a configured name runs as: afterwards the name finds the
+// program's windows, by its process name and by the class of the windows that appeared.
+TEST_F(WindowsManagerTest, WhatTheIdentitySearchFindsStandsForTheName) {
+  const LaunchBaseline baseline = wm.snapshot_before_launch();
+  const auto program = desk.add_process("mupdf-x11");
+  desk.add_window(program, "etude.pdf - 1/3", "mupdf.MuPDF");
+  EXPECT_TRUE(wm.capture_snapshot({"mupdf"}).empty());
+  EXPECT_EQ(wm.resolve_app_identity_with("mupdf", nullptr, baseline),
+            std::optional<std::string>("mupdf-x11"));
+  EXPECT_TRUE(wm.is_app_running("mupdf"));
+  EXPECT_EQ(wm.capture_snapshot({"mupdf"}).size(), 1u);
+  const CleanupResult result = wm.cleanup_previous_item({"mupdf"}, 1.0);
+  EXPECT_EQ(result.closed, std::vector<std::string>{"mupdf"});
+  EXPECT_FALSE(desk.process(program).alive);
+}
+
 TEST_F(WindowsManagerTest, CloseAppsAsksWithoutWaitingAndSkipsBrowsers) {
   const auto app = desk.add_process("notepad++.exe");
   desk.process(app).exits_on_close = false;
@@ -572,8 +747,6 @@ TEST_F(WindowsManagerTest, BrowsersAreMinimisedUnlessTheItemNeedsThem) {
 }
 
 TEST_F(WindowsManagerTest, DefaultBrowserFromTheUserChoiceElseARunningBrowser) {
-  const std::string key =
-      "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice|ProgId";
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"FirefoxURL-308046B0AF4A39CB", "firefox.exe"},
       {"ChromeHTML", "chrome.exe"},
@@ -583,15 +756,14 @@ TEST_F(WindowsManagerTest, DefaultBrowserFromTheUserChoiceElseARunningBrowser) {
       {"SafariURL", std::nullopt},
   };
   for (const auto& [prog_id, browser] : cases) {
-    desk.user_registry[key] = prog_id;
-    EXPECT_EQ(wm.get_default_browser(), browser) << prog_id;
+    EXPECT_EQ(wm.get_default_browser(prog_id), browser) << prog_id;
   }
   desk.add_process("Chrome.EXE");
   desk.add_process("FIREFOX.exe");
-  EXPECT_EQ(wm.get_default_browser(), "chrome.exe");  // SafariURL matches no row
-  desk.user_registry.clear();
+  EXPECT_EQ(wm.get_default_browser("SafariURL"), "chrome.exe");  // matches no row
+  EXPECT_EQ(wm.get_default_browser(std::nullopt), "chrome.exe");
   desk.add_process("msedge.exe");
-  EXPECT_EQ(wm.get_default_browser(), "msedge.exe");  // edge is asked about first
+  EXPECT_EQ(wm.get_default_browser(std::nullopt), "msedge.exe");  // edge is asked about first
 }
 
 TEST_F(WindowsManagerTest, MinimiseAllLeavesShellWindowsAndLumettoAlone) {
@@ -698,26 +870,6 @@ TEST_F(WindowsManagerTest, LaunchOpensEveryMemberAndCollectsErrors) {
   for (const auto& call : commands.calls) opened.push_back(call.arguments.at(0));
   EXPECT_EQ(opened,
             (std::vector<std::string>{"/scores/etude.pdf", "https://example.com/lesson", "/audio/take.mp3"}));
-}
-
-// The normal-position rectangle Windows reports is relative to the work area; layouts hold screen
-// pixels. With the taskbar on the left or top (or a second monitor's work area), the offset matters.
-TEST(WorkspaceCoordinates, NormalRectanglesBecomeScreenCoordinates) {
-  const struct {
-    const char* where;
-    desktop::MonitorInfo monitor;
-    Rect expected;
-  } cases[] = {
-      {"taskbar at the bottom", {"A", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}}, {100, 50, 900, 650}},
-      {"taskbar on the left", {"A", {0, 0, 1920, 1080}, {62, 0, 1920, 1080}}, {162, 50, 962, 650}},
-      {"taskbar at the top", {"A", {0, 0, 1920, 1080}, {0, 40, 1920, 1080}}, {100, 90, 900, 690}},
-      {"second monitor, taskbar on its left",
-       {"B", {1920, 0, 3840, 1080}, {1970, 0, 3840, 1080}},
-       {150, 50, 950, 650}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(desktop::workspace_to_screen(Rect{100, 50, 900, 650}, c.monitor), c.expected) << c.where;
-  }
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ if(_wine_problem STREQUAL "")
     "${PROJECT_SOURCE_DIR}/src/window_management/layout_format.cpp"
     "${PROJECT_SOURCE_DIR}/src/window_management/name_rules.cpp"
     "${PROJECT_SOURCE_DIR}/src/window_management/practice_item.cpp"
-    "${PROJECT_SOURCE_DIR}/src/window_management/windows/desktop_win32.cpp"
+    "${PROJECT_SOURCE_DIR}/src/window_management/desktop/win32/desktop_win32.cpp"
     "${PROJECT_SOURCE_DIR}/src/window_management/windows/windows_window_manager.cpp")
   set(_wine_test_sources
     "${_wine_dir}/support/cross_build_stand_ins.cpp"

@@ -13,7 +13,8 @@
 
 #include "core/text.h"
 #include "support/wine_support.h"
-#include "window_management/windows/desktop_win32.h"
+#include "window_management/desktop/win32/desktop_win32.h"
+#include "window_management/desktop/win32/win32_placement.h"
 #include "window_management/windows/windows_window_manager.h"
 
 namespace lumetto {
@@ -58,7 +59,8 @@ RECT window_rect(HWND window) {
 Rect4 normal_rect_of(HWND window) { return rect4_of(placement_of(window).rcNormalPosition); }
 
 std::string show_word(HWND window) {
-  return WindowsWindowManager::_show_cmd_name(placement_of(window).showCmd);
+  return WindowsWindowManager::_show_cmd_name(
+      desktop::window_state_from_show_cmd(static_cast<int>(placement_of(window).showCmd)));
 }
 
 const WindowEntry* entry_titled(const WindowLayout& layout, const std::string& title) {
@@ -171,6 +173,47 @@ TEST_F(WineWindowManager, CaptureGivesWindowsEntriesWithRealProcessDataAndPlacem
   EXPECT_NE(entry_titled(everything, score.title), nullptr);
   EXPECT_NE(entry_titled(everything, player.title), nullptr);
   EXPECT_TRUE(manager.capture_snapshot({"someone_else.exe"}).empty());
+}
+
+// Inside a survey process names come from one process-list snapshot, outside from the image path:
+// both name every listed window's process alike, and as the process list does.
+TEST_F(WineWindowManager, ASurveyNamesProcessesAsSingleQuestionsDo) {
+  const std::string executable = wine_test::target_copy("Survey_Target.exe");
+  TargetProcess target(executable, {TargetWindow{"Survey window", "LumettoSurvey", 200, 200, 400, 300}});
+  std::vector<std::pair<desktop::ProcessId, std::string>> single;
+  for (const auto window : desktop.top_level_windows()) {
+    if (const auto pid = desktop.window_process(window)) {
+      if (const auto info = desktop.process_info(*pid)) single.emplace_back(*pid, info->name);
+    }
+  }
+  bool target_seen = false;
+  {
+    const desktop::WindowSurvey survey(desktop);
+    desktop.top_level_windows();
+    for (const auto& [pid, name] : single) {
+      const auto info = desktop.process_info(pid);
+      if (!info) continue;  // ended meanwhile
+      EXPECT_EQ(info->name, name) << pid;
+      target_seen |= pid == target.pid();
+    }
+  }
+  EXPECT_TRUE(target_seen);
+  std::string listed;
+  for (const auto& process : desktop.processes()) {
+    if (process.pid == target.pid()) listed = process.name;
+  }
+  EXPECT_EQ(listed, "Survey_Target.exe");
+
+  // The list says who started the target (this program) and when, as a single question does: a pid
+  // handed out again is told apart by that time.
+  std::optional<desktop::ProcessInfo> from_list;
+  for (const auto& process : desktop.processes()) {
+    if (process.pid == target.pid()) from_list = process;
+  }
+  ASSERT_TRUE(from_list);
+  EXPECT_EQ(from_list->parent, std::optional<desktop::ProcessId>(GetCurrentProcessId()));
+  EXPECT_NE(from_list->started, 0u);
+  EXPECT_EQ(desktop.process_info(target.pid())->started, from_list->started);
 }
 
 TEST_F(WineWindowManager, RestoreSnapshotPutsEveryWindowBackWithItsState) {

@@ -39,10 +39,11 @@ TEST(StartupMinimize, OtherWindowsAreMinimisedUnlessTurnedOff) {
   ASSERT_TRUE(w);
 
   ASSERT_EQ(run_lumetto("[General]\nminimize_on_launch=false\n"), 0);
-  EXPECT_EQ(desktop->placement(*w)->show_cmd, 1) << "with the preference off no window is touched";
+  EXPECT_EQ(desktop->placement(*w)->state, desktop::WindowState::normal)
+      << "with the preference off no window is touched";
 
   ASSERT_EQ(run_lumetto(""), 0);  // the default is on
-  EXPECT_EQ(desktop->placement(*w)->show_cmd, 2);
+  EXPECT_EQ(desktop->placement(*w)->state, desktop::WindowState::minimized);
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "window_management/windows/desktop_seam.h"
-#include "window_management/x11/x11_desktop.h"
+#include "window_management/desktop/desktop_seam.h"
+#include "window_management/desktop/x11/x11_desktop.h"
 #include "x11/support/test_windows.h"
 
 // Last: Xlib's macros (None, Status, ...) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -66,7 +67,7 @@ struct Answers {
   std::optional<desktop::ProcessInfo> process;
   bool operator==(const Answers& o) const {
     const auto same_placement = [](const auto& a, const auto& b) {
-      return a.has_value() == b.has_value() && (!a || (a->show_cmd == b->show_cmd && a->normal == b->normal));
+      return a.has_value() == b.has_value() && (!a || (a->state == b->state && a->normal == b->normal));
     };
     const auto same_process = [](const auto& a, const auto& b) {
       return a.has_value() == b.has_value() &&
@@ -110,6 +111,32 @@ TEST_F(X11DesktopTest, ReadsOldStyleWindowsTitleClassAndOwner) {
   XCloseDisplay(dpy);
 }
 
+// A sandboxed application (Flatpak) writes the pid from its own namespace into _NET_WM_PID: here a pid
+// that names another process (init). The server knows which process really owns the window.
+TEST_F(X11DesktopTest, TheServerNamesTheOwnerWhenNetWmPidLies) {
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 320, 320, 240, 160, 0, 0, 0xffffff);
+  XStoreName(dpy, w, "sandboxed score");
+  const long lie = 1;
+  XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&lie), 1);
+  XMapWindow(dpy, w);
+  XSync(dpy, False);
+
+  const auto found = wait_for_window(*desktop_, "sandboxed score");
+  ASSERT_TRUE(found);
+  const auto self = static_cast<desktop::ProcessId>(getpid());
+  EXPECT_EQ(desktop_->window_process(*found), self);
+  {
+    const desktop::WindowSurvey survey(*desktop_);
+    desktop_->top_level_windows();
+    EXPECT_EQ(desktop_->window_process(*found), self) << "a survey reads the same answer";
+  }
+  XDestroyWindow(dpy, w);
+  XCloseDisplay(dpy);
+}
+
 TEST_F(X11DesktopTest, ASurveyAnswersAsSingleQuestionsDoAndSeesOurOwnChanges) {
   const std::string title = "survey target";
   TestClient client(X11_TEST_WINDOW, window_args(QString::fromStdString(title), 80, 90, 360, 240));
@@ -136,9 +163,9 @@ TEST_F(X11DesktopTest, ASurveyAnswersAsSingleQuestionsDoAndSeesOurOwnChanges) {
     EXPECT_EQ(desktop_->window_rect(*w), moved);
     desktop_->show_window(*w, ShowCommand::minimize);
     ASSERT_TRUE(desktop_->placement(*w));
-    EXPECT_EQ(desktop_->placement(*w)->show_cmd, 2);
+    EXPECT_EQ(desktop_->placement(*w)->state, desktop::WindowState::minimized);
     desktop_->show_window(*w, ShowCommand::restore);
-    EXPECT_EQ(desktop_->placement(*w)->show_cmd, 1);
+    EXPECT_EQ(desktop_->placement(*w)->state, desktop::WindowState::normal);
   }
 
   // Once the survey is over, a change made by someone else shows too.
@@ -170,9 +197,45 @@ TEST_F(X11DesktopTest, PlacesTheFrameExactlyWhereAsked) {
                               << frame->bottom;
     const auto placement = desktop_->placement(*w);
     ASSERT_TRUE(placement);
-    EXPECT_EQ(placement->show_cmd, 1);
+    EXPECT_EQ(placement->state, desktop::WindowState::normal);
     EXPECT_EQ(placement->normal, target);
   }
+}
+
+// The window manager does not move a fullscreen window: the move is reported as failed, with where the
+// window stayed, instead of passing for done; restoring the window takes it out of fullscreen.
+TEST_F(X11DesktopTest, AMoveThatDoesNotTakeEffectFails) {
+  const std::string title = "fullscreen target";
+  TestClient client(X11_TEST_WINDOW, window_args(QString::fromStdString(title), 100, 100, 400, 300));
+  const auto w = wait_for_window(*desktop_, title);
+  ASSERT_TRUE(w);
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<Window>(*w);
+  event.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // add
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = 2;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+  for (int i = 0; i < 250 && desktop_->window_rect(*w)->right - desktop_->window_rect(*w)->left < 1920; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(desktop_->window_rect(*w)->right - desktop_->window_rect(*w)->left, 1920) << "not fullscreen";
+
+  try {
+    desktop_->set_window_pos(*w, 300, 200, 500, 400);
+    ADD_FAILURE() << "a move of a fullscreen window passed for done";
+  } catch (const desktop::DesktopError& error) {
+    EXPECT_NE(std::string(error.what()).find("1920x1080+0+0"), std::string::npos) << error.what();
+  }
+  desktop_->show_window(*w, ShowCommand::restore);
+  desktop_->set_window_pos(*w, 300, 200, 500, 400);
+  EXPECT_EQ(desktop_->window_rect(*w), (Rect{300, 200, 800, 600}));
 }
 
 TEST_F(X11DesktopTest, MinimisesMaximisesAndRestores) {
@@ -185,41 +248,49 @@ TEST_F(X11DesktopTest, MinimisesMaximisesAndRestores) {
   ASSERT_TRUE(normal);
 
   desktop_->show_window(*w, ShowCommand::minimize);
-  EXPECT_EQ(desktop_->placement(*w)->show_cmd, 2);
+  EXPECT_EQ(desktop_->placement(*w)->state, desktop::WindowState::minimized);
   EXPECT_TRUE(desktop_->is_visible(*w)) << "a minimised window still counts as on screen";
 
   desktop_->show_window(*w, ShowCommand::restore);
-  EXPECT_EQ(desktop_->placement(*w)->show_cmd, 1);
+  EXPECT_EQ(desktop_->placement(*w)->state, desktop::WindowState::normal);
   EXPECT_EQ(desktop_->window_rect(*w), normal);
 
   desktop_->show_window(*w, ShowCommand::maximize);
-  EXPECT_EQ(desktop_->placement(*w)->show_cmd, 3);
+  EXPECT_EQ(desktop_->placement(*w)->state, desktop::WindowState::maximized);
   const auto maximised = desktop_->window_rect(*w);
   ASSERT_TRUE(maximised);
   EXPECT_GT(maximised->right - maximised->left, 1000);
 
   desktop_->show_window(*w, ShowCommand::show_normal);
-  EXPECT_EQ(desktop_->placement(*w)->show_cmd, 1);
+  EXPECT_EQ(desktop_->placement(*w)->state, desktop::WindowState::normal);
   EXPECT_EQ(desktop_->window_rect(*w), normal);
 }
 
 TEST_F(X11DesktopTest, ClosesPolitelyOrTerminates) {
   TestClient polite(X11_TEST_WINDOW, window_args("polite window", 100, 100, 300, 200));
-  TestClient stubborn(X11_TEST_WINDOW, window_args("stubborn window", 500, 100, 300, 200, true));
+  TestClient stubborn(X11_TEST_WINDOW, window_args("stubborn window", 500, 100, 300, 200, true, true));
   const auto p = wait_for_window(*desktop_, "polite window");
   const auto s = wait_for_window(*desktop_, "stubborn window");
   ASSERT_TRUE(p && s);
 
-  EXPECT_TRUE(desktop_->post_close(*p));
-  EXPECT_TRUE(desktop_->post_close(*s));
+  EXPECT_TRUE(desktop_->request_close(*p));
+  EXPECT_TRUE(desktop_->request_close(*s));
   EXPECT_TRUE(polite.wait_for_exit(5000)) << "a polite close request should end the test application";
   EXPECT_FALSE(stubborn.wait_for_exit(500)) << "the stubborn window ignores close requests";
   EXPECT_TRUE(desktop_->process_exists(stubborn.pid()));
 
-  EXPECT_TRUE(desktop_->terminate_process(stubborn.pid()));
+  // Ending a process only asks: the call does not wait for the process to go, so one that ignores the
+  // request is still there when it returns, and the caller decides how long to wait.
+  EXPECT_TRUE(desktop_->terminate_process(stubborn.pid(), desktop::Termination::request));
+  EXPECT_TRUE(desktop_->process_exists(stubborn.pid()));
+  EXPECT_TRUE(stubborn.process().waitForReadyRead(5000));
+  EXPECT_TRUE(stubborn.process().readAllStandardOutput().contains("TERM"));
+  EXPECT_FALSE(stubborn.wait_for_exit(200)) << "it ignores SIGTERM";
+  EXPECT_TRUE(desktop_->terminate_process(stubborn.pid(), desktop::Termination::force));
   EXPECT_TRUE(stubborn.wait_for_exit(5000));
   EXPECT_FALSE(desktop_->process_exists(stubborn.pid()));
-  EXPECT_FALSE(desktop_->terminate_process(desktop_->own_process_id())) << "never ourselves";
+  EXPECT_FALSE(desktop_->terminate_process(desktop_->own_process_id(), desktop::Termination::force))
+      << "never ourselves";
 }
 
 TEST_F(X11DesktopTest, AVanishedWindowIsReportedNotFatal) {
@@ -236,7 +307,7 @@ TEST_F(X11DesktopTest, AVanishedWindowIsReportedNotFatal) {
   EXPECT_FALSE(desktop_->is_visible(*w));
   EXPECT_THROW(desktop_->set_window_pos(*w, 0, 0, 100, 100), desktop::DesktopError);
   EXPECT_THROW(desktop_->show_window(*w, ShowCommand::minimize), desktop::DesktopError);
-  EXPECT_FALSE(desktop_->post_close(*w));
+  EXPECT_FALSE(desktop_->request_close(*w));
 }
 
 TEST_F(X11DesktopTest, TerminalSettlesOnItsSizeIncrement) {

@@ -1,6 +1,6 @@
 // The pure rules of the X11 desktop: where a client asks to go for a frame position, and what /proc says.
 
-#include "window_management/x11/x11_desktop.h"
+#include "window_management/desktop/x11/x11_desktop.h"
 
 #include "support/test_environment.h"
 
@@ -10,6 +10,7 @@
 
 // Last: Xlib's macros (None, Status, ...) would clash with the headers above.
 #include <X11/X.h>
+#include <X11/Xutil.h>
 
 namespace lumetto {
 namespace {
@@ -37,6 +38,42 @@ TEST(X11Geometry, ClientPositionKeepsTheGravityReferencePoint) {
   }
 }
 
+TEST(X11Geometry, SizesTheHintsAllow) {
+  // An xterm: 6x13 cells with a 4 px base and a 1 px minimum beyond it.
+  std::vector<long> term(18, 0);
+  term[0] = PMinSize | PResizeInc | PBaseSize;
+  term[5] = 10, term[6] = 17, term[9] = 6, term[10] = 13, term[15] = 4, term[16] = 4;
+  const auto xterm = desktop::size_hints_from(term);
+  // A video player keeping a 4:3 picture.
+  std::vector<long> video(18, 0);
+  video[0] = PAspect;
+  video[11] = 320, video[12] = 240, video[13] = 320, video[14] = 240;
+  const auto player = desktop::size_hints_from(video);
+  const desktop::SizeHints none;
+  struct Case {
+    const char* what;
+    const desktop::SizeHints& hints;
+    int asked_w, asked_h, w, h;
+    bool allowed;
+  } cases[] = {
+      {"as asked", none, 600, 400, 600, 400, true},
+      {"within the slack", none, 600, 400, 602, 398, true},
+      {"off by more, no hints", none, 600, 400, 594, 387, false},
+      {"a cell below", xterm, 603, 407, 598, 407, true},
+      {"a cell above", xterm, 603, 407, 604, 407, true},
+      {"off the cell grid", xterm, 603, 407, 597, 407, false},
+      {"two cells off", xterm, 603, 407, 592, 394, false},
+      {"the minimum when asked for less", xterm, 3, 3, 10, 17, true},
+      {"the shape kept, width as asked", player, 640, 600, 640, 480, true},
+      {"the shape kept, height as asked", player, 900, 480, 640, 480, true},
+      {"the shape kept, neither side as asked", player, 700, 600, 640, 480, false},
+      {"the shape not kept", player, 640, 600, 640, 500, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(desktop::size_within_hints(c.hints, c.asked_w, c.asked_h, c.w, c.h, 2), c.allowed) << c.what;
+  }
+}
+
 TEST(X11Geometry, ProcessesComeFromProc) {
   const auto self = desktop::read_proc_process("/proc", static_cast<desktop::ProcessId>(getpid()));
   ASSERT_TRUE(self);
@@ -60,9 +97,16 @@ TEST(X11Geometry, ProcessesComeFromProc) {
   const auto odd = desktop::read_proc_process(root.string(), 41);
   ASSERT_TRUE(odd);
   EXPECT_EQ(odd->name, "my (odd) app");
+  EXPECT_EQ(odd->parent, std::optional<desktop::ProcessId>(1));
+  EXPECT_EQ(odd->started, 0u) << "a stat line too short to hold it";
   EXPECT_EQ(odd->path, "");
+  make(44, "44 (a b) S 41 44 44 0 -1 4194304 99 0 0 0 1 2 0 0 20 0 1 0 987654 1000 50\n", "a b\n");
+  const auto child = desktop::read_proc_process(root.string(), 44);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->parent, std::optional<desktop::ProcessId>(41));
+  EXPECT_EQ(child->started, 987654u);
   const auto all = desktop::read_proc_processes(root.string());
-  ASSERT_EQ(all.size(), 1u);
+  ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].pid, 41u);
 }
 

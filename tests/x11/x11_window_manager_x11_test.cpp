@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include "window_management/desktop/x11/x11_desktop.h"
+#include "window_management/event_loop_pause.h"
 #include "window_management/manager.h"
 #include "window_management/windows/windows_window_manager.h"
-#include "window_management/x11/x11_desktop.h"
 #include "x11/support/test_windows.h"
 
 namespace lumetto {
@@ -28,10 +31,10 @@ class X11WindowManagerTest : public ::testing::Test {
   }
 
   desktop::WindowHandle open(std::unique_ptr<TestClient>& client, const std::string& title, Rect r,
-                             bool ignore_close = false) {
+                             bool ignore_close = false, bool ignore_term = false) {
     client = std::make_unique<TestClient>(
         X11_TEST_WINDOW, window_args(QString::fromStdString(title), r.left, r.top, r.right - r.left,
-                                     r.bottom - r.top, ignore_close));
+                                     r.bottom - r.top, ignore_close, ignore_term));
     const auto w = wait_for_window(*desktop_, title);
     EXPECT_TRUE(w) << title << " never appeared";
     if (!w) return 0;
@@ -86,10 +89,10 @@ TEST_F(X11WindowManagerTest, CapturesAndRestoresPositionsAndStates) {
   EXPECT_EQ(result.restored, 3) << (result.errors.empty() ? "" : result.errors.front());
   EXPECT_EQ(result.failed, 0);
   EXPECT_EQ(desktop_->window_rect(wa), ra);
-  EXPECT_EQ(desktop_->placement(wa)->show_cmd, 1);
+  EXPECT_EQ(desktop_->placement(wa)->state, desktop::WindowState::normal);
   EXPECT_EQ(desktop_->window_rect(wb), rb);
-  EXPECT_EQ(desktop_->placement(wb)->show_cmd, 1);
-  EXPECT_EQ(desktop_->placement(wc)->show_cmd, 3);
+  EXPECT_EQ(desktop_->placement(wb)->state, desktop::WindowState::normal);
+  EXPECT_EQ(desktop_->placement(wc)->state, desktop::WindowState::maximized);
 }
 
 TEST_F(X11WindowManagerTest, RestoreMovedWindowsLeavesWindowsWithinTolerance) {
@@ -140,6 +143,31 @@ TEST_F(X11WindowManagerTest, ApplicationThatIgnoresCloseIsEndedAfterTheTimeout) 
   EXPECT_EQ(cleanup.closed, std::vector<std::string>{APP});
 }
 
+// An application that ignores the polite close and SIGTERM as well: it is killed, and Lumetto's own
+// interface keeps running all the while, also after the termination request went out.
+TEST_F(X11WindowManagerTest, EndingAStubbornApplicationKeepsTheInterfaceRunning) {
+  std::unique_ptr<TestClient> a;
+  ASSERT_TRUE(open(a, "ignores everything", {100, 100, 400, 300}, true, true));
+  a->process().readAllStandardOutput();
+  WindowsWindowManager manager(*desktop_, &pause_with_event_loop);
+  bool asked_to_terminate = false;
+  int ticks_after_request = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (!asked_to_terminate && a->process().bytesAvailable() > 0) {
+      asked_to_terminate = a->process().readAllStandardOutput().contains("TERM");
+    }
+    if (asked_to_terminate) ++ticks_after_request;
+  });
+  ticker.start(10);
+
+  const CleanupResult cleanup = manager.cleanup_previous_item({APP}, 0.5);
+  EXPECT_EQ(cleanup.closed, std::vector<std::string>{APP});
+  EXPECT_TRUE(a->wait_for_exit(2000));
+  EXPECT_TRUE(asked_to_terminate) << "it was asked to terminate before it was killed";
+  EXPECT_GT(ticks_after_request, 0) << "the interface stood still while the process was being ended";
+}
+
 TEST_F(X11WindowManagerTest, ResolvesAConfiguredNameByTheWindowsThatAppeared) {
   std::unique_ptr<TestClient> before;
   ASSERT_TRUE(open(before, "already open elsewhere", {100, 100, 400, 300}));
@@ -161,7 +189,7 @@ TEST_F(X11WindowManagerTest, TheProcessManagerWorksOnTheX11Desktop) {
   EXPECT_TRUE(get_manager().is_app_running(APP));
   // Start-up's "minimise everything else" iconifies other applications' windows.
   EXPECT_TRUE(minimize_all_windows());
-  EXPECT_EQ(desktop_->placement(w)->show_cmd, 2);
+  EXPECT_EQ(desktop_->placement(w)->state, desktop::WindowState::minimized);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
 // The settings a playlist entry is practised with. An entry's own value wins, else its asset's or
-// collection's, else the program's default (10 minutes, 60 BPM, "quarter", "4/4", "countdown").
+// collection's, else the program's defaults (shared_tables.h: 10 minutes, 60 BPM, "quarter", "4/4",
+// "countdown").
 // Tempo, subdivision and time signature are only ever written per target (into the target and all
 // its entries at once), so an entry's value, when set, equals its target's; minutes are per entry.
 // Timer mode belongs to the target alone. The entry's notes and the target's notes are two texts.
@@ -10,15 +11,16 @@
 #include <string>
 
 #include "core/database/records.h"
+#include "core/shared_tables.h"
 
 namespace lumetto {
 
 struct PracticeSettings {
-  int minutes = 10;
-  int bpm = 60;
-  std::string subdivision = "quarter";
-  std::string time_signature = "4/4";
-  std::string timer_mode = "countdown";
+  int minutes = DEFAULT_PRACTICE_MINUTES;
+  int bpm = DEFAULT_BPM;
+  std::string subdivision{DEFAULT_SUBDIVISION};
+  std::string time_signature{DEFAULT_TIME_SIGNATURE};
+  std::string timer_mode{TIMER_MODE_COUNTDOWN};
   std::optional<std::string> entry_notes;   // the entry's own notes
   std::optional<std::string> target_notes;  // the asset's or collection's notes, shared by every entry
 };

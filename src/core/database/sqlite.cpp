@@ -95,9 +95,11 @@ std::optional<DateTime> Statement::opt_datetime(int column) const {
 
 void Connection::Finalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
-Connection::Connection(const std::string& path) {
+Connection::Connection(const std::string& path, Access access) {
   // The Store serialises every call itself, so SQLite's own connection mutex is not needed.
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const int flags =
+      (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+      SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -106,6 +108,11 @@ Connection::Connection(const std::string& path) {
     throw_error(rc, message);
   }
   sqlite3_extended_result_codes(db_, 1);
+  if (access == Access::ReadOnly) {
+    // The last connection to close a file in WAL mode would fold the log into the file and delete
+    // it; a connection that only looks must leave both as they are.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  }
   // Another program (a second copy of Lumetto, a backup tool) may hold the file briefly.
   sqlite3_busy_timeout(db_, 5000);
 }
@@ -138,6 +145,8 @@ void Connection::exec(const char* sql) {
 }
 
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+bool Connection::read_only() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 

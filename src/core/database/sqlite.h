@@ -79,8 +79,16 @@ class Statement {
 
 class Connection {
  public:
-  // Opens (creating when missing) the file read-write. Nothing is read from the file yet.
-  explicit Connection(const std::string& path);
+  enum class Access {
+    // Opens the file read-write, creating it when missing (read-only when the file is write-protected).
+    ReadWrite,
+    // Opens an existing file for reading only. Such a connection never writes the file, and on closing
+    // it neither checkpoints nor deletes a write-ahead log that it found.
+    ReadOnly,
+  };
+
+  // Nothing is read from the file yet.
+  explicit Connection(const std::string& path, Access access = Access::ReadWrite);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -91,6 +99,8 @@ class Connection {
   void exec(const char* sql);
 
   bool in_transaction() const;
+  // True when SQLite could only open the file for reading (write-protected file or read-only mount).
+  bool read_only() const;
   std::int64_t last_insert_rowid() const;
   int changes() const;
   sqlite3* handle() const { return db_; }

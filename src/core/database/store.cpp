@@ -15,6 +15,78 @@ namespace lumetto {
 using store_detail::ASSET_COLUMNS;
 using store_detail::COLLECTION_COLUMNS;
 
+namespace {
+
+// The library's tables, as SQLite compares table names (letter case aside).
+constexpr const char* LIBRARY_TABLE_TEST =
+    "lower(name) IN ('assets', 'collections', 'collection_items', 'playlists', 'playlist_items', "
+    "'window_snapshots', 'app_launch_identity', 'tag_definitions', 'asset_tags', 'collection_tags')";
+
+// What the file holds, as far as opening needs to know.
+struct FileContents {
+  std::int64_t schema_objects = 0;  // tables, indexes, views, triggers of any owner
+  std::int64_t library_tables = 0;
+};
+
+// Reads the file without any right to change it: is it a database at all, is it healthy, and whose is
+// it. A path that cannot be opened for reading (not there yet, or no file at all) is left to the
+// read-write connection, which creates the file or reports why it cannot.
+FileContents look_at_file(const std::string& path) {
+  std::unique_ptr<sqlite::Connection> db;
+  try {
+    db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Access::ReadOnly);
+  } catch (const DatabaseError& e) {
+    if ((e.code() & 0xff) == SQLITE_CANTOPEN) return {};
+    throw;
+  }
+  FileContents contents;
+  sqlite::Transaction tx(*db, sqlite::Transaction::Mode::Read);
+  {
+    auto q = db->prepare(std::string("SELECT count(*), coalesce(sum(type = 'table' AND ") +
+                         LIBRARY_TABLE_TEST + "), 0) FROM sqlite_master");
+    q.step();
+    contents.schema_objects = q.int64(0);
+    contents.library_tables = q.int64(1);
+  }
+  {
+    auto check = db->prepare("PRAGMA quick_check");
+    if (check.step()) {
+      const std::string verdict = check.text(0);
+      if (verdict != "ok") {
+        sqlite::throw_error(SQLITE_CORRUPT, std::string(sqlite3_errstr(SQLITE_CORRUPT)) + ": " + verdict);
+      }
+    }
+  }
+  tx.commit();
+  return contents;
+}
+
+// True when a change could be saved. SQLite itself knows about a write-protected file; a folder that
+// refuses new files shows only when the rollback journal is made, so page 1 is marked changed (with
+// the value it already has) and the change rolled back: the journal is made and removed again, and the
+// file itself is not written.
+bool can_save_changes(sqlite::Connection& db) {
+  if (db.read_only()) return false;
+  try {
+    std::int64_t user_version = 0;
+    {
+      auto q = db.prepare("PRAGMA user_version");
+      if (q.step()) user_version = q.int64(0);
+    }
+    sqlite::Transaction tx(db, sqlite::Transaction::Mode::Write);
+    db.exec(("PRAGMA user_version = " + std::to_string(user_version)).c_str());
+    tx.rollback();
+  } catch (const DatabaseError& e) {
+    const int primary = e.code() & 0xff;
+    // Anything else (another program holding the file, a full disk) is no sign of a protected
+    // library; the operation that meets it reports it.
+    if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Store::Store(const std::string& db_path) : db_path_(db_path) {
   std::lock_guard lock(mutex_);
   open_and_prepare();
@@ -29,7 +101,13 @@ sqlite::Connection& Store::connection() {
     // work, and FULL sync with a rollback journal puts each commit on disk before we return.
     db->exec("PRAGMA foreign_keys=ON");
     db->exec("PRAGMA synchronous=FULL");
-    db->exec("PRAGMA journal_mode=DELETE");
+    try {
+      db->exec("PRAGMA journal_mode=DELETE");
+    } catch (const DatabaseError&) {
+      // A write-protected file left in WAL mode by another tool cannot change its mode, but it can
+      // still be read as it is.
+      if (!db->read_only()) throw;
+    }
     connection_ = std::move(db);
   }
   return *connection_;
@@ -42,23 +120,30 @@ void Store::close_connections() {
 }
 
 void Store::open_and_prepare() {
-  sqlite::Connection& db = connection();
-
-  // Look before touching anything: a file that is not a database, or a damaged one, must fail here
-  // and stay exactly as it was, so nothing below may write until these checks pass.
-  {
-    sqlite::Transaction tx(db, sqlite::Transaction::Mode::Read);
-    db.exec("SELECT count(*) FROM sqlite_master");
-    auto check = db.prepare("PRAGMA quick_check");
-    if (check.step()) {
-      const std::string verdict = check.text(0);
-      if (verdict != "ok") {
-        sqlite::throw_error(SQLITE_CORRUPT, std::string(sqlite3_errstr(SQLITE_CORRUPT)) + ": " + verdict);
-      }
-    }
-    check.reset();
-    tx.commit();
+  // Look before touching anything. Even a read-write connection that only reads changes a file in WAL
+  // mode (the journal-mode pragma, or merely closing, folds the log into the file), so the checks go
+  // through a read-only connection, and nothing below may write until they have passed.
+  FileContents contents;
+  try {
+    contents = look_at_file(db_path_);
+  } catch (const DatabaseError& e) {
+    if (e.code() != SQLITE_READONLY_ROLLBACK) throw;
+    // A write was interrupted (a crash, a power cut) and its journal is still beside the file. Only a
+    // writer may roll it back, which is SQLite's own return to the last commit; then look again.
+    sqlite::Connection(db_path_).exec("SELECT count(*) FROM sqlite_master");
+    contents = look_at_file(db_path_);
   }
+  if (contents.schema_objects > 0 && contents.library_tables == 0) {
+    // Another program's database, given by mistake: adding our tables to it would change a file that
+    // is not ours.
+    throw StoreError("it is not a Lumetto library");
+  }
+
+  sqlite::Connection& db = connection();
+  read_only_ = !can_save_changes(db);
+  // A library that can only be read is used as it is; only a file with nothing in it yet goes on, to
+  // fail with SQLite's reason when the tables cannot be made.
+  if (read_only_ && contents.library_tables > 0) return;
 
   // Tables, migration and seed in one transaction: a new file either gets all of it or nothing.
   sqlite::Transaction tx(db, sqlite::Transaction::Mode::Read);
@@ -79,6 +164,10 @@ void Store::open_and_prepare() {
     }
   }
   tx.commit();
+}
+
+std::string read_only_library_notice(const std::string& db_path) {
+  return "The library " + db_path + " is read-only: changes cannot be saved.";
 }
 
 // ---- Session -------------------------------------------------------------------------------------

@@ -34,9 +34,17 @@ class Transaction;
 class Store {
  public:
   // Opens (or creates) the library file, creates missing tables, adds playlists.sort_order to older
-  // files and seeds the six default tags into an empty tag table. Throws DatabaseError with SQLite's
-  // reason when the file cannot be opened or created, is not a SQLite database, or is damaged; such a
-  // file is left exactly as it was. The file's directory must exist.
+  // files and seeds the six default tags into an empty tag table. A new path or an empty file becomes
+  // a new library. The file's directory must exist.
+  //
+  // Refused files are left exactly as they were (and so is a write-ahead log beside them):
+  //  - DatabaseError with SQLite's reason when the file cannot be opened or created, is not a SQLite
+  //    database, or is damaged;
+  //  - StoreError "it is not a Lumetto library" for another program's database (one that holds
+  //    something, but none of the library's tables).
+  //
+  // A library that can only be read (write-protected file or folder) is opened for reading; see
+  // is_read_only().
   explicit Store(const std::string& db_path);
   ~Store();
   Store(const Store&) = delete;
@@ -44,6 +52,12 @@ class Store {
 
   // The database file's path as given (export and import of the library copy this file).
   const std::string& db_path() const { return db_path_; }
+
+  // True when the library could be read but not changed at opening: the file is write-protected, or
+  // its folder is (every change needs a journal file beside the library). Nothing is created or
+  // seeded in such a file, and every change fails with SQLite's "attempt to write a readonly
+  // database". The windows tell the user once with read_only_library_notice(db_path()).
+  bool is_read_only() const { return read_only_; }
 
   // ---- assets ----------------------------------------------------------------------------------
 
@@ -280,8 +294,13 @@ class Store {
   void open_and_prepare();
 
   std::string db_path_;
+  bool read_only_ = false;
   std::recursive_mutex mutex_;
   std::unique_ptr<sqlite::Connection> connection_;
 };
+
+// What the user is told about a library that can only be read: "The library PATH is read-only:
+// changes cannot be saved." (start-up's console line carries it, and the windows show it).
+std::string read_only_library_notice(const std::string& db_path);
 
 }  // namespace lumetto

@@ -4,6 +4,7 @@
 
 #include "core/database/store_internal.h"
 #include "core/file_kinds.h"
+#include "core/shared_tables.h"
 
 namespace lumetto {
 
@@ -16,8 +17,7 @@ std::vector<Asset> Store::add_assets(const std::vector<std::string>& paths) {
     auto exists = db.prepare("SELECT 1 FROM assets WHERE path = ?");
     auto insert = db.prepare(
         "INSERT INTO assets (name, path, kind, notes, practice_time, default_bpm, metronome_subdivision, "
-        "time_signature, timer_mode) VALUES (?, ?, ?, NULL, 10, 60, 'quarter', '4/4', 'countdown') "
-        "RETURNING id, created_at");
+        "time_signature, timer_mode) VALUES (?, ?, ?, NULL, ?, ?, ?, ?, ?) RETURNING id, created_at");
     for (const std::string& raw : paths) {
       std::string path = normalize_asset_path(raw);
       if (!seen.insert(path).second) continue;
@@ -29,12 +29,13 @@ std::vector<Asset> Store::add_assets(const std::vector<std::string>& paths) {
       Asset a;
       a.name = asset_name_from_path(path);
       a.kind = detect_kind(path);
-      a.practice_time = 10;
-      a.default_bpm = 60;
-      a.metronome_subdivision = "quarter";
-      a.time_signature = "4/4";
-      a.timer_mode = "countdown";
-      insert.bind_all(a.name, path, a.kind);
+      a.practice_time = DEFAULT_PRACTICE_MINUTES;
+      a.default_bpm = DEFAULT_BPM;
+      a.metronome_subdivision = std::string(DEFAULT_SUBDIVISION);
+      a.time_signature = std::string(DEFAULT_TIME_SIGNATURE);
+      a.timer_mode = std::string(TIMER_MODE_COUNTDOWN);
+      insert.bind_all(a.name, path, a.kind, a.practice_time, a.default_bpm, a.metronome_subdivision,
+                      a.time_signature, a.timer_mode);
       insert.step();
       a.id = insert.int64(0);
       a.created_at = insert.opt_datetime(1);
@@ -56,8 +57,9 @@ std::optional<Asset> Store::add_asset(const std::string& name, const std::string
     }
     auto insert = db.prepare(
         "INSERT INTO assets (name, path, kind, notes, practice_time, default_bpm, metronome_subdivision, "
-        "time_signature, timer_mode) VALUES (?, ?, ?, ?, 10, 60, 'quarter', '4/4', 'countdown')");
-    insert.bind_all(name, path, kind, notes);
+        "time_signature, timer_mode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bind_all(name, path, kind, notes, DEFAULT_PRACTICE_MINUTES, DEFAULT_BPM, DEFAULT_SUBDIVISION,
+                    DEFAULT_TIME_SIGNATURE, TIMER_MODE_COUNTDOWN);
     insert.run();
     return load_asset(db, db.last_insert_rowid());
   });

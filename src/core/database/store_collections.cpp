@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "core/database/store_internal.h"
+#include "core/shared_tables.h"
 
 namespace lumetto {
 
@@ -22,8 +23,9 @@ Collection Store::create_collection(const std::string& name, const std::vector<s
   return write([&](sqlite::Connection& db) {
     db.prepare(
           "INSERT INTO collections (name, notes, practice_time, default_bpm, metronome_subdivision, "
-          "time_signature, timer_mode) VALUES (?, NULL, 10, 60, 'quarter', '4/4', 'countdown')")
-        .bind(1, name)
+          "time_signature, timer_mode) VALUES (?, NULL, ?, ?, ?, ?, ?)")
+        .bind_all(name, DEFAULT_PRACTICE_MINUTES, DEFAULT_BPM, DEFAULT_SUBDIVISION, DEFAULT_TIME_SIGNATURE,
+                  TIMER_MODE_COUNTDOWN)
         .run();
     const std::int64_t collection_id = db.last_insert_rowid();
     std::unordered_set<std::int64_t> seen;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/database/store_internal.h"
+#include "core/shared_tables.h"
 
 namespace lumetto {
 
@@ -153,9 +154,9 @@ void Store::add_to_playlist(std::int64_t playlist_id, const std::vector<std::int
         "metronome_subdivision, time_signature) VALUES (?, ?, ?, ?, NULL, ?, ?, ?, NULL)");
     for (const std::int64_t item_id : item_ids) {
       // A target that no longer exists still gets an entry, with the defaults.
-      int minutes = 10;
-      int bpm = 60;
-      std::string subdivision = "quarter";
+      int minutes = DEFAULT_PRACTICE_MINUTES;
+      int bpm = DEFAULT_BPM;
+      std::string subdivision(DEFAULT_SUBDIVISION);
       target.bind(1, item_id);
       if (target.step()) {
         if (const auto m = target.opt_int(0)) minutes = *m;
@@ -182,9 +183,9 @@ std::vector<PlaylistItem> Store::playlist_items(std::int64_t playlist_id) {
       // Handed out only, never written back: an entry without minutes practises its target's.
       if (!item.practice_time) {
         if (item.asset) {
-          item.practice_time = item.asset->practice_time.value_or(10);
+          item.practice_time = item.asset->practice_time.value_or(DEFAULT_PRACTICE_MINUTES);
         } else if (item.collection) {
-          item.practice_time = item.collection->practice_time.value_or(10);
+          item.practice_time = item.collection->practice_time.value_or(DEFAULT_PRACTICE_MINUTES);
         }
       }
       items.push_back(std::move(item));

@@ -42,8 +42,12 @@ MainWindows show_main_windows(Store& store, const MainWindowOptions& options) {
     windows.first = windows.practice.get();
   }
 
-  // READ-ONLY HOOK: once the Store can tell that its file cannot be written (Store::is_read_only),
-  // call practice->_warn_library_read_only() here.
+  // A library that cannot be written is still opened for reading, but the musician must know before
+  // the first edit is lost. Said once the event loop runs, so the first window is on screen behind it.
+  if (store.is_read_only()) {
+    PracticeWindow* window = windows.practice.get();
+    QTimer::singleShot(0, window, [window] { window->_warn_library_read_only(); });
+  }
 
   // A precise timer: the check must not start before the window had its three seconds. Its parent is
   // the window shown now, whatever is added meanwhile.

@@ -42,9 +42,9 @@
 #include "core/shared_tables.h"
 #include "core/version.h"
 #include "ui/help_menu.h"
-#include "ui/library/library_texts.h"
 #include "ui/library/library_window.h"
 #include "ui/library/playlist_list_model.h"
+#include "ui/library/library_texts.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/prompts.h"
 #include "ui/style.h"
@@ -417,8 +417,7 @@ void PracticeWindow::_cleanup_practice_apps() {
 
 void PracticeWindow::_warn_library_read_only() {
   prompts().warning(this, QStringLiteral("Read-Only Library"),
-                    QStringLiteral("The library %1 is read-only: changes cannot be saved.")
-                        .arg(QString::fromStdString(store_.db_path())));
+                    QString::fromStdString(read_only_library_notice(store_.db_path())));
 }
 
 void PracticeWindow::_switch_to_library() {

@@ -135,7 +135,7 @@ void PracticeWindow::_start_metronome() {
     _metro_engine->start();
   } catch (const std::exception& error) {
     // The button stays on "play": a metronome that cannot sound must not look as if it runs.
-    log::get("lmt.practice")->warn("Metronome could not start: {}", error.what());
+    log::get(log::PRACTICE_LOGGER)->warn("Metronome could not start: {}", error.what());
     prompts().warning(this, QStringLiteral("No Audio Output"),
                       QStringLiteral("The metronome cannot play: no audio output is available.\n\n%1")
                           .arg(QString::fromUtf8(error.what())));

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSoundEffect>
 #include <QSpinBox>
@@ -115,8 +116,8 @@ QString TimerDialog::format_time(int seconds) {
 }
 
 int TimerDialog::_parse_time_signature(const QString& text) {
-  // The engine plays at least one beat per measure; the display must count what is heard.
-  return std::max(1, lumetto::beats_per_measure(text.toStdString()));
+  // Bounded as the engine bounds it, so the display counts what is heard.
+  return lumetto::beats_per_measure(text.toStdString());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -162,7 +163,7 @@ void TimerDialog::_build_expanded_form() {
   for (std::string_view signature : TIME_SIGNATURES) {
     combo_time_signature->addItem(QString::fromUtf8(signature.data(), qsizetype(signature.size())));
   }
-  combo_time_signature->setCurrentText(current_time_signature);
+  _show_time_signature(current_time_signature);
   form->addRow(QStringLiteral("Time Sig:"), combo_time_signature);
 
   combo_subdivision = new QComboBox(metronome_group);
@@ -236,7 +237,7 @@ void TimerDialog::_setup_audio() {
     alarm_sound_->setSource(QUrl::fromLocalFile(alarm_path));
     alarm_loaded_ = true;
   } else {
-    log::get("lmt.timer")->warn("{} not found; the countdown will end silently", ALARM_FILE_NAME);
+    log::get(log::TIMER_LOGGER)->warn("{} not found; the countdown will end silently", ALARM_FILE_NAME);
   }
   alarm_sound_->setVolume(float(volume) / 100.0f);
 
@@ -392,23 +393,29 @@ void TimerDialog::_start_metronome() {
   _metronome_engine->set_beats_per_measure(beats_per_measure);
   try {
     _metronome_engine->start();
+  } catch (const MetronomeRenderError& error) {
+    _report_metronome_failure(QString::fromUtf8(error.what()), false);
+    return;
   } catch (const std::exception& error) {
     // The clock carries on without clicks; the flag stays set so the buttons keep their meaning,
     // and nothing flashes until the next stop.
-    _report_metronome_failure(QString::fromUtf8(error.what()));
+    _report_metronome_failure(QString::fromUtf8(error.what()), true);
     return;
   }
   beat_poll_timer->start();
 }
 
-void TimerDialog::_report_metronome_failure(const QString& error) {
-  log::get("lmt.timer")->warn("Metronome could not start: {}", error.toStdString());
+void TimerDialog::_report_metronome_failure(const QString& error, bool no_output) {
+  log::get(log::TIMER_LOGGER)->warn("Metronome could not start: {}", error.toStdString());
   if (audio_failure_reported_) return;
   audio_failure_reported_ = true;
-  prompts().warning(this, QStringLiteral("No Audio Output"),
-                    QStringLiteral("The metronome cannot play: no audio output is available.\n\n%1\n\n"
+  const QString reason = no_output ? QStringLiteral("no audio output is available")
+                                   : QStringLiteral("there is not enough memory for its measure");
+  prompts().warning(this,
+                    no_output ? QStringLiteral("No Audio Output") : QStringLiteral("Metronome Unavailable"),
+                    QStringLiteral("The metronome cannot play: %1.\n\n%2\n\n"
                                    "The timer keeps running without clicks.")
-                        .arg(error));
+                        .arg(reason, error));
 }
 
 void TimerDialog::_stop_metronome() {
@@ -441,21 +448,41 @@ void TimerDialog::_process_beat(int beat_index, bool is_downbeat, bool is_subdiv
   emit beat_processed(beat_index, is_downbeat, is_subdivision);
 }
 
+void TimerDialog::_show_time_signature(const QString& text) {
+  // A stored signature outside the offered ones (from an imported library, say) is what plays, so
+  // it is what the field shows; it joins the list rather than leaving the field on another value.
+  int index = combo_time_signature->findText(text);
+  if (index < 0) {
+    combo_time_signature->addItem(text);
+    index = combo_time_signature->count() - 1;
+  }
+  const QSignalBlocker quiet(combo_time_signature);
+  combo_time_signature->setCurrentIndex(index);
+}
+
 void TimerDialog::_on_time_signature_changed(const QString& text) {
   current_time_signature = text;
+  _show_time_signature(text);  // the practice window calls this directly, past the field
   beats_per_measure = _parse_time_signature(text);
   if (current_beat >= beats_per_measure) current_beat = 0;
-  _metronome_engine->set_beats_per_measure(beats_per_measure);
+  if (!_metronome_engine->set_beats_per_measure(beats_per_measure)) {
+    // The engine kept its measure; count the beats that are heard.
+    beats_per_measure = _metronome_engine->beats_per_measure();
+    if (current_beat >= beats_per_measure) current_beat = 0;
+    console_print("Metronome kept its previous measure: not enough memory for " + text.toStdString());
+  }
   if (is_compact) _update_beat_position_display();
 }
 
 void TimerDialog::_on_subdivision_changed(const QString& label) {
   const std::string_view key = subdivision_key(label.toStdString());
   const QString key_text = QString::fromUtf8(key.data(), qsizetype(key.size()));
+  // Taken at once, running or not: a tempo change stores it beside the tempo, and must store the
+  // subdivision the field shows, not the one the metronome last started with.
+  current_subdivision = key_text;
   if (playlist_item_id) _save_metronome_to_database(spin_bpm->value(), key_text);
-  if (metronome_running) {
-    current_subdivision = key_text;
-    _metronome_engine->set_subdivision(key);
+  if (metronome_running && !_metronome_engine->set_subdivision(key)) {
+    console_print("Metronome kept its previous measure: not enough memory for " + label.toStdString());
   }
 }
 

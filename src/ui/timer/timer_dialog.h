@@ -66,7 +66,7 @@ class TimerDialog : public QDialog {
   // "MM:SS", minutes not capped at two digits: 65 -> "01:05", 6000 -> "100:00".
   static QString format_time(int seconds);
   // Beats per measure: the number before the first "/" ("6/8" clicks six beats at the tempo); 4 when
-  // it is not a number, and at least 1, as the engine plays it.
+  // it is not a number, and within 1..MAX_BEATS_PER_MEASURE, as the engine plays it.
   static int _parse_time_signature(const QString& text);
 
   // ---- operations of the practice window ----
@@ -200,7 +200,9 @@ class TimerDialog : public QDialog {
   void _on_bpm_changed(int bpm);
   void _on_volume_changed(int value);
   void _save_metronome_to_database(int bpm, const QString& subdivision);
-  void _report_metronome_failure(const QString& error);
+  // `no_output`: the device failed; otherwise the measure could not be rendered.
+  void _report_metronome_failure(const QString& error, bool no_output);
+  void _show_time_signature(const QString& text);
 
   TimerOwner* owner_;
   std::unique_ptr<MetronomeEngine> _metronome_engine;

@@ -23,10 +23,14 @@ using namespace std::chrono_literals;
 using desktop::ProcessId;
 using desktop::Rect;
 using desktop::ShowCommand;
+using desktop::Termination;
 using desktop::WindowHandle;
 
 constexpr auto WAIT_POLL_INTERVAL = 500ms;
 constexpr auto CLOSE_POLL_INTERVAL = 100ms;
+// How long an ended process may take to go before it is ended by force, and how often to look.
+constexpr auto TERMINATE_GRACE = 1000ms;
+constexpr auto TERMINATE_POLL = 20ms;
 constexpr auto PLACEMENT_SETTLE = 50ms;
 constexpr int MATCH_THRESHOLD = 2;
 
@@ -142,7 +146,7 @@ WindowEntry WindowRecord::to_entry() const {
 }
 
 WindowsWindowManager::WindowsWindowManager(desktop::DesktopSeam& desktop, Pause pause)
-    : desktop_(desktop), pause_(std::move(pause)), log_(log::get("lmt.windows_wm")) {}
+    : desktop_(desktop), pause_(std::move(pause)), log_(log::get(log::WINDOWS_WM_LOGGER)) {}
 
 void WindowsWindowManager::pause(std::chrono::milliseconds duration) {
   if (pause_) {
@@ -164,20 +168,18 @@ std::string WindowsWindowManager::_normalize_name(std::optional<std::string_view
   return key;
 }
 
-std::string WindowsWindowManager::_show_cmd_name(int show_cmd) {
-  switch (show_cmd) {
-    case 0:
+std::string WindowsWindowManager::_show_cmd_name(desktop::WindowState state) {
+  switch (state) {
+    case desktop::WindowState::hidden:
       return "hidden";
-    case 2:
-    case 6:
-    case 7:
-    case 11:
+    case desktop::WindowState::minimized:
       return "minimized";
-    case 3:
+    case desktop::WindowState::maximized:
       return "maximized";
-    default:
-      return "normal";
+    case desktop::WindowState::normal:
+      break;
   }
+  return "normal";
 }
 
 std::optional<desktop::ProcessInfo> WindowsWindowManager::_get_process_info(ProcessId pid) {
@@ -196,14 +198,15 @@ std::vector<WindowRecord> WindowsWindowManager::_enum_visible_windows() {
     record.title = trimmed(desktop_.window_text(hwnd));
     if (record.title.empty()) continue;
 
-    if (const auto pid = desktop_.window_process(hwnd)) {
+    record.pid = desktop_.window_process(hwnd);
+    if (const auto pid = record.pid) {
       if (const auto info = _get_process_info(*pid)) {
         record.process_name = info->name;
         record.process_path = info->path;
       }
     }
     if (const auto placement = desktop_.placement(hwnd)) {
-      record.show_cmd = _show_cmd_name(placement->show_cmd);
+      record.show_cmd = _show_cmd_name(placement->state);
       record.normal_rect = placement->normal;
     }
     record.current_rect = desktop_.window_rect(hwnd).value_or(record.normal_rect);
@@ -258,6 +261,24 @@ const WindowRecord* WindowsWindowManager::_find_best_match(const WindowEntry& sa
   return best_score >= MATCH_THRESHOLD ? best : nullptr;
 }
 
+const WindowRecord* WindowsWindowManager::_find_best_unclaimed_match(const WindowEntry& saved,
+                                                                     const std::vector<WindowRecord>& live,
+                                                                     const std::set<WindowHandle>& claimed) {
+  const WindowRecord* best = nullptr;
+  bool best_claimed = true;
+  int best_score = 0;
+  for (const WindowRecord& record : live) {
+    const int score = _score_window_match(saved, record);
+    const bool taken = claimed.contains(record.hwnd);
+    if (score > best_score || (score == best_score && best_claimed && !taken)) {
+      best = &record;
+      best_score = score;
+      best_claimed = taken;
+    }
+  }
+  return best_score >= MATCH_THRESHOLD ? best : nullptr;
+}
+
 bool WindowsWindowManager::_restore_one_window(WindowHandle hwnd, const WindowEntry& saved) {
   try {
     const std::string show_cmd = entry_text(saved, "show_cmd").value_or("normal");
@@ -280,8 +301,13 @@ bool WindowsWindowManager::_restore_one_window(WindowHandle hwnd, const WindowEn
 
     desktop_.show_window(hwnd, ShowCommand::restore);
     desktop_.settle_after_show(PLACEMENT_SETTLE);
-    // A minimised window keeps its place; only its state is restored.
-    if (show_cmd != "minimized") desktop_.set_window_pos(hwnd, rect[0], rect[1], width, height);
+    // A minimised window keeps its place; only its state is restored. A maximised one is put to its
+    // normal rectangle first, so that un-maximising brings that back, but only where the desktop told
+    // the real one at capture: elsewhere the rectangle saved is the maximised frame, and the window
+    // manager keeps the normal size the user gave the window.
+    const bool keeps_place =
+        show_cmd == "minimized" || (show_cmd == "maximized" && !desktop_.knows_normal_rect_of_maximized());
+    if (!keeps_place) desktop_.set_window_pos(hwnd, rect[0], rect[1], width, height);
     if (show_cmd == "maximized") {
       desktop_.show_window(hwnd, ShowCommand::maximize);
     } else if (show_cmd == "minimized") {
@@ -305,48 +331,140 @@ std::string WindowsWindowManager::window_process_key(WindowHandle window, std::o
 }
 
 std::vector<std::pair<WindowHandle, ProcessId>> WindowsWindowManager::visible_windows_of(
-    const std::set<std::string>& keys) {
+    const AppTargets& targets) {
   std::vector<std::pair<WindowHandle, ProcessId>> windows;
-  if (keys.empty()) return windows;
+  if (targets.empty()) return windows;
   const desktop::WindowSurvey survey(desktop_);
   for (WindowHandle hwnd : desktop_.top_level_windows()) {
     if (!desktop_.is_visible(hwnd)) continue;
     std::optional<ProcessId> pid;
     const std::string key = window_process_key(hwnd, &pid);
-    if (pid && !key.empty() && keys.contains(key)) windows.emplace_back(hwnd, *pid);
+    if (!pid) continue;
+    const bool belongs =
+        (!key.empty() && targets.keys.contains(key)) || targets.pids.contains(*pid) ||
+        (!targets.classes.empty() && targets.classes.contains(desktop_.class_name(hwnd).value_or("")));
+    if (belongs) windows.emplace_back(hwnd, *pid);
   }
   return windows;
 }
 
-void WindowsWindowManager::_close_process_gracefully(const std::string& process_name, double timeout) {
-  const auto windows = visible_windows_of(key_with_close_aliases(process_name));
-  if (windows.empty()) return;
+// --- what stands for a configured application ------------------------------------------------------------
 
-  std::set<ProcessId> asked;
+WindowsWindowManager::LearnedApp* WindowsWindowManager::learned_for(const std::string& name) {
+  const auto found = learned_.find(identity_key(name));
+  return found == learned_.end() ? nullptr : &found->second;
+}
+
+void WindowsWindowManager::refresh_processes(LearnedApp& app,
+                                             const std::vector<desktop::ProcessInfo>& processes) {
+  std::map<ProcessId, const desktop::ProcessInfo*> by_pid;
+  for (const auto& process : processes) by_pid.emplace(process.pid, &process);
+  // A process that ended is dropped at once, so that its pid, when the system hands it out again, is
+  // never taken for ours; the start time tells a reused pid where the platform gives one.
+  std::erase_if(app.processes, [&](const auto& known) {
+    const auto live = by_pid.find(known.first);
+    return live == by_pid.end() || live->second->started != known.second;
+  });
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& process : processes) {
+      if (process.parent && app.processes.contains(*process.parent) && !app.processes.contains(process.pid)) {
+        app.processes.emplace(process.pid, process.started);
+        grew = true;
+      }
+    }
+  }
+}
+
+WindowsWindowManager::AppTargets WindowsWindowManager::targets_of(const std::string& name,
+                                                                  bool with_close_aliases) {
+  AppTargets targets;
+  if (with_close_aliases) {
+    targets.keys = key_with_close_aliases(name);
+  } else if (const std::string key = _normalize_name(name); !key.empty()) {
+    targets.keys.insert(key);
+  }
+  if (LearnedApp* app = learned_for(name)) {
+    if (!app->processes.empty()) {
+      refresh_processes(*app, desktop_.processes());
+      for (const auto& [pid, started] : app->processes) targets.pids.insert(pid);
+    }
+    targets.keys.insert(app->process_keys.begin(), app->process_keys.end());
+    targets.classes = app->classes;
+  }
+  return targets;
+}
+
+void WindowsWindowManager::remember_launch(const std::string& app_name, std::int64_t pid) {
+  if (app_name.empty() || pid <= 0) return;
+  const auto info = desktop_.process_info(static_cast<ProcessId>(pid));
+  if (!info) return;  // already gone: nothing of it to find later
+  learned_[identity_key(app_name)].processes.emplace(info->pid, info->started);
+}
+
+void WindowsWindowManager::learn(const std::string& configured_app_name, const std::string& process_name,
+                                 const std::vector<WindowRecord>& new_windows) {
+  const std::string key = _normalize_name(process_name);
+  if (key.empty()) return;
+  LearnedApp& app = learned_[identity_key(configured_app_name)];
+  app.process_keys.insert(key);
+  for (const WindowRecord& window : new_windows) {
+    if (_normalize_name(window.process_name) == key && !window.class_name.empty())
+      app.classes.insert(window.class_name);
+  }
+}
+
+void WindowsWindowManager::_close_process_gracefully(const std::string& process_name, double timeout) {
+  const AppTargets targets = targets_of(process_name, true);
+  const auto windows = visible_windows_of(targets);
+  // The processes started for the application are waited for too, windows or not: a wrapper script
+  // ends only after the program it started.
+  std::set<ProcessId> asked = targets.pids;
+  if (windows.empty() && asked.empty()) return;
+
   for (const auto& [hwnd, pid] : windows) {
     try {
-      if (desktop_.post_close(hwnd)) asked.insert(pid);
+      if (desktop_.request_close(hwnd)) asked.insert(pid);
     } catch (const std::exception&) {
       // A window that vanished or refuses the message is simply not waited for.
     }
   }
 
+  // Every wait below goes through pause(), which keeps Lumetto's own windows painting and answering.
   const auto deadline = desktop_.now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                              std::chrono::duration<double>(std::max(0.0, timeout)));
-  while (desktop_.now() < deadline) {
-    const bool any_alive = std::any_of(asked.begin(), asked.end(),
-                                       [this](ProcessId pid) { return desktop_.process_exists(pid); });
-    if (!any_alive) return;
-    desktop_.sleep_for(CLOSE_POLL_INTERVAL);
+  const auto still_running = [this](const std::set<ProcessId>& pids) {
+    std::set<ProcessId> running;
+    for (ProcessId pid : pids) {
+      if (desktop_.process_exists(pid)) running.insert(pid);
+    }
+    return running;
+  };
+  std::set<ProcessId> left = still_running(asked);
+  while (!left.empty() && desktop_.now() < deadline) {
+    pause(CLOSE_POLL_INTERVAL);
+    left = still_running(left);
   }
+  if (left.empty()) return;
   // Browsers are asked to close but never forced: the user may have other pages open in them.
   if (is_browser_key(_normalize_name(process_name))) return;
-  for (ProcessId pid : asked) {
-    try {
-      if (desktop_.process_exists(pid)) desktop_.terminate_process(pid);
-    } catch (const std::exception&) {
-      // Gone meanwhile, or access denied: nothing more to do.
+
+  // Ended with the request first, so a program may still tidy up; by force once the grace is over.
+  for (const Termination how : {Termination::request, Termination::force}) {
+    for (ProcessId pid : left) {
+      try {
+        desktop_.terminate_process(pid, how);
+      } catch (const std::exception&) {
+        // Gone meanwhile, or access denied: nothing more to do.
+      }
     }
+    const auto grace_over = desktop_.now() + TERMINATE_GRACE;
+    left = still_running(left);
+    while (!left.empty() && desktop_.now() < grace_over) {
+      pause(TERMINATE_POLL);
+      left = still_running(left);
+    }
+    if (left.empty()) return;
   }
 }
 
@@ -420,7 +538,9 @@ RestoreResult WindowsWindowManager::wait_for_apps_and_restore(const LayoutInput&
 void WindowsWindowManager::minimize_browser_if_not_needed(const PracticeItem& current_item) {
   try {
     if (item_needs_browser(current_item)) return;
-    for (const auto& [hwnd, pid] : visible_windows_of(browser_keys())) {
+    AppTargets browsers;
+    browsers.keys = browser_keys();
+    for (const auto& [hwnd, pid] : visible_windows_of(browsers)) {
       try {
         desktop_.show_window(hwnd, ShowCommand::minimize);
       } catch (const std::exception&) {
@@ -437,9 +557,9 @@ void WindowsWindowManager::close_apps(const std::vector<std::string>& app_names)
     const std::string key = _normalize_name(name);
     if (key.empty() || is_browser_key(key)) continue;
     try {
-      for (const auto& [hwnd, pid] : visible_windows_of({key})) {
+      for (const auto& [hwnd, pid] : visible_windows_of(targets_of(name, false))) {
         try {
-          desktop_.post_close(hwnd);
+          desktop_.request_close(hwnd);
         } catch (const std::exception&) {
         }
       }
@@ -450,7 +570,10 @@ void WindowsWindowManager::close_apps(const std::vector<std::string>& app_names)
 }
 
 bool WindowsWindowManager::is_app_running(const std::string& app_name) {
-  std::set<std::string> targets = key_with_close_aliases(app_name);
+  AppTargets learned = targets_of(app_name, true);
+  // A process started for the application still running is the application running, whatever its name.
+  if (!learned.pids.empty()) return true;
+  std::set<std::string> targets = std::move(learned.keys);
   const std::string lowered = ascii_lower(trimmed(app_name));
   if (!lowered.ends_with(".exe")) {
     if (const auto aliases = DISPLAY_NAME_ALIASES_WINDOWS.find(lowered);
@@ -497,7 +620,7 @@ std::vector<LiveWindow> WindowsWindowManager::get_app_windows(const std::string&
       window.y = r.top;
       window.width = non_negative(r.right - r.left);
       window.height = non_negative(r.bottom - r.top);
-      window.show_cmd = _show_cmd_name(placement->show_cmd);
+      window.show_cmd = _show_cmd_name(placement->state);
     }
     window.handle = hwnd;
     windows.push_back(std::move(window));
@@ -518,6 +641,62 @@ Rect saved_rect_of(const WindowEntry& saved) {
 
 }  // namespace
 
+namespace {
+
+bool titles_equal(const WindowEntry& saved, const WindowRecord& live) {
+  const std::string saved_title = ascii_lower(trimmed(entry_text(saved, "title").value_or("")));
+  return !saved_title.empty() && saved_title == ascii_lower(trimmed(live.title));
+}
+
+// The rectangle a saved entry is placed at (see _restore_one_window).
+std::array<int, 4> placed_rect(const WindowEntry& saved) {
+  const std::string show_cmd = entry_text(saved, "show_cmd").value_or("normal");
+  const auto current = entry_rect(saved, "current_rect");
+  const auto normal = entry_rect(saved, "normal_rect");
+  if (show_cmd == "normal") return current ? *current : normal ? *normal : std::array<int, 4>{0, 0, 800, 600};
+  return normal ? *normal : current ? *current : std::array<int, 4>{0, 0, 800, 600};
+}
+
+// A saved place wholly outside every monitor's work area (saved on a monitor since unplugged) is moved
+// into the nearest work area, keeping its size where it fits: a window placed off screen is lost to the
+// user. Absent when the entry needs no moving.
+std::optional<WindowEntry> onto_screen(const WindowEntry& saved,
+                                       const std::vector<desktop::MonitorInfo>& monitors) {
+  if (monitors.empty() || entry_text(saved, "show_cmd").value_or("normal") == "minimized")
+    return std::nullopt;
+  const auto r = placed_rect(saved);
+  const Rect rect{r[0], r[1], std::max(r[2], r[0] + 1), std::max(r[3], r[1] + 1)};
+  const desktop::Rect* nearest = nullptr;
+  long long nearest_distance = 0;
+  for (const auto& monitor : monitors) {
+    const Rect& work = monitor.work;
+    if (rect.left < work.right && work.left < rect.right && rect.top < work.bottom &&
+        work.top < rect.bottom) {
+      return std::nullopt;
+    }
+    const long long dx = std::max({0, work.left - rect.right, rect.left - work.right});
+    const long long dy = std::max({0, work.top - rect.bottom, rect.top - work.bottom});
+    if (nearest == nullptr || dx * dx + dy * dy < nearest_distance) {
+      nearest = &work;
+      nearest_distance = dx * dx + dy * dy;
+    }
+  }
+  const int width = std::min(rect.right - rect.left, nearest->right - nearest->left);
+  const int height = std::min(rect.bottom - rect.top, nearest->bottom - nearest->top);
+  const int left = std::clamp(rect.left, nearest->left, nearest->right - width);
+  const int top = std::clamp(rect.top, nearest->top, nearest->bottom - height);
+  WindowEntry moved = saved;
+  moved["x"] = left;
+  moved["y"] = top;
+  moved["width"] = width;
+  moved["height"] = height;
+  moved["normal_rect"] = rect_json(Rect{left, top, left + width, top + height});
+  moved["current_rect"] = moved["normal_rect"];
+  return moved;
+}
+
+}  // namespace
+
 // The walk both restores share: match every saved entry (the compact timer's excepted) to a live
 // window and place it, unless `leave_alone` says it is already where it belongs.
 template <class Result, class LeaveAlone>
@@ -527,9 +706,28 @@ Result WindowsWindowManager::restore_entries(const WindowLayout& snapshot, bool 
   Result result;
   if (!snapshot.is_array() || snapshot.empty()) return result;
   const std::vector<WindowRecord> live = _enum_visible_windows();
-  for (const auto& saved : snapshot) {
+
+  // Two windows of one program that tie (two scores in one reader, one of them on another page since)
+  // would both land on the first: among equally good windows an entry takes one that no other entry of
+  // this restore has claimed, and entries whose title is still exactly the window's claim first.
+  std::vector<const WindowRecord*> matches(snapshot.size(), nullptr);
+  std::set<WindowHandle> claimed;
+  for (const bool exact_titles : {true, false}) {
+    for (std::size_t i = 0; i < snapshot.size(); ++i) {
+      const auto& saved = snapshot[i];
+      if (matches[i] != nullptr || is_compact_timer_entry(saved)) continue;
+      const WindowRecord* match = _find_best_unclaimed_match(saved, live, claimed);
+      if (match == nullptr || (exact_titles && !titles_equal(saved, *match))) continue;
+      matches[i] = match;
+      claimed.insert(match->hwnd);
+    }
+  }
+
+  std::optional<std::vector<desktop::MonitorInfo>> monitors;
+  for (std::size_t i = 0; i < snapshot.size(); ++i) {
+    const auto& saved = snapshot[i];
     if (is_compact_timer_entry(saved)) continue;
-    const WindowRecord* match = _find_best_match(saved, live);
+    const WindowRecord* match = matches[i];
     if (match == nullptr) {
       const std::string label = entry_label(saved);
       log_->debug("restore: no match for '{}' ({})", entry_text(saved, "title").value_or(""), label);
@@ -541,8 +739,14 @@ Result WindowsWindowManager::restore_entries(const WindowLayout& snapshot, bool 
       continue;
     }
     if (leave_alone(saved, *match, result)) continue;
-    if (_restore_one_window(match->hwnd, saved)) {
+    if (!monitors) monitors = desktop_.monitors();
+    const std::optional<WindowEntry> moved = onto_screen(saved, *monitors);
+    if (_restore_one_window(match->hwnd, moved ? *moved : saved)) {
       ++result.restored;
+      if (moved) {
+        result.errors.push_back("Moved " + entry_text(saved, "title").value_or("?") +
+                                " onto the screen: its saved place is off every monitor");
+      }
       if (on_window_restored) {
         try {
           on_window_restored();
@@ -585,13 +789,21 @@ SelectiveRestoreResult WindowsWindowManager::restore_moved_windows(
 }
 
 WindowLayout WindowsWindowManager::capture_snapshot(const std::vector<std::string>& app_names) {
+  AppTargets targets;
+  for (const auto& name : app_names) {
+    AppTargets more = targets_of(name, true);
+    targets.keys.merge(more.keys);
+    targets.pids.merge(more.pids);
+    targets.classes.merge(more.classes);
+  }
   const std::vector<WindowRecord> records = _enum_visible_windows();
-  std::set<std::string> targets;
-  for (const auto& name : app_names) targets.merge(key_with_close_aliases(name));
 
   WindowLayout layout = WindowLayout::array();
   for (const WindowRecord& record : records) {
-    if (!app_names.empty() && !targets.contains(_normalize_name(record.process_name))) continue;
+    const bool wanted = app_names.empty() || targets.keys.contains(_normalize_name(record.process_name)) ||
+                        (record.pid && targets.pids.contains(*record.pid)) ||
+                        targets.classes.contains(record.class_name);
+    if (!wanted) continue;
     layout.push_back(record.to_entry());
   }
   std::string apps;
@@ -622,8 +834,10 @@ std::optional<std::string> WindowsWindowManager::resolve_app_identity_with(
   std::map<std::string, std::string> running_by_key;
   for (const auto& name : running) running_by_key[_normalize_name(name)] = name;
 
+  std::vector<WindowRecord> new_windows;  // since the baseline, once the window difference is taken
   const auto use = [&](const std::string& process_name, const std::string& source) {
     if (identities != nullptr) identities->save_app_identity(lookup, learned_identity(process_name, source));
+    learn(configured_app_name, process_name, new_windows);
     return std::optional<std::string>(process_name);
   };
 
@@ -682,12 +896,13 @@ std::optional<std::string> WindowsWindowManager::resolve_app_identity_with(
       }
     }
     std::vector<std::pair<std::string, std::string>> groups;  // key, first name seen
-    for (const WindowRecord& record : _enum_visible_windows()) {
+    for (WindowRecord& record : _enum_visible_windows()) {
       if (before.contains(record.hwnd) || record.process_name.empty()) continue;
       const std::string key = _normalize_name(record.process_name);
       const bool known =
           std::any_of(groups.begin(), groups.end(), [&key](const auto& g) { return g.first == key; });
       if (!known) groups.emplace_back(key, record.process_name);
+      new_windows.push_back(std::move(record));
     }
     if (groups.size() == 1) return use(groups.front().second, IDENTITY_SOURCE_WINDOW_DIFF);
     if (groups.size() > 1 && !lookup.empty()) {
@@ -702,18 +917,13 @@ std::optional<std::string> WindowsWindowManager::resolve_app_identity_with(
   return std::nullopt;
 }
 
-std::optional<std::string> WindowsWindowManager::get_default_browser() {
-  try {
-    const auto prog_id = desktop_.read_user_registry_string(
-        "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice", "ProgId");
-    if (prog_id) {
-      const std::string lowered = ascii_lower(*prog_id);
-      for (const auto& [prefix, browser] : BROWSER_PROG_IDS) {
-        if (lowered.starts_with(prefix)) return std::string(browser);
-      }
+std::optional<std::string> WindowsWindowManager::get_default_browser(
+    const std::optional<std::string>& user_choice_prog_id) {
+  if (user_choice_prog_id) {
+    const std::string lowered = ascii_lower(*user_choice_prog_id);
+    for (const auto& [prefix, browser] : BROWSER_PROG_IDS) {
+      if (lowered.starts_with(prefix)) return std::string(browser);
     }
-  } catch (const std::exception&) {
-    // An unreadable value falls through to the running browsers.
   }
   const auto processes = desktop_.processes();
   for (std::string_view browser : {"msedge.exe", "chrome.exe", "firefox.exe"}) {

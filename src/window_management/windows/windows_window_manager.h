@@ -1,21 +1,23 @@
 #pragma once
 
 // The window manager that sees other applications through the top-level window list and the process
-// list (Win32, and any desktop that offers the same calls). Its logic runs against a DesktopSeam and
-// needs no Qt; the only Qt part, the nested event loop of the 500 ms waits, is handed in as `pause`.
+// list. It runs on Windows (desktop/win32/) and on Linux under X11 (desktop/x11/): its logic runs against
+// the DesktopSeam and needs neither Qt nor a platform; the only Qt part, the nested event loop of its
+// waits, is handed in as `pause`. The name is the one the rest of Lumetto knows it by.
 
 #include <spdlog/logger.h>
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "window_management/desktop/desktop_seam.h"
 #include "window_management/manager.h"
-#include "window_management/windows/desktop_seam.h"
 
 namespace lumetto {
 
@@ -31,6 +33,7 @@ class IdentityStore {
 // One qualifying top-level window as enumeration sees it: a window entry plus its handle.
 struct WindowRecord {
   desktop::WindowHandle hwnd = 0;
+  std::optional<desktop::ProcessId> pid;
   std::string title;
   std::string process_name;  // "" when the process cannot be queried
   std::string process_path;
@@ -71,29 +74,61 @@ class WindowsWindowManager : public WindowManager {
   LaunchBaseline snapshot_before_launch() override;
   std::optional<std::string> resolve_app_identity(const std::string& configured_app_name, Store* store,
                                                   const LaunchBaseline& launch_baseline) override;
+  // The launcher's call after starting a program for a configured application (see WindowManager). The
+  // process, its descendants, and the process names and window classes the identity search then finds
+  // for the name all stand for it from then on, in this run of Lumetto.
+  void remember_launch(const std::string& app_name, std::int64_t pid) override;
 
   // The identity search itself, over any identity store (null: nothing is read or learned).
   std::optional<std::string> resolve_app_identity_with(const std::string& configured_app_name,
                                                        IdentityStore* identities,
                                                        const LaunchBaseline& launch_baseline);
 
-  // Windows side of get_default_browser and minimize_all_windows.
-  std::optional<std::string> get_default_browser();
+  // Windows side of get_default_browser and minimize_all_windows. `user_choice_prog_id` is the ProgId
+  // of the user's chosen http handler (desktop/win32 reads it), absent when there is none.
+  std::optional<std::string> get_default_browser(const std::optional<std::string>& user_choice_prog_id);
   bool minimize_all_windows();
 
   // --- module routines ---
   // Process-name key: lower case, a final ".exe" dropped, then only a-z and 0-9 kept.
   static std::string _normalize_name(std::optional<std::string_view> name);
-  static std::string _show_cmd_name(int show_cmd);
+  // The stored word of a window state: "normal", "minimized", "maximized" or "hidden".
+  static std::string _show_cmd_name(desktop::WindowState state);
   std::optional<desktop::ProcessInfo> _get_process_info(desktop::ProcessId pid);
   std::vector<WindowRecord> _enum_visible_windows();
   static int _score_window_match(const WindowEntry& saved, const WindowRecord& live);
   static const WindowRecord* _find_best_match(const WindowEntry& saved,
                                               const std::vector<WindowRecord>& live);
+  // As _find_best_match, but among equally good windows the first that `claimed` does not hold wins
+  // (the first of them all when every one is claimed).
+  static const WindowRecord* _find_best_unclaimed_match(const WindowEntry& saved,
+                                                        const std::vector<WindowRecord>& live,
+                                                        const std::set<desktop::WindowHandle>& claimed);
   bool _restore_one_window(desktop::WindowHandle hwnd, const WindowEntry& saved);
   void _close_process_gracefully(const std::string& process_name, double timeout = 3.0);
 
  private:
+  // What stands for an application name: process-name keys, processes, window classes.
+  struct AppTargets {
+    std::set<std::string> keys;
+    std::set<desktop::ProcessId> pids;
+    std::set<std::string> classes;
+    bool empty() const { return keys.empty() && pids.empty() && classes.empty(); }
+  };
+  // What the launcher and the identity search taught us about one configured name.
+  struct LearnedApp {
+    std::map<desktop::ProcessId, std::uint64_t> processes;  // pid -> its start time (a reused pid differs)
+    std::set<std::string> process_keys;
+    std::set<std::string> classes;
+  };
+  // The name's key (with its close aliases when asked), plus what was learned for it; the processes
+  // learned are brought up to date first: those gone are dropped, new descendants added.
+  AppTargets targets_of(const std::string& name, bool with_close_aliases);
+  LearnedApp* learned_for(const std::string& name);
+  void refresh_processes(LearnedApp& app, const std::vector<desktop::ProcessInfo>& processes);
+  void learn(const std::string& configured_app_name, const std::string& process_name,
+             const std::vector<WindowRecord>& new_windows);
+
   template <class Result, class LeaveAlone>
   Result restore_entries(const WindowLayout& snapshot, bool skip_missing,
                          const WindowRestoredCallback& on_window_restored, LeaveAlone leave_alone);
@@ -101,14 +136,15 @@ class WindowsWindowManager : public WindowManager {
   // Process key of a window's owner, "" when it cannot be told.
   std::string window_process_key(desktop::WindowHandle window,
                                  std::optional<desktop::ProcessId>* pid = nullptr);
-  // Visible top-level windows (owned and untitled included) whose process key is in `keys`.
+  // Visible top-level windows (owned and untitled included) that belong to `targets`.
   std::vector<std::pair<desktop::WindowHandle, desktop::ProcessId>> visible_windows_of(
-      const std::set<std::string>& keys);
+      const AppTargets& targets);
   void pause(std::chrono::milliseconds duration);
 
   desktop::DesktopSeam& desktop_;
   Pause pause_;
   std::shared_ptr<spdlog::logger> log_;
+  std::map<std::string, LearnedApp> learned_;  // by identity_key of the configured name
 };
 
 }  // namespace lumetto

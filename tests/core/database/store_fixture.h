@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +36,40 @@ inline std::vector<std::vector<std::string>> query_file(const std::filesystem::p
   }
   return rows;
 }
+
+// While it lives, file permissions hold for the calling thread even when the tests run as root: root
+// writes to write-protected files and folders through CAP_DAC_OVERRIDE, which is taken out of the
+// thread's effective capabilities here and put back at the end. Nothing to do for other users.
+class FilePermissionsHold {
+ public:
+  FilePermissionsHold() {
+#ifdef __linux__
+    changed_ = set_override(false);
+#endif
+  }
+  ~FilePermissionsHold() {
+#ifdef __linux__
+    if (changed_) set_override(true);
+#endif
+  }
+  FilePermissionsHold(const FilePermissionsHold&) = delete;
+  FilePermissionsHold& operator=(const FilePermissionsHold&) = delete;
+
+ private:
+#ifdef __linux__
+  // True when the effective set was changed.
+  static bool set_override(bool on) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    const std::uint32_t bit = 1u << CAP_DAC_OVERRIDE;
+    if (((data[0].effective & bit) != 0) == on) return false;
+    data[0].effective = on ? (data[0].effective | bit) : (data[0].effective & ~bit);
+    return syscall(SYS_capset, &header, data) == 0;
+  }
+#endif
+  bool changed_ = false;
+};
 
 class StoreTest : public ::testing::Test {
  protected:

@@ -121,13 +121,17 @@ TEST_F(StoreTest, NewFileHasExactlyTheTenTablesWithTheirColumnsAndConstraints) {
 }
 
 TEST_F(StoreTest, NewFileIsSeededWithTheSixDefaultTagsInOrder) {
-  const auto rows =
-      query("SELECT name, color, icon, display_order, is_system FROM tag_definitions ORDER BY id");
-  ASSERT_EQ(rows.size(), DEFAULT_TAG_COUNT);
-  for (std::size_t i = 0; i < DEFAULT_TAG_COUNT; ++i) {
-    EXPECT_THAT(rows[i], ElementsAre(std::string(TAG_PRESETS[i].name), std::string(TAG_PRESETS[i].color),
-                                     std::string(TAG_PRESETS[i].icon), std::to_string(i + 1), "0"));
-  }
+  const std::vector<std::vector<std::string>> expected = {
+      {"song", "#3b82f6", "🎵", "1", "0"},
+      {"exercise", "#10b981", "💪", "2", "0"},
+      {"scales", "#8b5cf6", "🎼", "3", "0"},
+      {"lesson", "#6366f1", "\U0001F468\U0001F3EB", "4", "0"},  // man, school: two code points
+      {"rhythm", "#ef4444", "🥁", "5", "0"},
+      {"technique", "#14b8a6", "🎯", "6", "0"},
+  };
+  EXPECT_EQ(query("SELECT name, color, icon, display_order, is_system FROM tag_definitions ORDER BY id"),
+            expected);
+  EXPECT_FALSE(store().is_read_only());
 }
 
 TEST(StoreOpen, SeedsAgainOnlyWhenNoTagDefinitionIsLeft) {
@@ -183,6 +187,24 @@ TEST(StoreOpen, OlderFileGainsSortOrderAndItsPlaylistsListNewestFirst) {
   EXPECT_NO_THROW(Store again(db.string()));
 }
 
+// Every file in the folder with its bytes. SQLite's shared-memory index of a write-ahead log ("-shm")
+// is left out: any reader of a file in WAL mode may create it, and it holds nothing of its own.
+std::map<std::string, std::string> files_in(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 4 || name.substr(name.size() - 4) != "-shm") files[name] = read_file(entry.path());
+  }
+  return files;
+}
+
+// Scribbles over the cell pointers of the assets table's root page in the file's bytes. The schema
+// page stays intact, so only a real check of the file finds the damage.
+void damage_assets_root(std::string& bytes, std::size_t page_size, std::size_t root) {
+  const std::size_t start = (root - 1) * page_size + 12;
+  for (std::size_t i = start; i < start + 200 && i < bytes.size(); ++i) bytes[i] = '\xee';
+}
+
 // Builds a healthy library big enough to span many pages, and returns its bytes.
 std::string healthy_library_bytes(const fs::path& db) {
   {
@@ -197,42 +219,58 @@ std::string healthy_library_bytes(const fs::path& db) {
 TEST(StoreOpen, RefusesFilesThatAreNotHealthyDatabasesAndLeavesThemUntouched) {
   struct Case {
     const char* name;
-    std::function<std::string(const fs::path&)> make;  // writes the file, returns its bytes
+    std::function<void(const fs::path&)> make;  // writes the file (and whatever belongs beside it)
     const char* reason;
+  };
+  const auto page_size = [](const fs::path& p) {
+    return std::stoul(query_file(p, "PRAGMA page_size")[0][0]);
+  };
+  const auto assets_root = [](const fs::path& p) {
+    return std::stoul(query_file(p, "SELECT rootpage FROM sqlite_master WHERE name = 'assets'")[0][0]);
   };
   const std::vector<Case> cases = {
       {"plain text",
-       [](const fs::path& p) {
-         write_file(p, "These are my practice notes, not a database.\n");
-         return read_file(p);
-       },
+       [](const fs::path& p) { write_file(p, "These are my practice notes, not a database.\n"); },
        "file is not a database"},
       {"database header over garbage",
        [](const fs::path& p) {
-         std::string bytes = healthy_library_bytes(p).substr(0, 100) + std::string(4000, '\x5a');
-         write_file(p, bytes);
-         return bytes;
+         write_file(p, healthy_library_bytes(p).substr(0, 100) + std::string(4000, '\x5a'));
        },
        ""},
       {"damaged page inside a healthy file",
-       [](const fs::path& p) {
+       [&](const fs::path& p) {
          std::string bytes = healthy_library_bytes(p);
-         // Scribble over the cell pointers of the assets table's root page; the schema page stays
-         // intact, so only a real check of the file finds the damage.
-         const std::size_t page_size = std::stoul(query_file(p, "PRAGMA page_size")[0][0]);
-         const std::size_t root =
-             std::stoul(query_file(p, "SELECT rootpage FROM sqlite_master WHERE name = 'assets'")[0][0]);
-         const std::size_t start = (root - 1) * page_size + 12;
-         for (std::size_t i = start; i < start + 200 && i < bytes.size(); ++i) bytes[i] = '\xee';
+         damage_assets_root(bytes, page_size(p), assets_root(p));
          write_file(p, bytes);
-         return bytes;
+       },
+       "database disk image is malformed"},
+      {"damaged file in WAL mode, with changes still in its log",
+       [&](const fs::path& p) {
+         const fs::path source = make_temp_dir("wal-source") / "library.sqlite3";
+         healthy_library_bytes(source);
+         const std::size_t size = page_size(source), root = assets_root(source);
+         {
+           // Copied while the writer is still open: closing it would fold the log into the file.
+           sqlite::Connection writer(source.string());
+           writer.exec(
+               "PRAGMA journal_mode=WAL; "
+               "INSERT INTO playlists (name, description, archived) VALUES ('Daily', '', 0)");
+           fs::copy_file(source.string() + "-wal", p.string() + "-wal");
+           fs::copy_file(source, p);
+         }
+         ASSERT_GT(fs::file_size(p.string() + "-wal"), 0u);
+         std::string bytes = read_file(p);
+         damage_assets_root(bytes, size, root);
+         write_file(p, bytes);
        },
        "database disk image is malformed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path db = make_temp_dir("bad") / "library.sqlite3";
-    const std::string before = c.make(db);
+    const fs::path dir = make_temp_dir("bad");
+    const fs::path db = dir / "library.sqlite3";
+    c.make(db);
+    const auto before = files_in(dir);
     try {
       Store store(db.string());
       ADD_FAILURE() << "opened a file it should refuse";
@@ -240,9 +278,143 @@ TEST(StoreOpen, RefusesFilesThatAreNotHealthyDatabasesAndLeavesThemUntouched) {
       EXPECT_THAT(e.what(), HasSubstr(c.reason));
       EXPECT_FALSE(std::string(e.what()).empty());
     }
-    EXPECT_EQ(read_file(db), before);
-    EXPECT_FALSE(fs::exists(db.string() + "-journal"));
+    // The same files with the same bytes: nothing folded in, nothing deleted, no journal left.
+    EXPECT_EQ(files_in(dir), before);
   }
+}
+
+TEST(StoreOpen, RefusesAnotherProgramsDatabaseAndLeavesItUntouched) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"tables with rows",
+       "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT); CREATE INDEX by_name ON contacts (name); "
+       "INSERT INTO contacts (name) VALUES ('Ada'), ('Grace')"},
+      {"a view alone", "CREATE VIEW today AS SELECT date('now') AS day"},
+  };
+  for (const auto& [name, sql] : cases) {
+    SCOPED_TRACE(name);
+    const fs::path dir = make_temp_dir("foreign");
+    const fs::path db = dir / "contacts.db";
+    sqlite::Connection(db.string()).exec(sql);
+    const auto before = files_in(dir);
+    try {
+      Store store(db.string());
+      ADD_FAILURE() << "took another program's database for a library";
+    } catch (const StoreError& e) {
+      EXPECT_STREQ(e.what(), "it is not a Lumetto library");
+    }
+    EXPECT_EQ(files_in(dir), before);
+  }
+}
+
+TEST(StoreOpen, NewPathOrEmptyFileBecomesANewLibrary) {
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
+      {"new path", [](const fs::path&) {}},
+      {"empty file", [](const fs::path& p) { write_file(p, ""); }},
+      {"database with nothing in it",
+       [](const fs::path& p) { sqlite::Connection(p.string()).exec("PRAGMA user_version = 3"); }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    const fs::path db = make_temp_dir("new") / "library.sqlite3";
+    make(db);
+    Store store(db.string());
+    EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0], "10");
+    EXPECT_EQ(store.list_tag_definitions().size(), 6u);
+    EXPECT_FALSE(store.is_read_only());
+  }
+}
+
+TEST(StoreOpen, LibraryLeftWithTheJournalOfAnInterruptedWriteOpensAtItsLastCommit) {
+  const fs::path source = make_temp_dir("crash-source") / "library.sqlite3";
+  {
+    Store store(source.string());
+    store.add_assets({"/music/kept.pdf"});
+  }
+  const fs::path db = make_temp_dir("crashed") / "library.sqlite3";
+  {
+    // A write big enough to spill into the file before it commits, caught half-way as a crash would
+    // leave it: the changed file and the journal that can undo it.
+    sqlite::Connection writer(source.string());
+    writer.exec(
+        "PRAGMA cache_size = 2; BEGIN; "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO assets (name, path) SELECT 'lost', '/music/lost ' || i || '.pdf' FROM n");
+    ASSERT_TRUE(fs::exists(source.string() + "-journal"));
+    fs::copy_file(source.string() + "-journal", db.string() + "-journal");
+    fs::copy_file(source, db);
+  }
+  Store store(db.string());
+  EXPECT_EQ(store.count_assets(), 1);
+  EXPECT_FALSE(store.is_read_only());
+  EXPECT_FALSE(fs::exists(db.string() + "-journal"));
+}
+
+TEST(StoreOpen, WriteProtectedLibraryOpensForReadingAndSaysSo) {
+  struct Case {
+    const char* name;
+    bool wal;  // left in WAL mode by another tool
+    fs::perms file, folder;
+  };
+  const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms r = fs::perms::owner_read;
+  const fs::perms rwx = fs::perms::owner_all;
+  const fs::perms rx = fs::perms::owner_read | fs::perms::owner_exec;
+  const std::vector<Case> cases = {
+      {"write-protected file", false, r, rwx},
+      {"write-protected folder", false, rw, rx},
+      {"write-protected file in WAL mode", true, r, rwx},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = make_temp_dir("protected");
+    const fs::path db = dir / "library.sqlite3";
+    {
+      Store store(db.string());
+      EXPECT_FALSE(store.is_read_only());
+      store.add_assets({"/music/etude.pdf"});
+      store.create_playlist("Daily");
+      // No tag left: a library that could be written would be seeded again at the next opening.
+      for (const auto& tag : store.list_tag_definitions()) store.delete_tag_definition(tag.name);
+    }
+    if (c.wal) sqlite::Connection(db.string()).exec("PRAGMA journal_mode=WAL");
+    const std::string before = read_file(db);
+    fs::permissions(db, c.file);
+    fs::permissions(dir, c.folder);
+    {
+      FilePermissionsHold hold;
+      Store store(db.string());
+      EXPECT_TRUE(store.is_read_only());
+      EXPECT_EQ(store.count_assets(), 1);
+      ASSERT_EQ(store.list_playlists().size(), 1u);
+      EXPECT_TRUE(store.list_tag_definitions().empty());  // nothing seeded or created
+      try {
+        store.create_playlist("Evening");
+        ADD_FAILURE() << "a change was accepted";
+      } catch (const DatabaseError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("readonly database"));
+      }
+      EXPECT_EQ(read_file(db), before);
+    }
+    fs::permissions(dir, rwx);
+    fs::permissions(db, rw);
+  }
+
+  // An empty write-protected file cannot become a library: refused with SQLite's reason.
+  const fs::path dir = make_temp_dir("protected-empty");
+  const fs::path empty = dir / "library.sqlite3";
+  write_file(empty, "");
+  fs::permissions(empty, r);
+  {
+    FilePermissionsHold hold;
+    try {
+      Store store(empty.string());
+      ADD_FAILURE() << "opened a library it cannot create";
+    } catch (const DatabaseError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("readonly database"));
+    }
+  }
+  EXPECT_EQ(fs::file_size(empty), 0u);
+  fs::permissions(empty, rw);
 }
 
 TEST(StoreOpen, FailsWhenTheFolderDoesNotExist) {
@@ -252,10 +424,23 @@ TEST(StoreOpen, FailsWhenTheFolderDoesNotExist) {
 }
 
 TEST(StoreOpen, EveryConnectionPutsTheFileInRollbackJournalMode) {
+  const fs::path source = make_temp_dir("wal-source") / "library.sqlite3";
+  { Store first(source.string()); }
   const fs::path db = make_temp_dir("wal") / "library.sqlite3";
-  sqlite::Connection(db.string()).exec("PRAGMA journal_mode=WAL; CREATE TABLE other_program (x INTEGER)");
+  {
+    // A healthy library that another tool switched to WAL mode, with a change still in the log.
+    sqlite::Connection other_tool(source.string());
+    other_tool.exec(
+        "PRAGMA journal_mode=WAL; "
+        "INSERT INTO playlists (name, description, archived) VALUES ('From the log', '', 0)");
+    fs::copy_file(source.string() + "-wal", db.string() + "-wal");
+    fs::copy_file(source, db);
+  }
   Store store(db.string());
   EXPECT_EQ(query_file(db, "PRAGMA journal_mode")[0][0], "delete");
+  EXPECT_FALSE(fs::exists(db.string() + "-wal"));
+  ASSERT_EQ(store.list_playlists().size(), 1u);
+  EXPECT_EQ(store.list_playlists()[0].name, "From the log");
 }
 
 TEST_F(StoreTest, StoredTimesAreUtcWholeSeconds) {

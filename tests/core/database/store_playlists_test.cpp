@@ -284,9 +284,9 @@ TEST_F(PlaylistTest, ReassigningAnEntryToAnotherAsset) {
       {"missing entry", 4242, b.id, false},
       {"asset entry", ids[0], b.id, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(store().reassign_playlist_item_asset(c.entry, c.asset), c.result);
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    EXPECT_EQ(store().reassign_playlist_item_asset(each.entry, each.asset), each.result);
   }
   const PlaylistItem moved = *store().get_playlist_item(ids[0]);
   EXPECT_EQ(moved.item_id, b.id);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/fake_audio_output.h"
+#include "support/fake_audio_output.h"
 #include "core/commands.h"
 #include "core/database/store.h"
 #include "core/preferences.h"

@@ -33,10 +33,11 @@ TEST(TimerFormatTest, BeatsPerMeasureComeFromTheNumberBeforeTheSlash) {
     const char* text;
     int beats;
   } cases[] = {
-      {"2/4", 2},   {"3/4", 3},  {"4/4", 4}, {"5/4", 5},   {"6/8", 6}, {"7/8", 7},  // as offered
-      {"12/8", 12}, {"9", 9},                                                       // lower number ignored
-      {"", 4},      {"x/4", 4},  {"/4", 4},  {"3.5/4", 4},                          // not an integer
+      {"2/4", 2},   {"3/4", 3},   {"4/4", 4},     {"5/4", 5},   {"6/8", 6}, {"7/8", 7},  // as offered
+      {"12/8", 12}, {"9", 9},                                    // lower number ignored
+      {"", 4},      {"x/4", 4},   {"/4", 4},      {"3.5/4", 4},  // not an integer
       {"0/4", 1},   {"-2/4", 1},  // the engine plays at least one beat, so the display counts one too
+      {"32/4", 32}, {"33/4", 32}, {"3000/4", 32},  // and at most 32, as the engine bounds a measure
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TimerDialog::_parse_time_signature(QString::fromLatin1(c.text)), c.beats) << c.text;
@@ -98,6 +99,42 @@ TEST_F(TimerDialogTest, ExpandedFormShowsTheItemAndHoldsItsSettings) {
   EXPECT_EQ(dialog.timer->interval(), 1000);
   EXPECT_EQ(dialog.beat_poll_timer->interval(), 8);
   EXPECT_EQ(dialog.beat_poll_timer->timerType(), Qt::PreciseTimer);
+}
+
+TEST_F(TimerDialogTest, AStoredTimeSignatureIsShownAndPlayedEvenWhenNotOffered) {
+  const struct {
+    const char* stored;
+    int beats;        // what plays and what the bar counts
+    int list_length;  // the six offered, and the stored one when it is not among them
+  } cases[] = {
+      {"7/8", 7, 6},
+      {"9/8", 9, 7},
+      {"3000/4", 32, 7},  // shown as stored, played at the bound
+      {"waltz", 4, 7},    // does not parse: four beats
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TimerDialog& dialog = make_compact_timer({.time_signature = QString::fromLatin1(c.stored)});
+    EXPECT_EQ(dialog.combo_time_signature->currentText(), QString::fromLatin1(c.stored));
+    EXPECT_EQ(dialog.combo_time_signature->count(), c.list_length);
+    EXPECT_EQ(dialog.current_time_signature, QString::fromLatin1(c.stored));
+    EXPECT_EQ(dialog.beats_per_measure, c.beats);
+    dialog._toggle_compact_metronome_only();
+    EXPECT_EQ(dialog.metronome_engine().beats_per_measure(), c.beats);
+    EXPECT_EQ(dialog.compact_beat_position->text(), QStringLiteral("1/%1").arg(c.beats));
+    dialog._toggle_compact_metronome_only();
+  }
+}
+
+TEST_F(TimerDialogTest, TheFieldFollowsATimeSignatureSetByThePracticeWindow) {
+  TimerDialog& dialog = make_compact_timer({.time_signature = QStringLiteral("4/4")});
+  dialog._on_time_signature_changed(QStringLiteral("3/4"));
+  EXPECT_EQ(dialog.combo_time_signature->currentText(), QStringLiteral("3/4"));
+  EXPECT_EQ(dialog.beats_per_measure, 3);
+  // And picking in the field still works as before.
+  dialog.combo_time_signature->setCurrentText(QStringLiteral("5/4"));
+  EXPECT_EQ(dialog.current_time_signature, QStringLiteral("5/4"));
+  EXPECT_EQ(dialog.beats_per_measure, 5);
 }
 
 TEST_F(TimerDialogTest, UnknownSubdivisionShowsQuarterNotes) {

@@ -243,7 +243,7 @@ TEST_F(TimerMetronomeTest, TimeSignatureChangeWhileRunningIsHeardAtOnce) {
 TEST_F(TimerMetronomeTest, SubdivisionChangeRetunesOnlyARunningMetronome) {
   TimerDialog& dialog = make_compact_timer({.subdivision = QStringLiteral("quarter")});
   dialog.combo_subdivision->setCurrentText(QStringLiteral("Triplets"));
-  EXPECT_EQ(dialog.current_subdivision, QStringLiteral("quarter"));
+  EXPECT_EQ(dialog.current_subdivision, QStringLiteral("triplet")) << "taken at once, for storing";
   EXPECT_EQ(dialog.metronome_engine().subdivision(), "quarter");
 
   dialog._toggle_compact_metronome_only();
@@ -283,6 +283,28 @@ TEST_F(TimerMetronomeTest, TempoAndSubdivisionEditsAreStoredForTheItemsMaterial)
     dialog.combo_subdivision->setCurrentText(QStringLiteral("Eighth Notes"));
     EXPECT_EQ(stored(), std::make_pair(std::optional<int>(96), std::optional<std::string>("eighth")));
     EXPECT_EQ(owner.refreshes, 2);
+    owner.store_ptr = nullptr;
+  }
+}
+
+// The user picks a subdivision and then a tempo: the tempo is stored beside the subdivision the
+// field shows, whether or not the metronome has played since.
+TEST_F(TimerMetronomeTest, ATempoChangeAfterASubdivisionChangeKeepsTheNewSubdivision) {
+  for (const bool running : {false, true}) {
+    SCOPED_TRACE(running ? "metronome running" : "metronome stopped");
+    TestLibrary library;
+    owner.store_ptr = &library.store;
+    TimerDialog& dialog = make_compact_timer(
+        {.playlist_item_id = library.asset_entry_id, .bpm = 60, .subdivision = QStringLiteral("quarter")});
+    if (running) dialog._toggle_compact_metronome_only();
+    dialog.combo_subdivision->setCurrentText(QStringLiteral("Sixteenth Notes"));
+    dialog.spin_bpm->setValue(84);
+    const Asset asset = *library.store.get_asset(library.asset_id);
+    EXPECT_EQ(asset.default_bpm, std::optional<int>(84));
+    EXPECT_EQ(asset.metronome_subdivision, std::optional<std::string>("sixteenth"));
+    EXPECT_EQ(library.store.get_playlist_item(library.asset_entry_id)->metronome_subdivision,
+              std::optional<std::string>("sixteenth"));
+    dialogs.clear();
     owner.store_ptr = nullptr;
   }
 }

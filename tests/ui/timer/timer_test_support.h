@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "audio/fake_audio_output.h"
 #include "audio/metronome_engine.h"
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "support/fake_audio_output.h"
 #include "support/test_environment.h"
 #include "ui/style.h"
 #include "ui/timer/clickable_label.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "window_management/windows/desktop_seam.h"
+#include "window_management/desktop/desktop_seam.h"
 
 namespace lumetto::testing {
 
@@ -27,7 +27,7 @@ class FakeDesktop final : public desktop::DesktopSeam {
     std::string class_name;
     bool visible = true;
     bool owned = false;
-    int show_cmd = 1;
+    desktop::WindowState state = desktop::WindowState::normal;
     Rect normal;
     bool placement_readable = true;
     bool refuses_placement = false;  // set_window_pos fails
@@ -39,7 +39,11 @@ class FakeDesktop final : public desktop::DesktopSeam {
     std::string path;
     bool queryable = true;
     bool alive = true;
-    bool exits_on_close = true;  // a WM_CLOSE ends it (and its windows)
+    bool exits_on_close = true;                // a close request ends it (and its windows)
+    bool ignores_termination_request = false;  // only a forced termination ends it
+    bool refuses_termination = false;          // nothing ends it
+    std::optional<Pid> parent;
+    std::uint64_t started = 1;
   };
 
   struct Op {
@@ -51,13 +55,21 @@ class FakeDesktop final : public desktop::DesktopSeam {
   std::vector<Window> windows;  // in enumeration order
   std::vector<Process> process_list;
   std::vector<Op> ops;
-  std::vector<Pid> terminated;
-  std::map<std::string, std::string> user_registry;  // "key|value" -> text
+  std::vector<Pid> terminated;  // every termination asked for, in order
+  std::vector<Pid> forced;      // those asked with force
+  int blocking_sleeps = 0;      // sleep_for calls: waits that froze the caller's interface
   Pid own_pid = 4242;
+  std::vector<desktop::MonitorInfo> monitor_list = {
+      {"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+  bool knows_maximized_normal = true;
 
   Pid add_process(const std::string& name, const std::string& path = {}) {
     const Pid pid = next_pid_++;
-    process_list.push_back(Process{pid, name, path.empty() ? "C:\\Apps\\" + name : path});
+    Process process;
+    process.pid = pid;
+    process.name = name;
+    process.path = path.empty() ? "C:\\Apps\\" + name : path;
+    process_list.push_back(std::move(process));
     return pid;
   }
 
@@ -116,7 +128,7 @@ class FakeDesktop final : public desktop::DesktopSeam {
   std::optional<desktop::Placement> placement(Handle hwnd) override {
     const Window* w = find(hwnd);
     if (w == nullptr || !w->placement_readable) return std::nullopt;
-    return desktop::Placement{w->show_cmd, w->normal};
+    return desktop::Placement{w->state, w->normal};
   }
   std::optional<Rect> window_rect(Handle hwnd) override {
     if (const Window* w = find(hwnd)) return w->normal;
@@ -126,15 +138,17 @@ class FakeDesktop final : public desktop::DesktopSeam {
     return desktop::MonitorInfo{"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
   }
   std::optional<int> dpi(Handle) override { return 0; }  // "unknown": the manager must fall back to 96
+  std::vector<desktop::MonitorInfo> monitors() override { return monitor_list; }
+  bool knows_normal_rect_of_maximized() override { return knows_maximized_normal; }
 
   void show_window(Handle hwnd, desktop::ShowCommand command) override {
     Window* w = find(hwnd);
     if (w == nullptr) throw desktop::DesktopError("invalid window handle");
     static const char* names[] = {"restore", "maximize", "minimize", "show_normal"};
     ops.push_back(Op{names[static_cast<int>(command)], hwnd});
-    w->show_cmd = command == desktop::ShowCommand::maximize   ? 3
-                  : command == desktop::ShowCommand::minimize ? 2
-                                                              : 1;
+    w->state = command == desktop::ShowCommand::maximize   ? desktop::WindowState::maximized
+               : command == desktop::ShowCommand::minimize ? desktop::WindowState::minimized
+                                                           : desktop::WindowState::normal;
   }
   void set_window_pos(Handle hwnd, int x, int y, int width, int height) override {
     Window* w = find(hwnd);
@@ -142,7 +156,7 @@ class FakeDesktop final : public desktop::DesktopSeam {
     ops.push_back(Op{"set_pos", hwnd, x, y, width, height});
     w->normal = Rect{x, y, x + width, y + height};
   }
-  bool post_close(Handle hwnd) override {
+  bool request_close(Handle hwnd) override {
     Window* w = find(hwnd);
     if (w == nullptr) return false;
     ops.push_back(Op{"close", hwnd});
@@ -154,37 +168,37 @@ class FakeDesktop final : public desktop::DesktopSeam {
   std::vector<desktop::ProcessInfo> processes() override {
     std::vector<desktop::ProcessInfo> list;
     for (const auto& p : process_list) {
-      if (p.alive) list.push_back({p.pid, p.name, p.queryable ? p.path : std::string()});
+      if (p.alive) list.push_back({p.pid, p.name, p.queryable ? p.path : std::string(), p.parent, p.started});
     }
     return list;
   }
   std::optional<desktop::ProcessInfo> process_info(Pid pid) override {
     const Process* p = find_process(pid);
     if (p == nullptr || !p->alive || !p->queryable) return std::nullopt;
-    return desktop::ProcessInfo{p->pid, p->name, p->path};
+    return desktop::ProcessInfo{p->pid, p->name, p->path, p->parent, p->started};
   }
   bool process_exists(Pid pid) override {
     const Process* p = find_process(pid);
     return p != nullptr && p->alive;
   }
-  bool terminate_process(Pid pid) override {
+  bool terminate_process(Pid pid, desktop::Termination how) override {
     terminated.push_back(pid);
-    if (!process_exists(pid)) return false;
-    end_process(pid);
+    if (how == desktop::Termination::force) forced.push_back(pid);
+    if (!process_exists(pid) || process(pid).refuses_termination) return false;
+    if (how == desktop::Termination::force || !process(pid).ignores_termination_request) end_process(pid);
     return true;
   }
   Pid own_process_id() override { return own_pid; }
-  std::optional<std::string> read_user_registry_string(const std::string& key,
-                                                       const std::string& value) override {
-    const auto found = user_registry.find(key + "|" + value);
-    if (found == user_registry.end()) return std::nullopt;
-    return found->second;
-  }
 
   std::chrono::steady_clock::time_point now() override {
     return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(elapsed_ms_);
   }
   void sleep_for(std::chrono::milliseconds duration) override {
+    ++blocking_sleeps;
+    advance(duration);
+  }
+  // Moves the virtual clock on, as a wait that keeps the event loop running would.
+  void advance(std::chrono::milliseconds duration) {
     elapsed_ms_ += duration.count();
     run_due();
   }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "window_management/x11/x11_desktop.h"
+#include "window_management/desktop/x11/x11_desktop.h"
 
 namespace lumetto::testing {
 
@@ -71,13 +71,15 @@ inline std::optional<desktop::WindowHandle> wait_for_window(desktop::X11Desktop&
   return std::nullopt;
 }
 
-inline QStringList window_args(const QString& title, int x, int y, int w, int h, bool ignore_close = false) {
+inline QStringList window_args(const QString& title, int x, int y, int w, int h, bool ignore_close = false,
+                               bool ignore_term = false) {
   QStringList args{"--title",  title,
                    "--x",      QString::number(x),
                    "--y",      QString::number(y),
                    "--width",  QString::number(w),
                    "--height", QString::number(h)};
   if (ignore_close) args << "--ignore-close";
+  if (ignore_term) args << "--ignore-term";
   return args;
 }
 

@@ -1,12 +1,16 @@
 // A small application for the X11 window tests: one top-level window with the title, position and
 // size given on the command line. With --ignore-close it refuses polite close requests, like an
-// application that asks "save changes?" and waits.
-//   x11_test_window --title T [--x N --y N --width N --height N] [--ignore-close]
+// application that asks "save changes?" and waits; with --ignore-term it also survives SIGTERM, saying
+// "TERM" on standard output when one arrives.
+//   x11_test_window --title T [--x N --y N --width N --height N] [--ignore-close] [--ignore-term]
 
+#include <signal.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTimer>
+
 #include <cstdio>
 
 namespace {
@@ -51,6 +55,11 @@ int main(int argc, char** argv) {
       height = args[++i].toInt();
     else if (a == "--ignore-close")
       ignore_close = true;
+    else if (a == "--ignore-term")
+      signal(SIGTERM, [](int) {
+        static const char said[] = "TERM\n";
+        [[maybe_unused]] const auto written = write(STDOUT_FILENO, said, sizeof said - 1);
+      });
   }
   Window window(ignore_close);
   window.setText(title);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,10 +35,20 @@ class FakeAudioOutput final : public AudioOutput {
   StreamFormat last_format() const;
 
   // One block from the started stream's callback into `out` (frames × channels samples). Returns
-  // false, leaving `out` alone, when no stream is started. Allocates nothing.
+  // false, leaving `out` alone, when no stream is started. Allocates nothing. The block is told when
+  // it will be heard by the output's clock: a steady device that plays every frame it is given, one
+  // after the other, from the stream's start on (plus any gaps scripted below).
   bool pump_into(float* out, std::size_t frames, unsigned status_flags = 0);
   // The same, returning the block; empty when no stream is started.
   std::vector<float> pump(std::size_t frames, unsigned status_flags = 0);
+
+  // The device plays `frames` frames of silence of its own before the next block (a negative count
+  // skips frames instead): every later block is heard that much later (earlier).
+  void device_gap(std::int64_t frames);
+  // Whether blocks are told when they will be heard (some hosts never say).
+  void set_reports_output_time(bool reports);
+  // When the next block will be heard, in seconds, as pump() would tell it.
+  double next_output_time() const;
 
   // The started stream's renderer, or null; for timing the callback alone. Calling it directly
   // skips the wait that stop() relies on, so the caller must not stop or close streams meanwhile.

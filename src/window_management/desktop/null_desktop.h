@@ -1,11 +1,11 @@
 #pragma once
 
-#include "window_management/windows/desktop_seam.h"
+#include "window_management/desktop/desktop_seam.h"
 
 namespace lumetto::desktop {
 
-// A desktop with no windows and no processes, for builds whose platform has no desktop backend yet:
-// every query answers "nothing", every request is accepted and changes nothing.
+// A desktop with no windows and no processes, for where no backend can be reached (a Linux session
+// without an X display): every query answers "nothing", every request is accepted and changes nothing.
 class NullDesktop final : public DesktopSeam {
  public:
   std::vector<WindowHandle> top_level_windows() override { return {}; }
@@ -18,17 +18,15 @@ class NullDesktop final : public DesktopSeam {
   std::optional<Rect> window_rect(WindowHandle) override { return std::nullopt; }
   std::optional<MonitorInfo> monitor(WindowHandle) override { return std::nullopt; }
   std::optional<int> dpi(WindowHandle) override { return std::nullopt; }
+  std::vector<MonitorInfo> monitors() override { return {}; }
   void show_window(WindowHandle, ShowCommand) override {}
   void set_window_pos(WindowHandle, int, int, int, int) override {}
-  bool post_close(WindowHandle) override { return false; }
+  bool request_close(WindowHandle) override { return false; }
   std::vector<ProcessInfo> processes() override { return {}; }
   std::optional<ProcessInfo> process_info(ProcessId) override { return std::nullopt; }
   bool process_exists(ProcessId) override { return false; }
-  bool terminate_process(ProcessId) override { return false; }
+  bool terminate_process(ProcessId, Termination) override { return false; }
   ProcessId own_process_id() override { return 0; }
-  std::optional<std::string> read_user_registry_string(const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
   void sleep_for(std::chrono::milliseconds duration) override;
 };

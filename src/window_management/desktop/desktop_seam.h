@@ -1,10 +1,10 @@
 #pragma once
 
 // Everything the process-and-window-list window manager asks of the desktop: the top-level windows with
-// their owning processes, placing and closing them, the process list, one registry value, and time.
-// Kept free of Qt (standard types, UTF-8 strings) so the Win32 backend and the manager logic build on
-// their own. Implemented by Win32, by a null desktop where there is nothing to manage yet, and by a
-// scripted fake in the tests; an X11/EWMH backend fits the same calls.
+// their owning processes, placing and closing them, the process list, and time. Kept free of Qt and of
+// any one platform's vocabulary (standard types, UTF-8 strings, states of our own) so the manager logic
+// builds and is tested on its own. Backends: win32/ (user32 and the process list), x11/ (an EWMH window
+// manager and /proc), the null desktop where neither is reachable, and a scripted fake in the tests.
 
 #include <chrono>
 #include <cstdint>
@@ -26,9 +26,13 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// GetWindowPlacement's answer: the raw showCmd and the normal-position (restored) rectangle.
+// The state a top-level window is shown in.
+enum class WindowState { normal, minimized, maximized, hidden };
+
+// A window's state and its normal-position rectangle: where it goes when it is neither minimised nor
+// maximised, in screen pixels, frame included.
 struct Placement {
-  int show_cmd = 1;
+  WindowState state = WindowState::normal;
   Rect normal;
 };
 
@@ -40,21 +44,20 @@ struct MonitorInfo {
 
 struct ProcessInfo {
   ProcessId pid = 0;
-  std::string name;  // executable file name, e.g. "vlc.exe"
-  std::string path;  // full executable path, "" when it cannot be read
+  std::string name;                 // executable file name, e.g. "vlc.exe"
+  std::string path;                 // full executable path, "" when it cannot be read
+  std::optional<ProcessId> parent;  // the process that started it, where the list tells
+  // When it started, in the platform's own units; 0 where unknown. Tells a pid handed out again apart.
+  std::uint64_t started = 0;
 };
 
+// How to show a window: `restore` takes a minimised or maximised window back to its normal state (and
+// leaves a normal one alone), `show_normal` does the same and also brings the window to the front.
 enum class ShowCommand { restore, maximize, minimize, show_normal };
 
-// Windows keeps a top-level window's normal-position rectangle in workspace coordinates: relative to the
-// work area of its monitor, so shifted by a taskbar docked at the top or left. Placing takes screen
-// coordinates, and layouts store screen coordinates, so the rectangle is moved by the work area's offset.
-// (Tool windows already use screen coordinates.)
-inline Rect workspace_to_screen(const Rect& rect, const MonitorInfo& monitor) {
-  const int dx = monitor.work.left - monitor.monitor.left;
-  const int dy = monitor.work.top - monitor.monitor.top;
-  return Rect{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
-}
+// How hard to end a process: `request` lets it tidy up first where the system has such a thing
+// (SIGTERM), `force` cannot be refused (SIGKILL). Where the system has only one way (Win32), both use it.
+enum class Termination { request, force };
 
 // A placement or show call the desktop refused; carries the system's reason.
 class DesktopError : public std::runtime_error {
@@ -67,7 +70,8 @@ class DesktopSeam {
   virtual ~DesktopSeam() = default;
 
   // --- windows ---
-  // Every top-level window, in the desktop's enumeration order (EnumWindows order on Windows).
+  // Every top-level window, in the desktop's enumeration order, which stays put while windows are
+  // raised and lowered.
   virtual std::vector<WindowHandle> top_level_windows() = 0;
   virtual bool is_visible(WindowHandle window) = 0;
   virtual bool has_owner(WindowHandle window) = 0;
@@ -79,40 +83,44 @@ class DesktopSeam {
   // The monitor nearest the window.
   virtual std::optional<MonitorInfo> monitor(WindowHandle window) = 0;
   virtual std::optional<int> dpi(WindowHandle window) = 0;
+  // Every monitor now connected, with its work area (what panels and task bars leave free).
+  virtual std::vector<MonitorInfo> monitors() = 0;
+  // Whether placement() reports a maximised window's real normal rectangle. Where it cannot (X11 tells
+  // only the frame on screen), the window manager keeps the normal size itself: a maximised window is
+  // then maximised where it is, never first moved to a screen-sized rectangle that would become its
+  // normal size.
+  virtual bool knows_normal_rect_of_maximized() { return true; }
 
   // Throws DesktopError when the window cannot be shown that way.
   virtual void show_window(WindowHandle window, ShowCommand command) = 0;
   // Moves and sizes without changing the stacking order and shows the window. Throws DesktopError.
   virtual void set_window_pos(WindowHandle window, int x, int y, int width, int height) = 0;
-  // Asks the window to close (WM_CLOSE); false when the request could not be posted.
-  virtual bool post_close(WindowHandle window) = 0;
+  // Asks the window to close, as its close button would; false when the request could not be made.
+  virtual bool request_close(WindowHandle window) = 0;
 
   // --- processes ---
   virtual std::vector<ProcessInfo> processes() = 0;
   // Name and path of one process; absent when it cannot be queried (gone, or no access).
   virtual std::optional<ProcessInfo> process_info(ProcessId pid) = 0;
   virtual bool process_exists(ProcessId pid) = 0;
-  // False when the process is gone or refuses.
-  virtual bool terminate_process(ProcessId pid) = 0;
+  // Ends a process. Returns as soon as the request is made, without waiting for the process to go
+  // (process_exists tells when it has): a wait here would hold up the caller's interface. False when
+  // the process is gone or refuses.
+  virtual bool terminate_process(ProcessId pid, Termination how) = 0;
   virtual ProcessId own_process_id() = 0;
-
-  // --- settings ---
-  // A string value below HKEY_CURRENT_USER; absent where there is no such value (or no registry).
-  virtual std::optional<std::string> read_user_registry_string(const std::string& key,
-                                                               const std::string& value_name) = 0;
 
   // --- time --- (a seam too, so the tests' scripted desktop can run on a clock of its own)
   virtual std::chrono::steady_clock::time_point now() = 0;
   // Blocks the calling thread.
   virtual void sleep_for(std::chrono::milliseconds duration) = 0;
   // The pause after showing a window before it is placed, for desktops whose show calls return before
-  // the window has settled (Win32). A desktop whose show_window already waits for the new state to take
-  // effect (X11) has nothing left to wait for.
+  // the window has settled. A desktop whose show_window already waits for the new state to take effect
+  // has nothing left to wait for.
   virtual void settle_after_show(std::chrono::milliseconds pause) { sleep_for(pause); }
 
   // --- surveys ---
   // Between these calls the caller takes one window list and asks about the windows in it. A desktop
-  // whose every question is a round trip to a server (X11) may read the whole list's answers at once
+  // whose every question is a round trip to a server may read the whole list's answers at once
   // when the list is taken and answer from that reading; a change the caller makes in between (show,
   // place, close) drops the reading. Calls nest. Use WindowSurvey rather than calling these directly.
   virtual void begin_window_survey() {}

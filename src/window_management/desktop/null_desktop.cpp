@@ -1,4 +1,4 @@
-#include "window_management/windows/null_desktop.h"
+#include "window_management/desktop/null_desktop.h"
 
 #include <thread>
 

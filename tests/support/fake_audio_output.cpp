@@ -1,4 +1,4 @@
-#include "audio/fake_audio_output.h"
+#include "support/fake_audio_output.h"
 
 namespace lumetto {
 
@@ -13,6 +13,14 @@ struct FakeAudioOutput::State {
   StreamFormat last_format;
   AudioRenderer* started = nullptr;
   const void* started_stream = nullptr;
+  // The device clock: frames heard since the started stream began, its own gaps included.
+  std::int64_t heard_frames = 0;
+  bool reports_output_time = true;
+
+  double output_time() const {
+    // An arbitrary, positive start, as a device clock would have.
+    return reports_output_time ? 100.0 + static_cast<double>(heard_frames) / last_format.sample_rate : 0.0;
+  }
 };
 
 namespace {
@@ -30,6 +38,7 @@ class FakeStream final : public AudioStream {
     // Like a device, the output plays one stream at a time here; the newest started one wins.
     state_->started = &renderer_;
     state_->started_stream = this;
+    state_->heard_frames = 0;
   }
 
   void stop() noexcept override {
@@ -119,8 +128,24 @@ AudioRenderer* FakeAudioOutput::started_renderer() const {
 bool FakeAudioOutput::pump_into(float* out, std::size_t frames, unsigned status_flags) {
   std::lock_guard lock(state_->mutex);
   if (state_->started == nullptr) return false;
-  state_->started->render(out, frames, status_flags);
+  state_->started->render(out, frames, BlockInfo{status_flags, state_->output_time()});
+  state_->heard_frames += static_cast<std::int64_t>(frames);
   return true;
+}
+
+void FakeAudioOutput::device_gap(std::int64_t frames) {
+  std::lock_guard lock(state_->mutex);
+  state_->heard_frames += frames;
+}
+
+void FakeAudioOutput::set_reports_output_time(bool reports) {
+  std::lock_guard lock(state_->mutex);
+  state_->reports_output_time = reports;
+}
+
+double FakeAudioOutput::next_output_time() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->output_time();
 }
 
 std::vector<float> FakeAudioOutput::pump(std::size_t frames, unsigned status_flags) {

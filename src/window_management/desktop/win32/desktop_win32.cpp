@@ -1,6 +1,8 @@
 // Win32 implementation of the desktop seam. Compiled only for Windows targets.
 
-#include "window_management/windows/desktop_win32.h"
+#include "window_management/desktop/win32/desktop_win32.h"
+
+#include "window_management/desktop/win32/win32_placement.h"
 
 #include "core/default_apps.h"
 
@@ -11,6 +13,7 @@
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 
+#include <iterator>
 #include <thread>
 
 namespace lumetto::desktop {
@@ -27,34 +30,46 @@ BOOL CALLBACK collect_window(HWND window, LPARAM context) {
   return TRUE;
 }
 
-// Full executable path of a process, "" when it cannot be read.
-std::optional<std::string> image_path(DWORD pid) {
+// Full executable path of a process, absent when it cannot be read. Most paths fit the buffer on the
+// stack; only a longer one (up to the system's 32767 characters) takes a second, larger try.
+// `started`, when given, receives the process's creation time (0 when it cannot be read).
+std::optional<std::string> image_path(DWORD pid, std::uint64_t* started = nullptr) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   if (process == nullptr) return std::nullopt;
-  std::wstring buffer(32768, L'\0');
-  DWORD size = static_cast<DWORD>(buffer.size());
-  const BOOL ok = QueryFullProcessImageNameW(process, 0, buffer.data(), &size);
-  CloseHandle(process);
-  if (!ok) return std::nullopt;
-  buffer.resize(size);
-  return win32_utf8(buffer);
-}
-
-// Whichever process-list entry carries this id (name as the system spells it).
-std::optional<std::string> listed_name(DWORD pid) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  std::optional<std::string> name;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ProcessID == pid) {
-      name = win32_utf8(entry.szExeFile);
-      break;
+  if (started != nullptr) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    *started = GetProcessTimes(process, &created, &exited, &kernel, &user)
+                   ? (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime
+                   : 0;
+  }
+  std::optional<std::string> path;
+  wchar_t buffer[1024];
+  DWORD size = static_cast<DWORD>(std::size(buffer));
+  if (QueryFullProcessImageNameW(process, 0, buffer, &size)) {
+    path = win32_utf8(std::wstring_view(buffer, size));
+  } else if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    std::wstring long_buffer(32768, L'\0');
+    size = static_cast<DWORD>(long_buffer.size());
+    if (QueryFullProcessImageNameW(process, 0, long_buffer.data(), &size)) {
+      path = win32_utf8(std::wstring_view(long_buffer.data(), size));
     }
   }
+  CloseHandle(process);
+  return path;
+}
+
+// Every process's name as the process list spells it, from one snapshot.
+std::unordered_map<ProcessId, std::string> listed_names() {
+  std::unordered_map<ProcessId, std::string> names;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return names;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    names.emplace(entry.th32ProcessID, win32_utf8(entry.szExeFile));
+  }
   CloseHandle(snapshot);
-  return name;
+  return names;
 }
 
 int show_command(ShowCommand command) {
@@ -114,7 +129,7 @@ std::optional<Placement> Win32Desktop::placement(WindowHandle window) {
   if ((ex_style & WS_EX_TOOLWINDOW) == 0) {
     if (const auto where = monitor(window)) normal = workspace_to_screen(normal, *where);
   }
-  return Placement{static_cast<int>(placement.showCmd), normal};
+  return Placement{window_state_from_show_cmd(static_cast<int>(placement.showCmd)), normal};
 }
 
 std::optional<Rect> Win32Desktop::window_rect(WindowHandle window) {
@@ -130,6 +145,23 @@ std::optional<MonitorInfo> Win32Desktop::monitor(WindowHandle window) {
   info.cbSize = sizeof(info);
   if (!GetMonitorInfoW(monitor, &info)) return std::nullopt;
   return MonitorInfo{win32_utf8(info.szDevice), to_rect(info.rcMonitor), to_rect(info.rcWork)};
+}
+
+std::vector<MonitorInfo> Win32Desktop::monitors() {
+  std::vector<MonitorInfo> list;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR monitor, HDC, LPRECT, LPARAM context) -> BOOL {
+        MONITORINFOEXW info{};
+        info.cbSize = sizeof(info);
+        if (GetMonitorInfoW(monitor, &info)) {
+          reinterpret_cast<std::vector<MonitorInfo>*>(context)->push_back(
+              MonitorInfo{win32_utf8(info.szDevice), to_rect(info.rcMonitor), to_rect(info.rcWork)});
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&list));
+  return list;
 }
 
 std::optional<int> Win32Desktop::dpi(WindowHandle window) {
@@ -153,7 +185,7 @@ void Win32Desktop::set_window_pos(WindowHandle window, int x, int y, int width, 
   }
 }
 
-bool Win32Desktop::post_close(WindowHandle window) {
+bool Win32Desktop::request_close(WindowHandle window) {
   return PostMessageW(to_hwnd(window), WM_CLOSE, 0, 0) != FALSE;
 }
 
@@ -167,7 +199,8 @@ std::vector<ProcessInfo> Win32Desktop::processes() {
     ProcessInfo info;
     info.pid = entry.th32ProcessID;
     info.name = win32_utf8(entry.szExeFile);
-    info.path = image_path(entry.th32ProcessID).value_or("");
+    info.path = image_path(entry.th32ProcessID, &info.started).value_or("");
+    info.parent = entry.th32ParentProcessID;
     list.push_back(std::move(info));
   }
   CloseHandle(snapshot);
@@ -176,12 +209,22 @@ std::vector<ProcessInfo> Win32Desktop::processes() {
 
 std::optional<ProcessInfo> Win32Desktop::process_info(ProcessId pid) {
   // A process that cannot be opened (gone, or no access) cannot be queried.
-  const auto path = image_path(pid);
+  std::uint64_t started = 0;
+  const auto path = image_path(pid, &started);
   if (!path) return std::nullopt;
   ProcessInfo info;
   info.pid = pid;
+  info.started = started;
   info.path = *path;
-  info.name = listed_name(pid).value_or(path_file_name(*path));
+  // The list spells the name as the system does; one snapshot serves a whole survey. Outside a survey
+  // the image's file name is the same name without a snapshot of every process for one window.
+  if (survey_depth_ > 0) {
+    if (!surveyed_names_) surveyed_names_ = listed_names();
+    if (const auto listed = surveyed_names_->find(pid); listed != surveyed_names_->end()) {
+      info.name = listed->second;
+    }
+  }
+  if (info.name.empty()) info.name = path_file_name(*path);
   return info;
 }
 
@@ -193,7 +236,7 @@ bool Win32Desktop::process_exists(ProcessId pid) {
   return running;
 }
 
-bool Win32Desktop::terminate_process(ProcessId pid) {
+bool Win32Desktop::terminate_process(ProcessId pid, Termination) {
   HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
   if (process == nullptr) return false;
   const bool terminated = TerminateProcess(process, 1) != FALSE;
@@ -203,13 +246,20 @@ bool Win32Desktop::terminate_process(ProcessId pid) {
 
 ProcessId Win32Desktop::own_process_id() { return GetCurrentProcessId(); }
 
-std::optional<std::string> Win32Desktop::read_user_registry_string(const std::string& key,
-                                                                   const std::string& value_name) {
-  return win32_read_registry_string(RegistryRoot::current_user, key, value_name);
+std::optional<std::string> read_default_browser_prog_id() {
+  return win32_read_registry_string(
+      RegistryRoot::current_user,
+      "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\UserChoice", "ProgId");
 }
 
 std::chrono::steady_clock::time_point Win32Desktop::now() { return std::chrono::steady_clock::now(); }
 
 void Win32Desktop::sleep_for(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+void Win32Desktop::begin_window_survey() { ++survey_depth_; }
+
+void Win32Desktop::end_window_survey() {
+  if (survey_depth_ > 0 && --survey_depth_ == 0) surveyed_names_.reset();
+}
 
 }  // namespace lumetto::desktop

@@ -1,14 +1,14 @@
-#include "window_management/x11/x11_desktop.h"
+#include "window_management/desktop/x11/x11_desktop.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XRes.h>
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/res.h>
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <unordered_map>
 
@@ -33,7 +34,8 @@ constexpr auto STATE_WAIT = 1000ms;
 constexpr auto STATE_POLL = 2ms;
 // A frame counts as settled once it has not changed for this long.
 constexpr auto GEOMETRY_STABLE = 10ms;
-constexpr auto TERMINATE_GRACE = 1000ms;
+// How far a placed frame may be from the place asked for and still count as there.
+constexpr int PLACE_SLACK = 2;
 
 // Windows vanish between listing and asking about them; Xlib's default handler would end the
 // process on the resulting BadWindow. The reads learn of a vanished window from their replies (which
@@ -130,11 +132,90 @@ ClientPosition client_position_for_frame(int gravity, const Rect& frame, const F
   return {ref_x - (hx == 0 ? 0 : hx == 1 ? cw / 2 : cw), ref_y - (vy == 0 ? 0 : vy == 1 ? ch / 2 : ch)};
 }
 
+SizeHints size_hints_from(const std::vector<long>& items) {
+  SizeHints hints;
+  if (items.size() < 18) return hints;
+  const long flags = items[0];
+  const auto positive = [](long v) { return v > 0 ? static_cast<int>(v) : 0; };
+  if (flags & PMinSize) {
+    hints.min_width = positive(items[5]);
+    hints.min_height = positive(items[6]);
+  }
+  if (flags & PMaxSize) {
+    hints.max_width = positive(items[7]);
+    hints.max_height = positive(items[8]);
+  }
+  if (flags & PResizeInc) {
+    hints.width_inc = std::max(1, positive(items[9]));
+    hints.height_inc = std::max(1, positive(items[10]));
+  }
+  if (flags & PAspect) {
+    hints.min_aspect_x = positive(items[11]);
+    hints.min_aspect_y = positive(items[12]);
+    hints.max_aspect_x = positive(items[13]);
+    hints.max_aspect_y = positive(items[14]);
+  }
+  // Steps count from the base size, or from the minimum size where there is no base (ICCCM 4.1.2.3).
+  if (flags & PBaseSize) {
+    hints.base_width = positive(items[15]);
+    hints.base_height = positive(items[16]);
+  } else {
+    hints.base_width = hints.min_width;
+    hints.base_height = hints.min_height;
+  }
+  return hints;
+}
+
+namespace {
+
+bool length_within_hints(int asked, int got, int min, int max, int base, int inc, int slack) {
+  if (std::abs(got - asked) <= slack) return true;
+  if (min > 0 && asked < min && got == min) return true;
+  if (max > 0 && asked > max && got == max) return true;
+  // One of the two steps on either side of the length asked for.
+  return inc > 1 && got >= base && (got - base) % inc == 0 && std::abs(got - asked) < inc;
+}
+
+}  // namespace
+
+bool size_within_hints(const SizeHints& h, int asked_width, int asked_height, int width, int height,
+                       int slack) {
+  if (h.min_aspect_x > 0 && h.min_aspect_y > 0 && h.max_aspect_x > 0 && h.max_aspect_y > 0 && height > 0) {
+    // Cross-multiplied, with a pixel's rounding either way.
+    const long long w = width, ht = height;
+    const bool shape_kept = w * h.min_aspect_y + h.min_aspect_y >= ht * h.min_aspect_x - h.min_aspect_x &&
+                            w * h.max_aspect_y - h.max_aspect_y <= ht * h.max_aspect_x + h.max_aspect_x;
+    const bool one_side_as_asked =
+        std::abs(width - asked_width) <= slack || std::abs(height - asked_height) <= slack;
+    if (shape_kept && one_side_as_asked) return true;
+  }
+  return length_within_hints(asked_width, width, h.min_width, h.max_width, h.base_width, h.width_inc,
+                             slack) &&
+         length_within_hints(asked_height, height, h.min_height, h.max_height, h.base_height, h.height_inc,
+                             slack);
+}
+
 std::optional<ProcessInfo> read_proc_process(const std::string& proc_root, ProcessId pid) {
   const std::string dir = proc_root + "/" + std::to_string(pid);
   if (access(dir.c_str(), F_OK) != 0) return std::nullopt;
   ProcessInfo info;
   info.pid = pid;
+  {
+    // "pid (comm) S ppid ...": comm may hold blanks and parentheses, so read after the last ')'.
+    const std::string stat = read_text_file(dir + "/stat");
+    const auto close = stat.rfind(')');
+    if (close != std::string::npos && close + 4 < stat.size()) {
+      // Fields after comm, counted from the state (field 3): ppid is field 4, starttime field 22.
+      std::istringstream fields(stat.substr(close + 2));
+      std::vector<std::string> values;
+      for (std::string value; values.size() < 20 && fields >> value;) values.push_back(value);
+      if (values.size() >= 2) {
+        const long parent = std::strtol(values[1].c_str(), nullptr, 10);
+        if (parent > 0) info.parent = static_cast<ProcessId>(parent);
+      }
+      if (values.size() >= 20) info.started = std::strtoull(values[19].c_str(), nullptr, 10);
+    }
+  }
   std::string exe = read_link(dir + "/exe");
   const std::string deleted = " (deleted)";
   if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0) {
@@ -190,8 +271,8 @@ struct WindowFacts {
     OWNER = 1u << 3,       // WM_TRANSIENT_FOR
     TITLE = 1u << 4,       // _NET_WM_NAME and WM_NAME
     CLASS = 1u << 5,       // WM_CLASS
-    PID = 1u << 6,         // _NET_WM_PID
-    HINTS = 1u << 7,       // WM_NORMAL_HINTS' gravity
+    PID = 1u << 6,         // the owning client's pid from X-Resource, and _NET_WM_PID
+    HINTS = 1u << 7,       // WM_NORMAL_HINTS: gravity and the sizes the client accepts
     ALL = (1u << 8) - 1,
   };
 
@@ -206,8 +287,10 @@ struct WindowFacts {
   std::optional<std::string> wm_name;  // as stored, in the encoding `wm_name_type` names
   Atom wm_name_type = 0;
   std::optional<std::string> wm_class;  // "instance\0class\0"
-  long pid = 0;
+  long pid = 0;          // what the server says of the client that made the window; 0 when it cannot say
+  long claimed_pid = 0;  // _NET_WM_PID: what the client says of itself
   int gravity = NorthWestGravity;
+  SizeHints size_hints;
 };
 
 struct X11Desktop::Impl {
@@ -215,10 +298,11 @@ struct X11Desktop::Impl {
   xcb_connection_t* xcb = nullptr;  // the same connection, for requests that need not wait in turn
   Window root = 0;
   int screen = 0;
+  bool has_client_ids = false;  // X-Resource 1.2 or later: the server tells a client's pid
 
   Atom net_client_list, net_wm_name, utf8_string, net_wm_pid, wm_state, net_wm_state, net_wm_state_hidden,
-      net_wm_state_max_vert, net_wm_state_max_horz, net_frame_extents, net_moveresize_window,
-      net_active_window, net_close_window, net_workarea, net_supporting_wm_check;
+      net_wm_state_max_vert, net_wm_state_max_horz, net_wm_state_fullscreen, net_frame_extents,
+      net_moveresize_window, net_active_window, net_close_window, net_workarea, net_supporting_wm_check;
 
   // The reading taken for the survey in progress (see begin_window_survey); empty outside one, and
   // dropped whenever we change a window ourselves.
@@ -277,6 +361,25 @@ struct X11Desktop::Impl {
     return values;
   }
 
+  // The pid of the local client that owns a window, from an X-Resource answer; 0 when the server cannot
+  // tell (a client connected over the network, or through a proxy).
+  long client_pid(xcb_res_query_client_ids_cookie_t cookie) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_res_query_client_ids_reply_t* reply = xcb_res_query_client_ids_reply(xcb, cookie, &error);
+    std::free(error);
+    if (reply == nullptr) return 0;
+    long pid = 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0 && pid == 0;
+         xcb_res_client_id_value_next(&it)) {
+      if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+          xcb_res_client_id_value_value_length(it.data) >= 1) {
+        pid = static_cast<long>(*xcb_res_client_id_value_value(it.data));
+      }
+    }
+    std::free(reply);
+    return pid;
+  }
+
   std::vector<WindowFacts> read_facts(const std::vector<Window>& windows, unsigned parts) {
     struct Cookies {
       xcb_get_window_attributes_cookie_t attributes{};
@@ -284,6 +387,7 @@ struct X11Desktop::Impl {
       xcb_translate_coordinates_cookie_t translate{};
       xcb_get_property_cookie_t extents{}, state{}, net_state{}, transient{}, net_name{}, name{}, klass{},
           pid{}, hints{};
+      xcb_res_query_client_ids_cookie_t client_ids{};
     };
     constexpr std::uint32_t LIST = 4096;      // longs: generous for any list property
     constexpr std::uint32_t TEXT = 1u << 14;  // longs: 64 KiB of text
@@ -307,7 +411,13 @@ struct X11Desktop::Impl {
         c.name = ask_property(w, XA_WM_NAME, AnyPropertyType, TEXT);
       }
       if (parts & WindowFacts::CLASS) c.klass = ask_property(w, XA_WM_CLASS, XA_STRING, TEXT);
-      if (parts & WindowFacts::PID) c.pid = ask_property(w, net_wm_pid, XA_CARDINAL, 1);
+      if (parts & WindowFacts::PID) {
+        c.pid = ask_property(w, net_wm_pid, XA_CARDINAL, 1);
+        if (has_client_ids) {
+          const xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+          c.client_ids = xcb_res_query_client_ids(xcb, 1, &spec);
+        }
+      }
       if (parts & WindowFacts::HINTS) c.hints = ask_property(w, XA_WM_NORMAL_HINTS, XA_WM_SIZE_HINTS, 18);
     }
 
@@ -372,12 +482,14 @@ struct X11Desktop::Impl {
       }
       if (parts & WindowFacts::PID) {
         const auto pid = longs_of(take_property(c.pid), XA_CARDINAL);
-        if (!pid.empty()) f.pid = pid[0];
+        if (!pid.empty()) f.claimed_pid = pid[0];
+        if (has_client_ids) f.pid = client_pid(c.client_ids);
       }
       if (parts & WindowFacts::HINTS) {
         // XSizeHints on the wire: flags first, win_gravity last of 18 items.
         const auto hints = longs_of(take_property(c.hints), XA_WM_SIZE_HINTS);
         if (hints.size() >= 18 && (hints[0] & PWinGravity) != 0) f.gravity = static_cast<int>(hints[17]);
+        f.size_hints = size_hints_from(hints);
       }
     }
     return out;
@@ -429,6 +541,7 @@ struct X11Desktop::Impl {
   bool maximized(const WindowFacts& f) const {
     return has_state(f, net_wm_state_max_vert) && has_state(f, net_wm_state_max_horz);
   }
+  bool fullscreen(const WindowFacts& f) const { return has_state(f, net_wm_state_fullscreen); }
   bool iconic(Window w) { return iconic(facts(w, WindowFacts::STATE)); }
 
   std::string title(const WindowFacts& f) {
@@ -481,11 +594,14 @@ struct X11Desktop::Impl {
     return met;
   }
 
-  // Nobody reads this connection's events but the waits above: they only say that something changed.
+  // Nobody reads this connection's events but the waits above: they only say that something changed,
+  // and whether the window manager has answered a configure request (see set_window_pos).
+  bool configure_seen = false;
   void discard_events() {
     while (XPending(dpy) > 0) {
       XEvent event;
       XNextEvent(dpy, &event);
+      if (event.type == ConfigureNotify) configure_seen = true;
     }
   }
 
@@ -542,12 +658,26 @@ std::unique_ptr<X11Desktop> X11Desktop::connect(const char* display_name) {
   impl->net_wm_state_hidden = impl->atom("_NET_WM_STATE_HIDDEN");
   impl->net_wm_state_max_vert = impl->atom("_NET_WM_STATE_MAXIMIZED_VERT");
   impl->net_wm_state_max_horz = impl->atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+  impl->net_wm_state_fullscreen = impl->atom("_NET_WM_STATE_FULLSCREEN");
   impl->net_frame_extents = impl->atom("_NET_FRAME_EXTENTS");
   impl->net_moveresize_window = impl->atom("_NET_MOVERESIZE_WINDOW");
   impl->net_active_window = impl->atom("_NET_ACTIVE_WINDOW");
   impl->net_close_window = impl->atom("_NET_CLOSE_WINDOW");
   impl->net_workarea = impl->atom("_NET_WORKAREA");
   impl->net_supporting_wm_check = impl->atom("_NET_SUPPORTING_WM_CHECK");
+  // Asking an extension the server lacks would close the connection: ask only where it is known.
+  if (impl->xcb != nullptr) {
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(impl->xcb, &xcb_res_id);
+    if (res != nullptr && res->present) {
+      xcb_res_query_version_reply_t* version =
+          xcb_res_query_version_reply(impl->xcb, xcb_res_query_version(impl->xcb, 1, 2), nullptr);
+      if (version != nullptr) {
+        impl->has_client_ids =
+            version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2);
+        std::free(version);
+      }
+    }
+  }
   // Without an EWMH window manager there is no client list to work from.
   if (impl->xcb == nullptr ||
       impl->long_property(impl->root, impl->net_supporting_wm_check, XA_WINDOW).empty()) {
@@ -605,21 +735,13 @@ std::optional<std::string> X11Desktop::class_name(WindowHandle window) {
 }
 
 std::optional<ProcessId> X11Desktop::window_process(WindowHandle window) {
-  if (const long pid = impl_->facts(window, WindowFacts::PID).pid; pid > 0)
-    return static_cast<ProcessId>(pid);
-  // Clients that do not set _NET_WM_PID: ask the server which process owns the connection.
-  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
-  long count = 0;
-  XResClientIdValue* ids = nullptr;
-  std::optional<ProcessId> out;
-  if (XResQueryClientIds(impl_->dpy, 1, &spec, &count, &ids) == Success) {
-    for (long i = 0; i < count && !out; ++i) {
-      const pid_t p = XResGetClientPid(&ids[i]);
-      if (p > 0) out = static_cast<ProcessId>(p);
-    }
-    XResClientIdsDestroy(count, ids);
-  }
-  return out;
+  // The server's answer first: a sandboxed application (Flatpak, Snap) puts the pid from its own
+  // namespace in _NET_WM_PID, which names some other process here or none. What a client says of itself
+  // is used only where the server cannot tell (a client connected over the network).
+  const WindowFacts f = impl_->facts(window, WindowFacts::PID);
+  if (f.pid > 0) return static_cast<ProcessId>(f.pid);
+  if (f.claimed_pid > 0) return static_cast<ProcessId>(f.claimed_pid);
+  return std::nullopt;
 }
 
 std::optional<Placement> X11Desktop::placement(WindowHandle window) {
@@ -627,13 +749,12 @@ std::optional<Placement> X11Desktop::placement(WindowHandle window) {
   if (!f.frame) return std::nullopt;
   Placement p;
   p.normal = *f.frame;
-  // The numbers Windows uses for the same states: 1 normal, 2 minimised, 3 maximised.
   if (impl_->iconic(f)) {
-    p.show_cmd = 2;
+    p.state = WindowState::minimized;
   } else if (impl_->maximized(f)) {
-    p.show_cmd = 3;
+    p.state = WindowState::maximized;
   } else {
-    p.show_cmd = 1;
+    p.state = WindowState::normal;
   }
   return p;
 }
@@ -656,6 +777,13 @@ std::optional<MonitorInfo> X11Desktop::monitor(WindowHandle) {
 }
 
 std::optional<int> X11Desktop::dpi(WindowHandle) { return std::nullopt; }
+
+std::vector<MonitorInfo> X11Desktop::monitors() {
+  // The screen as one monitor, with the work area the window manager publishes. (With several monitors
+  // the work area spans them all: a place in a gap between them still counts as on screen.)
+  if (auto one = monitor(0)) return {*one};
+  return {};
+}
 
 void X11Desktop::show_window(WindowHandle window, ShowCommand command) {
   impl_->forget_survey();
@@ -685,18 +813,21 @@ void X11Desktop::show_window(WindowHandle window, ShowCommand command) {
     case ShowCommand::show_normal: {
       const bool was_maximized = impl_->maximized(before);
       const bool was_iconic = impl_->iconic(before);
+      // A fullscreen window takes no place of its own until it leaves fullscreen.
+      const bool was_fullscreen = impl_->fullscreen(before);
       // Restoring a window that is already in its normal state changes nothing (and does not raise it).
-      if (command == ShowCommand::restore && !was_maximized && !was_iconic) return;
+      if (command == ShowCommand::restore && !was_maximized && !was_iconic && !was_fullscreen) return;
+      if (was_fullscreen) impl_->set_state(window, NET_WM_STATE_REMOVE, impl_->net_wm_state_fullscreen);
       if (was_maximized) {
         impl_->set_state(window, NET_WM_STATE_REMOVE, impl_->net_wm_state_max_vert,
                          impl_->net_wm_state_max_horz);
       }
       impl_->activate(window);  // de-iconifies, raises and focuses
       // Activating a window in its normal state changes neither state: nothing to wait for.
-      if (!was_maximized && !was_iconic) return;
+      if (!was_maximized && !was_iconic && !was_fullscreen) return;
       if (!impl_->wait_until(window, [&] {
             const WindowFacts f = state_now();
-            return !impl_->maximized(f) && !impl_->iconic(f);
+            return !impl_->maximized(f) && !impl_->iconic(f) && !impl_->fullscreen(f);
           })) {
         throw DesktopError("the window manager did not restore the window");
       }
@@ -718,28 +849,45 @@ void X11Desktop::set_window_pos(WindowHandle window, int x, int y, int width, in
   // Gravity 0 in the message: the window manager applies the window's own gravity, which is what the
   // position was computed for. (Sending an explicit gravity confuses some managers after a maximise.)
   const long flags = (1L << 8) | (1L << 9) | (1L << 10) | (1L << 11) | (SOURCE_PAGER << 12);
+  // Listen before asking, so the window manager's answer cannot slip by.
+  XSelectInput(impl_->dpy, window, StructureNotifyMask | PropertyChangeMask);
+  impl_->discard_events();
+  impl_->configure_seen = false;
   impl_->send_root_message(window, impl_->net_moveresize_window, flags, pos.x, pos.y, client_width,
                            client_height);
-  // Wait for the frame to arrive. A client with size increments (a terminal) settles on the nearest
-  // size it accepts: once the geometry has moved and then stopped changing short of the request, that is
-  // as close as it gets.
-  const std::optional<Rect> initial = f.frame;
-  std::optional<Rect> last = initial;
+  // The frame is in place once it is where asked, at the size asked or at one the client's hints allow
+  // (a terminal steps by character cells). Failing that, the window manager's answer ends the wait: a
+  // ConfigureNotify after the request, with the frame settled since, is all that will happen.
+  const auto in_place = [&](const Rect& now) {
+    const FrameExtents& ne = impl_->facts(window, WindowFacts::FRAME).extents;
+    return std::abs(now.left - frame.left) <= PLACE_SLACK && std::abs(now.top - frame.top) <= PLACE_SLACK &&
+           size_within_hints(f.size_hints, client_width, client_height,
+                             now.right - now.left - ne.left - ne.right,
+                             now.bottom - now.top - ne.top - ne.bottom, PLACE_SLACK);
+  };
+  std::optional<Rect> last = f.frame;
   auto since = Clock::now();
-  bool moved = false;
   impl_->wait_until(window, [&] {
     const auto now = impl_->facts(window, WindowFacts::FRAME).frame;
-    if (!now || *now == frame) return true;
+    if (!now || in_place(*now)) return true;
     if (now != last) {
-      moved = moved || now != initial;
       last = now;
       since = Clock::now();
     }
-    return moved && Clock::now() - since >= GEOMETRY_STABLE;
+    return impl_->configure_seen && Clock::now() - since >= GEOMETRY_STABLE;
   });
+  const auto now = impl_->facts(window, WindowFacts::FRAME).frame;
+  if (!now) throw DesktopError("the window no longer exists");
+  if (!in_place(*now)) {
+    const auto text = [](const Rect& r) {
+      return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+             std::to_string(r.left) + "+" + std::to_string(r.top);
+    };
+    throw DesktopError("the window manager left the window at " + text(*now) + " instead of " + text(frame));
+  }
 }
 
-bool X11Desktop::post_close(WindowHandle window) {
+bool X11Desktop::request_close(WindowHandle window) {
   impl_->forget_survey();
   if (!impl_->facts(window, WindowFacts::ATTRIBUTES).exists) return false;
   impl_->send_root_message(window, impl_->net_close_window, CurrentTime, SOURCE_PAGER);
@@ -761,30 +909,12 @@ std::optional<ProcessInfo> X11Desktop::process_info(ProcessId pid) {
 
 bool X11Desktop::process_exists(ProcessId pid) { return proc_process_alive("/proc", pid); }
 
-bool X11Desktop::terminate_process(ProcessId pid) {
+bool X11Desktop::terminate_process(ProcessId pid, Termination how) {
   if (pid == 0 || pid == static_cast<ProcessId>(getpid())) return false;
-  // Terminating is final on Windows, and callers look at the process list right after. A signal is
-  // delivered asynchronously, so wait for the process to go; one that ignores SIGTERM (it already
-  // ignored the polite close) is killed after a grace period.
-  const auto gone_within = [pid](std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (proc_process_alive("/proc", pid)) {
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(STATE_POLL);
-    }
-    return true;
-  };
-  if (kill(static_cast<pid_t>(pid), SIGTERM) != 0) return false;
-  if (gone_within(TERMINATE_GRACE)) return true;
-  if (kill(static_cast<pid_t>(pid), SIGKILL) != 0) return !proc_process_alive("/proc", pid);
-  return gone_within(TERMINATE_GRACE);
+  return kill(static_cast<pid_t>(pid), how == Termination::force ? SIGKILL : SIGTERM) == 0;
 }
 
 ProcessId X11Desktop::own_process_id() { return static_cast<ProcessId>(getpid()); }
-
-std::optional<std::string> X11Desktop::read_user_registry_string(const std::string&, const std::string&) {
-  return std::nullopt;  // no registry here
-}
 
 std::chrono::steady_clock::time_point X11Desktop::now() { return Clock::now(); }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "window_management/windows/desktop_seam.h"
+#include "window_management/desktop/desktop_seam.h"
 
 namespace lumetto::desktop {
 
@@ -31,9 +31,34 @@ struct ClientPosition {
 ClientPosition client_position_for_frame(int gravity, const Rect& frame, const FrameExtents& extents,
                                          int client_width, int client_height);
 
+// What WM_NORMAL_HINTS says about the sizes a client accepts (ICCCM): 0 for a bound it does not set.
+struct SizeHints {
+  int min_width = 0;
+  int min_height = 0;
+  int max_width = 0;
+  int max_height = 0;
+  int base_width = 0;
+  int base_height = 0;
+  int width_inc = 1;
+  int height_inc = 1;
+  // Bounds of width / height as fractions (a video player keeps its picture's shape); 0 where unset.
+  int min_aspect_x = 0;
+  int min_aspect_y = 0;
+  int max_aspect_x = 0;
+  int max_aspect_y = 0;
+};
+// Reads the hints from the property's 32-bit items (flags first, as on the wire).
+SizeHints size_hints_from(const std::vector<long>& items);
+// Whether a client that was asked for one size and took another did what its hints allow: the size
+// asked for (within `slack` px), or one of the nearest sizes its steps allow (a terminal's character
+// cells), or the bound it may not pass, or a size that keeps the shape its aspect bounds ask for with
+// one side as asked.
+bool size_within_hints(const SizeHints& hints, int asked_width, int asked_height, int width, int height,
+                       int slack);
+
 // Process name and path as /proc tells them: the executable's file name and full path from the "exe"
 // link, or the "comm" name with an empty path where the link cannot be read (another user's process,
-// a kernel thread). `proc_root` is "/proc" except in tests.
+// a kernel thread); and the parent from "stat". `proc_root` is "/proc" except in tests.
 std::optional<ProcessInfo> read_proc_process(const std::string& proc_root, ProcessId pid);
 std::vector<ProcessInfo> read_proc_processes(const std::string& proc_root);
 // True while the process exists and is not a zombie.
@@ -56,19 +81,21 @@ class X11Desktop final : public DesktopSeam {
   std::optional<Rect> window_rect(WindowHandle window) override;
   std::optional<MonitorInfo> monitor(WindowHandle window) override;
   std::optional<int> dpi(WindowHandle window) override;
+  std::vector<MonitorInfo> monitors() override;
+  // The window manager keeps a maximised window's normal size to itself.
+  bool knows_normal_rect_of_maximized() override { return false; }
 
   void show_window(WindowHandle window, ShowCommand command) override;
+  // Waits for the window manager's answer, and throws DesktopError when the frame did not arrive where
+  // asked (allowing for the sizes the client's hints allow).
   void set_window_pos(WindowHandle window, int x, int y, int width, int height) override;
-  bool post_close(WindowHandle window) override;
+  bool request_close(WindowHandle window) override;
 
   std::vector<ProcessInfo> processes() override;
   std::optional<ProcessInfo> process_info(ProcessId pid) override;
   bool process_exists(ProcessId pid) override;
-  bool terminate_process(ProcessId pid) override;
+  bool terminate_process(ProcessId pid, Termination how) override;
   ProcessId own_process_id() override;
-
-  std::optional<std::string> read_user_registry_string(const std::string& key,
-                                                       const std::string& value_name) override;
 
   std::chrono::steady_clock::time_point now() override;
   void sleep_for(std::chrono::milliseconds duration) override;
