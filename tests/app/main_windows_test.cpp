@@ -12,11 +12,11 @@
 #include <functional>
 #include <memory>
 
-#include "support/fake_audio_output.h"
 #include "core/commands.h"
-#include "core/database/store_fixture.h"
 #include "core/database/store.h"
+#include "core/database/store_fixture.h"
 #include "core/preferences.h"
+#include "support/fake_audio_output.h"
 #include "support/fake_prompts.h"
 #include "support/local_http_server.h"
 #include "support/test_environment.h"
@@ -127,7 +127,10 @@ TEST_F(MainWindows, AReadOnlyLibrarySaysSoOnceTheWindowShows) {
     Store read_only(path.string());
     ASSERT_TRUE(read_only.is_read_only());
     LocalHttpServer server(LocalHttpServer::reply(404, ""));
-    const std::unique_ptr<PracticeWindow> window = show_main_windows(read_only, options(server.url()));
+    // An empty library: the library window is the one on screen, and the notice is said over it.
+    const lumetto::MainWindows windows = show_main_windows(read_only, options(server.url()));
+    QWidget* window = windows.first;
+    ASSERT_EQ(window, windows.library.get());
     const auto notice = [&]() -> const FakePrompts::Shown* {
       for (const auto& shown : prompts.messages)
         if (shown.title == QStringLiteral("Read-Only Library")) return &shown;
@@ -137,10 +140,11 @@ TEST_F(MainWindows, AReadOnlyLibrarySaysSoOnceTheWindowShows) {
     EXPECT_EQ(notice()->text, QString::fromStdString("The library " + path.string() +
                                                      " is read-only: changes cannot be saved."));
     EXPECT_EQ(notice()->icon, Prompts::Icon::Warning);
-    EXPECT_EQ(notice()->parent, window.get());
+    EXPECT_EQ(notice()->parent, window);
     EXPECT_TRUE(window->isVisible());
   }
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(path,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

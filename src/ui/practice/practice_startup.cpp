@@ -10,6 +10,7 @@
 #include "core/version.h"
 #include "ui/library/library_window.h"
 #include "ui/practice/practice_window.h"
+#include "ui/prompts.h"
 #include "ui/update_notice.h"
 
 namespace lumetto {
@@ -45,8 +46,10 @@ MainWindows show_main_windows(Store& store, const MainWindowOptions& options) {
   // A library that cannot be written is still opened for reading, but the musician must know before
   // the first edit is lost. Said once the event loop runs, so the first window is on screen behind it.
   if (store.is_read_only()) {
-    PracticeWindow* window = windows.practice.get();
-    QTimer::singleShot(0, window, [window] { window->_warn_library_read_only(); });
+    QWidget* shown = windows.first;
+    const QString notice = QString::fromStdString(read_only_library_notice(store.db_path()));
+    QTimer::singleShot(
+        0, shown, [shown, notice] { prompts().warning(shown, QStringLiteral("Read-Only Library"), notice); });
   }
 
   // A precise timer: the check must not start before the window had its three seconds. Its parent is
