@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -161,6 +162,17 @@ QWidget* build_dialog_header(const QString& title, const QString& subtitle, QWid
     layout->addWidget(subtitle_label);
   }
   return header;
+}
+
+QToolBar* add_main_toolbar(QMainWindow* window) {
+  auto* toolbar = new QToolBar(QStringLiteral("Main"), window);
+  toolbar->setObjectName(QStringLiteral("MainToolbar"));
+  toolbar->setMovable(true);
+  toolbar->setFloatable(false);
+  toolbar->setIconSize(QSize(16, 16));
+  toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  window->addToolBar(toolbar);
+  return toolbar;
 }
 
 }  // namespace lumetto

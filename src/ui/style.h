@@ -8,6 +8,7 @@
 
 class QApplication;
 class QLayout;
+class QMainWindow;
 class QToolBar;
 class QWidget;
 
@@ -33,6 +34,8 @@ void apply_standard_margins(QLayout* layout, int margin = 12, int spacing = 8);
 
 // Appends an expanding empty widget to a tool bar so that actions added later sit at its right end.
 QWidget* add_toolbar_spacer(QToolBar* toolbar);
+// The main windows' tool bar, "MainToolbar": movable, not floatable, 16 px icons, text-only buttons.
+QToolBar* add_main_toolbar(QMainWindow* window);
 
 // The available area (taskbar and dock excluded) of the widget's screen; else its parent's; else the
 // primary screen's. Empty when there is no screen at all.

@@ -113,13 +113,7 @@ LibraryWindow::~LibraryWindow() = default;
 // Building
 
 void LibraryWindow::_build_toolbar() {
-  toolbar = new QToolBar(QStringLiteral("Main"), this);
-  toolbar->setObjectName(QStringLiteral("MainToolbar"));
-  toolbar->setMovable(true);
-  toolbar->setFloatable(false);
-  toolbar->setIconSize(QSize(16, 16));
-  toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  addToolBar(toolbar);
+  toolbar = add_main_toolbar(this);
 
   add_files_action = toolbar->addAction(QStringLiteral("Add Files"));
   add_url_action = toolbar->addAction(QStringLiteral("Add URL"));

@@ -123,13 +123,7 @@ void PracticeWindow::_build_menus() {
 }
 
 void PracticeWindow::_build_toolbar() {
-  toolbar = new QToolBar(QStringLiteral("Main"), this);
-  toolbar->setObjectName(QStringLiteral("MainToolbar"));
-  toolbar->setMovable(true);
-  toolbar->setFloatable(false);
-  toolbar->setIconSize(QSize(16, 16));
-  toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  addToolBar(toolbar);
+  toolbar = add_main_toolbar(this);
 
   start_practice_action =
       toolbar->addAction(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Start Practice"));
