@@ -27,6 +27,7 @@
 #include "ui/library/library_window.h"
 #include "ui/practice/practice_test_support.h"
 #include "ui/practice/practice_window.h"
+#include "support/app_style.h"
 #include "ui/style.h"
 
 namespace lumetto::testing {
@@ -34,11 +35,7 @@ namespace lumetto::testing {
 class LibraryWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool styled = false;
-    if (!styled) {
-      apply_app_style(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-      styled = true;
-    }
+    apply_app_style_once();
     prefs::open(prefs::group::LIBRARY_WINDOW)->clear();
     prefs::open(prefs::group::PRACTICE_WINDOW)->clear();
   }

@@ -22,6 +22,7 @@
 #include "support/sqlite_peek.h"
 #include "support/test_environment.h"
 #include "ui/practice/practice_window.h"
+#include "support/app_style.h"
 #include "ui/style.h"
 #include "window_management/manager.h"
 #include "window_management/support/fake_commands.h"
@@ -76,11 +77,7 @@ class RecordingWindowManager : public WindowManager {
 class PracticeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool styled = false;
-    if (!styled) {
-      apply_app_style(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-      styled = true;
-    }
+    apply_app_style_once();
     // Every test starts from a fresh preferences group.
     prefs::open(prefs::group::PRACTICE_WINDOW)->clear();
     etude = add_file("Etude.pdf");

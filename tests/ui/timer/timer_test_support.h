@@ -21,6 +21,7 @@
 #include "core/preferences.h"
 #include "support/fake_audio_output.h"
 #include "support/test_environment.h"
+#include "support/app_style.h"
 #include "ui/style.h"
 #include "ui/timer/clickable_label.h"
 #include "ui/timer/timer_dialog.h"
@@ -101,11 +102,7 @@ struct TestLibrary {
 class TimerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool styled = false;
-    if (!styled) {
-      apply_app_style(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-      styled = true;
-    }
+    apply_app_style_once();
     prefs::remove(prefs::metronome_volume);
     prefs::remove(prefs::compact_spacebar_mode);
     resource_dir = make_temp_dir("resources");
