@@ -84,14 +84,14 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   // Re-reads the shown playlist (nothing without one) and selects the current entry again.
   void refresh_current_playlist();
   // Shows a playlist. With `preserve_selection` the selected entry stays selected if it is still there.
-  void _load_playlist(std::int64_t playlist_id, bool preserve_selection = false);
+  void _load_playlist(std::int64_t playlist_id, bool preserve_selection = false) override;
   // After files were added: how many extensions are new to `app_mapping`, and which of them have no
   // application (neither found by the scan nor locked by the user).
   std::pair<int, std::set<std::string>> rescan_for_new_file_types();
   // Moves the selection `offset` rows (no wrap-around); returns once the selection took effect.
-  void navigate_playlist_relative(int offset);
+  void navigate_playlist_relative(int offset) override;
   // Name of the entry `offset` rows from the current one, or absent.
-  std::optional<QString> get_playlist_item_name(int offset) const;
+  std::optional<QString> get_playlist_item_name(int offset) const override;
   // Fills `app_mapping` from the library scan unless that has been done. The scan reads every asset
   // and asks the desktop about each file type, so it runs right after the window's first picture
   // rather than delaying it; whatever needs the map before then (or while the window is hidden) calls
