@@ -10,6 +10,8 @@ PACKAGES=(
   # Qt 6: Core/Gui/Widgets/Network/Test live in qt6-base-dev; the platform plugins
   # (xcb, offscreen) in qt6-qpa-plugins; QSoundEffect in Multimedia
   qt6-base-dev qt6-qpa-plugins qt6-multimedia-dev libgl-dev
+  # the build renders the application icon from its SVG drawing
+  qt6-svg-dev
   # storage, audio, JSON, logging
   libsqlite3-dev sqlite3 portaudio19-dev nlohmann-json3-dev libspdlog-dev
   # Windows backend: MinGW-w64 cross compiler, and Wine to run the Win32 tests for real
@@ -25,6 +27,9 @@ PACKAGES=(
   # the programs musicians use that the X11 window tests run for real: a score reader (mupdf,
   # started through a wrapper script) and a video player (mpv)
   mupdf mpv
+  # packaging: the .deb (dpkg-shlibdeps for its dependencies) and the checks of the desktop entry
+  # and the AppStream metainfo
+  dpkg-dev desktop-file-utils appstream
   # audio server with a null sink for the metronome's device test
   pulseaudio pulseaudio-utils libasound2-plugins
 )

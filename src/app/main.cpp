@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/build_config.h"
 #include "core/command_line.h"
 #include "core/data_dir.h"
 #include "core/database/store.h"
@@ -22,6 +24,7 @@
 #include "ui/library/library_window.h"
 #include "ui/practice/practice_startup.h"
 #include "ui/practice/practice_window.h"
+#include "ui/resource_files.h"
 #include "ui/style.h"
 #include "window_management/manager.h"
 
@@ -30,26 +33,20 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lumetto;
 
+// The program's own icon on its windows and in the task bar. On Linux the desktop's icon theme has it
+// once Lumetto is installed (under the same name as its desktop entry, which also ties the windows
+// to that entry); a build tree falls back to the picture beside the executable.
+void set_app_icon(QApplication& app) {
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(build_config::APP_ID));
 #ifdef _WIN32
-// The folder that holds the program's own resource files (alarm sound, icon): beside the executable,
-// or, for a build tree, its resources folder.
-QString resource_dir() {
-  const QString exe_dir = QCoreApplication::applicationDirPath();
-  for (const QString& candidate : {exe_dir, exe_dir + "/../resources", exe_dir + "/../share/lumetto"}) {
-    if (QFileInfo::exists(candidate + "/alarm.wav") || QFileInfo::exists(candidate + "/LMT_icon.ico")) {
-      return QDir::cleanPath(candidate);
-    }
-  }
-  return exe_dir;
-}
-#endif
-
-void set_windows_icon(QApplication& app) {
-#ifdef _WIN32
-  const QString icon = resource_dir() + "/LMT_icon.ico";
-  if (QFileInfo::exists(icon)) app.setWindowIcon(QIcon(icon));
+  const QString icon = find_resource_file(QStringLiteral("LMT_icon.ico"));
+  if (!icon.isEmpty()) app.setWindowIcon(QIcon(icon));
+#elif defined(__APPLE__)
+  (void)app;  // the bundle's icon stays in force
 #else
-  (void)app;  // elsewhere the bundle's or desktop entry's icon stays in force
+  const QString picture = find_resource_file(QStringLiteral("lumetto.png"));
+  app.setWindowIcon(QIcon::fromTheme(QString::fromUtf8(build_config::APP_ID),
+                                     picture.isEmpty() ? QIcon() : QIcon(picture)));
 #endif
 }
 
@@ -67,7 +64,10 @@ long resident_kib() {
 }
 
 void report_ready() {
-  std::printf("LUMETTO_READY rss_kib=%ld\n", resident_kib());
+  // Where the alarm sound was found tells an installed program's check that the resources came along.
+  const QString alarm = find_resource_file(QStringLiteral("alarm.wav"));
+  std::printf("LUMETTO_READY rss_kib=%ld alarm=%s\n", resident_kib(),
+              alarm.isEmpty() ? "none" : QDir::toNativeSeparators(alarm).toLocal8Bit().constData());
   std::fflush(stdout);
 }
 
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Lumetto");
-  set_windows_icon(app);
+  set_app_icon(app);
   apply_app_style(app);
 
   // Other applications' windows go out of the way before any of ours shows. A failure is reported by

@@ -2,10 +2,13 @@
 
 #include "core/logging.h"
 #include "ui/check_mark.h"
+#include "ui/resource_files.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -17,8 +20,6 @@
 #include <QSizePolicy>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QFileInfo>
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -36,8 +37,9 @@ constexpr const char* STYLE_SHEET_RESOURCE = ":/style/lumetto.qss";
 // The check mark images: the ones the build put beside the executable, else drawn once per run into a
 // private folder.
 QString write_check_mark_images() {
-  const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/check.png");
-  if (QFileInfo::exists(shipped) && QFileInfo::exists(QCoreApplication::applicationDirPath() + "/check@2x.png")) {
+  const QString shipped = find_resource_file(QStringLiteral("check.png"));
+  if (!shipped.isEmpty() &&
+      QFileInfo::exists(QFileInfo(shipped).dir().filePath(QStringLiteral("check@2x.png")))) {
     return shipped;
   }
   static std::unique_ptr<QTemporaryDir> folder;

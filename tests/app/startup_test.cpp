@@ -91,6 +91,8 @@ TEST_F(StartupTest, DefaultDatabaseLivesInTheDataDirectory) {
   const fs::path db = data_dir() / "library.sqlite3";
   EXPECT_NE(r.out.find("[LMT] Using default database: " + db.string() + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("LUMETTO_READY"), std::string::npos);
+  // A program run from the build tree finds the resources the build made beside it.
+  EXPECT_NE(r.out.find("alarm=" LUMETTO_BINARY_DIR "/bin/alarm.wav"), std::string::npos) << r.out;
   EXPECT_TRUE(fs::exists(db));
   const std::string log = read_file(data_dir() / "app.log");
   EXPECT_NE(log.find("root INFO Logging initialised. Log file: " + (data_dir() / "app.log").string()),

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "ui/resource_files.h"
+
 namespace lumetto {
 
 namespace {
@@ -17,18 +19,9 @@ QString& resource_dir_override() {
 void set_timer_resource_dir(const QString& dir) { resource_dir_override() = dir; }
 
 QString find_timer_resource(const QString& file_name) {
-  QStringList folders;
-  if (!resource_dir_override().isEmpty()) {
-    folders << resource_dir_override();
-  } else {
-    const QString app_dir = QCoreApplication::applicationDirPath();
-    folders << app_dir << QDir(app_dir).filePath(QStringLiteral("../../bin"));
-  }
-  for (const QString& folder : folders) {
-    const QFileInfo candidate(QDir(folder), file_name);
-    if (candidate.isFile()) return QDir::cleanPath(candidate.absoluteFilePath());
-  }
-  return {};
+  if (resource_dir_override().isEmpty()) return find_resource_file(file_name);
+  const QFileInfo candidate(QDir(resource_dir_override()), file_name);
+  return candidate.isFile() ? QDir::cleanPath(candidate.absoluteFilePath()) : QString();
 }
 
 }  // namespace lumetto

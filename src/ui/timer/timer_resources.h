@@ -11,8 +11,8 @@ inline constexpr const char* ALARM_FILE_NAME = "alarm.wav";
 // to the normal places).
 void set_timer_resource_dir(const QString& dir);
 
-// The full path of a resource file, or empty when it is nowhere to be found. Looks beside the
-// executable, then in <build>/bin as seen from a test program in <build>/tests/bin.
+// The full path of a resource file, or empty when it is nowhere to be found. Looks where
+// find_resource_file does, unless a folder was set.
 QString find_timer_resource(const QString& file_name);
 
 }  // namespace lumetto
