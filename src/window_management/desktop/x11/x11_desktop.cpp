@@ -966,6 +966,12 @@ bool X11Desktop::iconify_all_other_windows() {
   return !asked.empty();
 }
 
+std::optional<WindowHandle> X11Desktop::active_window() {
+  const auto active = impl_->long_property(impl_->root, impl_->net_active_window, XA_WINDOW);
+  if (active.empty() || active.front() == 0) return std::nullopt;
+  return static_cast<WindowHandle>(static_cast<unsigned long>(active.front()));
+}
+
 FrameExtents X11Desktop::frame_extents(WindowHandle window) {
   return impl_->facts(window, WindowFacts::FRAME).extents;
 }

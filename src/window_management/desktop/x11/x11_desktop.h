@@ -113,6 +113,9 @@ class X11Desktop final : public DesktopSeam {
   // Iconifies every managed window that does not belong to this process. False when none could be.
   bool iconify_all_other_windows();
 
+  // The window the window manager has made active (_NET_ACTIVE_WINDOW); absent when none.
+  std::optional<WindowHandle> active_window();
+
   // Frame extents as the window manager last published them.
   FrameExtents frame_extents(WindowHandle window);
 
