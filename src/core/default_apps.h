@@ -84,7 +84,8 @@ class WindowsShell {
  public:
   virtual ~WindowsShell() = default;
   // A string value of a registry key; `value_name` "" reads the key's default value. Absent when the key
-  // cannot be opened or the value is missing or not a string.
+  // cannot be opened or the value is missing or not a string. An expandable string comes back with its
+  // environment variables put in.
   virtual std::optional<std::string> read_registry_string(RegistryRoot root, const std::string& key,
                                                           const std::string& value_name) = 0;
   virtual std::optional<std::string> environment_variable(const std::string& name) = 0;

@@ -123,11 +123,20 @@ std::optional<std::string> win32_read_registry_string(RegistryRoot root, const s
   }
   std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
   bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-  if (RegGetValueW(root_key(root), wide_key.c_str(), value, flags, nullptr, buffer.data(), &bytes) !=
+  DWORD type = REG_NONE;
+  if (RegGetValueW(root_key(root), wide_key.c_str(), value, flags, &type, buffer.data(), &bytes) !=
       ERROR_SUCCESS) {
     return std::nullopt;
   }
-  return win32_utf8(std::wstring_view(buffer.data()));
+  if (type != REG_EXPAND_SZ) return win32_utf8(std::wstring_view(buffer.data()));
+  // An expandable value means what it says once its variables are put in: Windows registers many of its
+  // own programs that way ("%SystemRoot%\system32\NOTEPAD.EXE %1"). Names of no variable, "%1" among
+  // them, stay as written.
+  const DWORD needed = ExpandEnvironmentStringsW(buffer.data(), nullptr, 0);
+  if (needed == 0) return std::nullopt;
+  std::vector<wchar_t> expanded(needed + 1, L'\0');
+  if (ExpandEnvironmentStringsW(buffer.data(), expanded.data(), needed + 1) == 0) return std::nullopt;
+  return win32_utf8(std::wstring_view(expanded.data()));
 }
 
 std::wstring win32_wide(std::string_view utf8) {

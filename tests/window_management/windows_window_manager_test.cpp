@@ -4,6 +4,9 @@
 
 #include <map>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include "core/logging.h"
 #include "window_management/support/fake_commands.h"
 #include "window_management/support/fake_desktop.h"
 
@@ -169,7 +172,7 @@ TEST_F(WindowsManagerTest, IsAppRunningUsesBothAliasTables) {
   desk.add_process("notepad++.exe");
   const std::pair<const char*, bool> cases[] = {
       {"AcroRd32.exe", true}, {"acrord32", true},          {" Adobe Acrobat Reader ", true},
-      {"scalc", true},        {"notepad.exe", true},       {"vlc.exe", false},
+      {"scalc", true},        {"notepad.exe", false},      {"vlc.exe", false},
       {"Acrobat", true},      {"adobe acrobat dc", false}, {"", false},
   };
   for (const auto& [name, running] : cases) EXPECT_EQ(wm.is_app_running(name), running) << name;
@@ -431,6 +434,29 @@ TEST_F(WindowsManagerTest, ARefusedPlacementIsCountedAndTheRestGoOn) {
   EXPECT_EQ(rect_of(fine), (Rect{1, 1, 101, 101}));
 }
 
+// An entry without a window is said once, in the debug log of the full restore; the pass over moved
+// windows that follows it says nothing more.
+TEST_F(WindowsManagerTest, OnlyTheFullRestoreLogsAnEntryWithoutAWindow) {
+  const auto logger = log::get(log::WINDOWS_WM_LOGGER);
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+  sink->set_pattern("%l %v");
+  logger->sinks().push_back(sink);
+  const auto level = logger->level();
+  logger->set_level(spdlog::level::debug);
+  const Json entries = layout({saved({{"app", "vlc.exe"}, {"title", "Backing track"}}),
+                               saved({{"app", ""}, {"process_name", ""}, {"title", "Sketch"}})});
+  wm.restore_snapshot(entries, true, {});
+  const auto after_full = sink->last_formatted();
+  wm.restore_moved_windows(entries, 20, true, {});
+  const auto after_moved = sink->last_formatted();
+  logger->sinks().pop_back();
+  logger->set_level(level);
+  EXPECT_EQ(after_full,
+            (std::vector<std::string>{"debug restore_snapshot: no match for 'Backing track' (vlc.exe)\n",
+                                      "debug restore_snapshot: no match for 'Sketch' (?)\n"}));
+  EXPECT_EQ(after_moved, after_full);
+}
+
 TEST_F(WindowsManagerTest, OnlyWindowsThatDriftedBeyondTheToleranceAreMoved) {
   const auto pid = desk.add_process("app.exe");
   const auto hwnd = desk.add_window(pid, "Main", "W", {100, 100, 600, 500});
@@ -626,6 +652,95 @@ TEST_F(WindowsManagerTest, EndingAStubbornProcessNeverBlocksTheInterface) {
   EXPECT_LE(desk.elapsed_ms(), 2100);
 }
 
+// A program holding unsaved work answers the polite close with "save changes?". It is never ended, however
+// long the question waits: its question is brought to the front, it is reported still running, and the
+// clean-up goes on at once. A program beside it that neither ends nor asks is ended as before.
+TEST_F(WindowsManagerTest, AProgramThatAsksBeforeClosingIsNeverEnded) {
+  using Question = FakeDesktop::Question;
+  struct Case {
+    Question question;
+    int asks_after_ms;
+    bool raises_the_closed_window;  // else the dialog that appeared
+    const char* why;
+  };
+  const Case cases[] = {
+      {Question::owned_dialog, 0, false, "a message box owned by the window asked to close"},
+      {Question::owned_dialog, 3000, false, "the question comes late, still within the time-out"},
+      {Question::disabled_behind, 200, true, "the window disabled behind a dialog that names no owner"},
+      {Question::modal_dialog, 100, false, "a modal dialog of the program (X11)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    FakeDesktop d;
+    WindowsWindowManager manager(d, [&d](std::chrono::milliseconds pause) { d.advance(pause); });
+    const auto notes = d.add_process("notepad.exe");
+    d.process(notes).exits_on_close = false;
+    d.process(notes).asks_on_close = c.question;
+    d.process(notes).asks_after_ms = c.asks_after_ms;
+    const auto main = d.add_window(notes, "lesson notes.txt - Notepad", "Notepad");
+    const auto stuck = d.add_process("Transcribe.exe");
+    d.process(stuck).exits_on_close = false;
+    const auto stuck_main = d.add_window(stuck, "Lesson - Transcribe!");
+    // A window it had open already (a search box) asks nothing.
+    d.window(d.add_window(stuck, "Find", "#32770")).owner = stuck_main;
+
+    const CleanupResult result = manager.cleanup_previous_item({"notepad.exe", "Transcribe.exe"}, 5.0);
+    EXPECT_EQ(d.terminated, std::vector<FakeDesktop::Pid>{stuck});
+    EXPECT_TRUE(d.process(notes).alive);
+    EXPECT_EQ(result.still_running, std::vector<std::string>{"notepad.exe"});
+    EXPECT_EQ(result.closed, std::vector<std::string>{"Transcribe.exe"});
+    ASSERT_EQ(d.dialogs.size(), 1u);
+    const FakeDesktop::Handle asked = c.raises_the_closed_window ? main : d.dialogs[0];
+    std::vector<FakeDesktop::Handle> raised;
+    for (const auto& op : d.ops) {
+      if (op.what == "front") raised.push_back(op.hwnd);
+    }
+    EXPECT_EQ(raised, std::vector<FakeDesktop::Handle>{asked});
+    // Notepad's wait ended when it asked; only Transcribe had the whole time-out and its grace.
+    EXPECT_LE(d.elapsed_ms(), c.asks_after_ms + 100 + 5000 + 1000);
+    EXPECT_GE(d.elapsed_ms(), 5000);
+  }
+}
+
+// Names that share a process-name key are different programs: closing, ending and the running test take
+// the program itself (its file name, any case on Windows, with or without ".exe"), never a look-alike.
+TEST_F(WindowsManagerTest, ALookAlikeNameNeverClosesAnotherProgram) {
+  const auto notes = desk.add_process("notepad.exe", "C:\\Windows\\notepad.exe");
+  desk.process(notes).exits_on_close = false;
+  const auto window = desk.add_window(notes, "lesson notes.txt - Notepad", "Notepad");
+
+  const CleanupResult result = wm.cleanup_previous_item({"notepad++.exe", "Notepad++"}, 2.0);
+  EXPECT_TRUE(desk.ops_on(window).empty());
+  EXPECT_TRUE(desk.terminated.empty());
+  EXPECT_TRUE(desk.process(notes).alive);
+  EXPECT_EQ(result.closed, (std::vector<std::string>{"notepad++.exe", "Notepad++"}));
+  wm.close_apps({"notepad++.exe", "notepad++"});
+  EXPECT_TRUE(desk.ops_on(window).empty());
+
+  const std::pair<const char*, bool> cases[] = {
+      {"notepad++", false},  {"notepad++.exe", false},           {"notepad", true},
+      {"NOTEPAD.EXE", true}, {"C:\\Windows\\notepad.exe", true}, {"note pad", false},
+  };
+  for (const auto& [name, running] : cases) EXPECT_EQ(wm.is_app_running(name), running) << name;
+
+  // The program itself is still closed, under any case of its name.
+  EXPECT_EQ(wm.cleanup_previous_item({"NotePad.exe"}, 1.0).closed, std::vector<std::string>{"NotePad.exe"});
+  EXPECT_FALSE(desk.process(notes).alive);
+}
+
+// Where file names are case-sensitive (Linux), another case is another program.
+TEST_F(WindowsManagerTest, NamesKeepTheirCaseWhereTheSystemDoes) {
+  desk.names_ignore_case = false;
+  const auto player = desk.add_process("mpv", "/usr/bin/mpv");
+  const auto window = desk.add_window(player, "take 2.ogg - mpv", "mpv.mpv");
+  EXPECT_TRUE(wm.is_app_running("mpv"));
+  EXPECT_FALSE(wm.is_app_running("MPV"));
+  wm.close_apps({"MPV"});
+  EXPECT_TRUE(desk.ops_on(window).empty());
+  wm.close_apps({"mpv"});
+  EXPECT_EQ(desk.ops_on(window).size(), 1u);
+}
+
 // The configured name runs as another program: a wrapper script "scorepad" that started "score-x11".
 // What the launcher started, and what the identity search found, stand for "scorepad" from then on.
 TEST_F(WindowsManagerTest, ALaunchedApplicationIsFoundUnderItsConfiguredName) {
@@ -697,8 +812,10 @@ TEST_F(WindowsManagerTest, CloseAppsAsksWithoutWaitingAndSkipsBrowsers) {
   desk.window(desk.add_window(app, "")).owned = true;
   const auto browser = desk.add_process("MSEdge.exe");
   desk.add_window(browser, "Edge");
-  wm.close_apps({"notepad.exe", "msedge", "vlc.exe"});
+  const auto look_alike = desk.add_window(desk.add_process("notepad.exe"), "b.txt");
+  wm.close_apps({"notepad++.exe", "msedge", "vlc.exe"});
   ASSERT_EQ(desk.ops.size(), 2u);
+  EXPECT_TRUE(desk.ops_on(look_alike).empty());
   for (const auto& op : desk.ops) EXPECT_EQ(op.what, "close");
   EXPECT_TRUE(desk.terminated.empty());
   EXPECT_EQ(desk.elapsed_ms(), 0);

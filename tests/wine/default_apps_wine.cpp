@@ -92,12 +92,27 @@ class WineDefaultApps : public ::testing::Test {
         {"HKCR\\.lmtf", "", "Lumetto.Expandable"},
         {"HKCR\\Lumetto.Expandable\\shell\\open\\command", "", "\"%SystemRoot%\\notepad.exe\" \"%1\"",
          "REG_EXPAND_SZ"},
+        // The form Windows registers its own programs in: expandable, unquoted, variables to put in.
+        {"HKCR\\.lmth", "", "Lumetto.SystemForm"},
+        {"HKCR\\Lumetto.SystemForm\\shell\\open\\command", "", "%SystemRoot%\\system32\\NOTEPAD.EXE %1",
+         "REG_EXPAND_SZ"},
+        {"HKCR\\.lmti", "", "Lumetto.ProgramFiles"},
+        {"HKCR\\Lumetto.ProgramFiles\\shell\\open\\command", "",
+         "\"%ProgramFiles%\\Windows NT\\Accessories\\WORDPAD.EXE\" \"%1\"", "REG_EXPAND_SZ"},
+        // Expanded, still no program path: a blank in an unquoted path, a variable nobody set.
+        {"HKCR\\.lmtj", "", "Lumetto.UnquotedBlank"},
+        {"HKCR\\Lumetto.UnquotedBlank\\shell\\open\\command", "",
+         "%ProgramFiles%\\Windows NT\\Accessories\\wordpad.exe %1", "REG_EXPAND_SZ"},
+        {"HKCR\\.lmtk", "", "Lumetto.Unset"},
+        {"HKCR\\Lumetto.Unset\\shell\\open\\command", "", "%LumettoNoSuchFolder%\\notepad.exe %1",
+         "REG_EXPAND_SZ"},
         // A type whose only action is "play", named as its default: there is no "open" to ask for.
         {"HKCR\\.lmtg", "", "Lumetto.Player"},
         {"HKCR\\Lumetto.Player\\shell", "", "play"},
         {"HKCR\\Lumetto.Player\\shell\\play\\command", "", "\"" + target + "\" --via-default-verb \"%1\""},
     };
-    for (const char* extension : {".lmta", ".lmtb", ".lmtc", ".lmtd", ".lmte", ".lmtf", ".lmtg", ".lmtz"}) {
+    for (const char* extension : {".lmta", ".lmtb", ".lmtc", ".lmtd", ".lmte", ".lmtf", ".lmtg", ".lmth",
+                                  ".lmti", ".lmtj", ".lmtk", ".lmtz"}) {
       reg_delete(std::string("HKCR\\") + extension);
       reg_delete(USER_CHOICE + extension);
     }
@@ -119,6 +134,10 @@ TEST_F(WineDefaultApps, RegisteredOpenCommandGivesTheExecutableFileName) {
       {".lmtd", "notepad.exe", "an unquoted path ends at the first blank"},
       {".lmte", std::nullopt, "the registered program does not exist"},
       {".lmtf", "notepad.exe", "an expandable string value"},
+      {".lmth", "NOTEPAD.EXE", "expandable and unquoted, as Windows registers its own programs"},
+      {".lmti", "WORDPAD.EXE", "expandable, quoted, under %ProgramFiles%"},
+      {".lmtj", std::nullopt, "expandable, but the unquoted path ends at its first blank"},
+      {".lmtk", std::nullopt, "expandable, but the variable is not set"},
       {".lmtz", std::nullopt, "nothing registered"},
   };
   for (const Case& c : cases) {

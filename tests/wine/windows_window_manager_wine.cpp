@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/default_apps.h"
 #include "core/text.h"
 #include "support/wine_support.h"
 #include "window_management/desktop/win32/desktop_win32.h"
@@ -102,6 +105,108 @@ std::vector<std::string> titles_of(const WindowLayout& layout) {
   for (const auto& entry : layout) titles.push_back(entry.value("title", ""));
   return titles;
 }
+
+// Wine's own notepad with a file of ours open: a real program, with unsaved work when a test types some.
+class Notepad {
+ public:
+  explicit Notepad(const std::string& file_name) {
+    file_ = wine_test::scratch_dir() + "\\" + file_name;
+    std::ofstream(utf8_path(file_)) << "Scales in C\r\n";
+    wchar_t directory[MAX_PATH] = {};
+    GetSystemDirectoryW(directory, MAX_PATH);
+    const std::wstring program = std::wstring(directory) + L"\\notepad.exe";
+    std::wstring command_line = L"notepad.exe \"" + wine_test::wide(file_) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started)) {
+      throw std::runtime_error("notepad.exe would not start");
+    }
+    CloseHandle(started.hThread);
+    process_ = started.hProcess;
+    pid_ = started.dwProcessId;
+    if (!eventually([&] { return (window_ = main_window()) != nullptr; }, 15s)) {
+      TerminateProcess(process_, 1);
+      CloseHandle(process_);
+      throw std::runtime_error("notepad.exe showed no window");
+    }
+  }
+  ~Notepad() {
+    if (running()) {
+      TerminateProcess(process_, 1);
+      WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(process_);
+  }
+  Notepad(const Notepad&) = delete;
+  Notepad& operator=(const Notepad&) = delete;
+
+  HWND window() const { return window_; }
+  DWORD pid() const { return pid_; }
+  bool running() const { return WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+  std::string title() const {
+    wchar_t text[512] = {};
+    GetWindowTextW(window_, text, 512);
+    return wine_test::utf8(text);
+  }
+  HWND edit() const { return FindWindowExW(window_, nullptr, L"Edit", nullptr); }
+  // Types text the way a user's typing leaves it: in the editor, marked as not yet saved.
+  void type(const std::string& text) const {
+    SendMessageW(edit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wine_test::wide(text).c_str()));
+    SendMessageW(edit(), EM_SETMODIFY, TRUE, 0);
+  }
+  std::string text() const {
+    wchar_t buffer[4096] = {};
+    SendMessageW(edit(), WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer));
+    return wine_test::utf8(buffer);
+  }
+  // A visible window the main window owns (its message boxes), or null.
+  HWND owned_window() const {
+    struct Walk {
+      HWND owner;
+      HWND found;
+    } walk{window_, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+          auto* w = reinterpret_cast<Walk*>(context);
+          if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == w->owner) {
+            w->found = window;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&walk));
+    return walk.found;
+  }
+
+ private:
+  HWND main_window() const {
+    struct Walk {
+      DWORD pid;
+      HWND found;
+    } walk{pid_, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+          auto* w = reinterpret_cast<Walk*>(context);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          if (owner == w->pid && IsWindowVisible(window) && GetWindow(window, GW_OWNER) == nullptr &&
+              GetWindowTextLengthW(window) > 0) {
+            w->found = window;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&walk));
+    return walk.found;
+  }
+
+  std::string file_;
+  HANDLE process_ = nullptr;
+  DWORD pid_ = 0;
+  HWND window_ = nullptr;
+};
 
 class WineWindowManager : public ::testing::Test {
  protected:
@@ -314,6 +419,82 @@ TEST_F(WineWindowManager, CleanupClosesOrTerminatesButNeverTerminatesABrowser) {
   EXPECT_EQ(stubborn.wait_for_exit(0ms), std::optional<DWORD>(1));
   EXPECT_TRUE(browser.running());
   EXPECT_GE(took, 2s) << "the stubborn target and the browser each get the whole time-out";
+}
+
+// Notepad holding unsaved notes answers the polite close with its "save changes?" box. It is not ended:
+// the box is brought to the front, notepad is reported still running, and the notes are all there.
+TEST_F(WineWindowManager, CleanupLeavesAProgramAskingToSaveRunningWithItsQuestionInFront) {
+  Notepad notes("lesson notes.txt");
+  const std::string typed = "Bar 12: slide into the third, not the fourth. Étude №3 next time.";
+  notes.type(typed);
+
+  const CleanupResult result = manager.cleanup_previous_item({"notepad.exe"}, 5.0);
+  EXPECT_TRUE(result.closed.empty());
+  EXPECT_EQ(result.still_running, std::vector<std::string>{"notepad.exe"});
+  ASSERT_TRUE(notes.running()) << "notepad was ended with its notes unsaved";
+  const HWND question = notes.owned_window();
+  ASSERT_NE(question, nullptr) << "notepad shows no question";
+  EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == question; }))
+      << "the question is not in front";
+
+  // The user changes their mind: Cancel, and the notes are as typed.
+  PostMessageW(question, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(eventually([&] { return !IsWindow(question); }));
+  EXPECT_TRUE(notes.running());
+  EXPECT_EQ(notes.text(), typed);
+}
+
+// "notepad++.exe" and "notepad.exe" share a process-name key; the user's notepad is not notepad++.
+TEST_F(WineWindowManager, CleanupOfALookAlikeNameLeavesTheUsersProgramAlone) {
+  Notepad mine("my own list.txt");
+  EXPECT_FALSE(manager.is_app_running("notepad++"));
+  EXPECT_FALSE(manager.is_app_running("notepad++.exe"));
+  EXPECT_TRUE(manager.is_app_running("NOTEPAD"));
+
+  const CleanupResult result = manager.cleanup_previous_item({"notepad++.exe"}, 1.0);
+  EXPECT_EQ(result.closed, std::vector<std::string>{"notepad++.exe"});
+  manager.close_apps({"notepad++.exe"});
+  Sleep(300);  // a close request, had one been posted, is handled by now
+  EXPECT_TRUE(mine.running());
+  EXPECT_TRUE(IsWindow(mine.window()));
+}
+
+// Two notepads, one saved under a new name between capture and restore: each saved entry goes back to
+// its own window, though the renamed one now ties with the other on every point but the title.
+TEST_F(WineWindowManager, TwoNotepadsOneRenamedEachGoBackToItsOwnPlace) {
+  Notepad first("chords.txt");
+  Notepad second("scales.txt");
+  move_window(first.window(), 80, 90, 520, 380);
+  move_window(second.window(), 760, 140, 480, 360);
+  ASSERT_TRUE(eventually([&] {
+    return normal_rect_of(first.window()) == Rect4{80, 90, 600, 470} &&
+           normal_rect_of(second.window()) == Rect4{760, 140, 1240, 500};
+  }));
+  const WindowLayout saved = manager.capture_snapshot({"notepad.exe"});
+  ASSERT_EQ(saved.size(), 2u) << saved.dump();
+
+  // Saved as another file: only the title changes. Both moved away, the untouched one on top, so that
+  // it is enumerated first.
+  const std::string title = second.title();
+  const auto dash = title.find(" - ");
+  const std::string renamed =
+      "arpeggios.txt" + (dash == std::string::npos ? std::string() : title.substr(dash));
+  SetWindowTextW(second.window(), wine_test::wide(renamed).c_str());
+  move_window(first.window(), 300, 300, 400, 300);
+  move_window(second.window(), 350, 350, 400, 300);
+  SetWindowPos(first.window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ASSERT_TRUE(eventually([&] {
+    return second.title() == renamed && normal_rect_of(first.window()) == Rect4{300, 300, 700, 600} &&
+           normal_rect_of(second.window()) == Rect4{350, 350, 750, 650};
+  }));
+
+  const RestoreResult result = manager.restore_snapshot(saved, true, {});
+  EXPECT_EQ(result.restored, 2);
+  EXPECT_TRUE(eventually([&] {
+    return normal_rect_of(first.window()) == Rect4{80, 90, 600, 470} &&
+           normal_rect_of(second.window()) == Rect4{760, 140, 1240, 500};
+  })) << ::testing::PrintToString(normal_rect_of(first.window()))
+      << " " << ::testing::PrintToString(normal_rect_of(second.window()));
 }
 
 TEST_F(WineWindowManager, ResolveAppIdentityFindsTheLaunchedApplicationByWindowDifference) {

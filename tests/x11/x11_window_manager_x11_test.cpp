@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 #include "window_management/desktop/x11/x11_desktop.h"
 #include "window_management/event_loop_pause.h"
@@ -141,6 +143,34 @@ TEST_F(X11WindowManagerTest, ApplicationThatIgnoresCloseIsEndedAfterTheTimeout) 
   const CleanupResult cleanup = manager_->cleanup_previous_item({APP}, 1.0);
   EXPECT_TRUE(a->wait_for_exit(3000)) << "the stubborn application should have been terminated";
   EXPECT_EQ(cleanup.closed, std::vector<std::string>{APP});
+}
+
+// A program with unsaved work answers the polite close with "Save changes?": it is never ended, its
+// question is made the active window, and it is reported still running. Both ways X11 programs ask: a
+// box transient for the window asked to close, and an application-modal box that names no window.
+TEST_F(X11WindowManagerTest, AProgramAskingToSaveIsLeftRunningWithItsQuestionActive) {
+  for (const char* how : {"transient", "modal"}) {
+    SCOPED_TRACE(how);
+    const std::string title = std::string("lesson notes (") + how + ")";
+    auto client = std::make_unique<TestClient>(X11_TEST_WINDOW,
+                                               window_args(QString::fromStdString(title), 120, 120, 420, 300)
+                                                   << "--ask-on-close" << how);
+    const auto w = wait_for_window(*desktop_, title);
+    ASSERT_TRUE(w) << title << " never appeared";
+
+    const CleanupResult cleanup = manager_->cleanup_previous_item({APP}, 5.0);
+    EXPECT_TRUE(cleanup.closed.empty());
+    EXPECT_EQ(cleanup.still_running, std::vector<std::string>{APP});
+    EXPECT_FALSE(client->wait_for_exit(1000)) << "the program was ended with its work unsaved";
+    const auto question = wait_for_window(*desktop_, "Save changes?");
+    ASSERT_TRUE(question) << "no question on screen";
+    EXPECT_EQ(desktop_->window_process(*question), std::optional<desktop::ProcessId>(client->pid()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (desktop_->active_window() != question && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(desktop_->active_window(), question) << "the question is not the active window";
+  }
 }
 
 // An application that ignores the polite close and SIGTERM as well: it is killed, and Lumetto's own

@@ -75,6 +75,13 @@ class DesktopSeam {
   virtual std::vector<WindowHandle> top_level_windows() = 0;
   virtual bool is_visible(WindowHandle window) = 0;
   virtual bool has_owner(WindowHandle window) = 0;
+  // The window this one belongs to (its owner; WM_TRANSIENT_FOR on X11): a program's dialogs name the
+  // window they ask about. Absent when it has none or the desktop cannot tell.
+  virtual std::optional<WindowHandle> owner(WindowHandle) { return std::nullopt; }
+  // A window kept from input while a modal dialog of its program is up (Win32 disables it).
+  virtual bool is_disabled(WindowHandle) { return false; }
+  // A modal dialog, holding its program's input until answered (X11 marks it _NET_WM_STATE_MODAL).
+  virtual bool is_modal(WindowHandle) { return false; }
   virtual std::string window_text(WindowHandle window) = 0;
   virtual std::optional<std::string> class_name(WindowHandle window) = 0;
   virtual std::optional<ProcessId> window_process(WindowHandle window) = 0;
@@ -97,6 +104,8 @@ class DesktopSeam {
   virtual void set_window_pos(WindowHandle window, int x, int y, int width, int height) = 0;
   // Asks the window to close, as its close button would; false when the request could not be made.
   virtual bool request_close(WindowHandle window) = 0;
+  // Raises the window above the others and gives it the keyboard. Throws DesktopError.
+  virtual void bring_to_front(WindowHandle) {}
 
   // --- processes ---
   virtual std::vector<ProcessInfo> processes() = 0;
@@ -108,6 +117,9 @@ class DesktopSeam {
   // the process is gone or refuses.
   virtual bool terminate_process(ProcessId pid, Termination how) = 0;
   virtual ProcessId own_process_id() = 0;
+  // Whether two spellings of a process name that differ only in case name the same program: so on
+  // Windows, whose file names ignore case; not where they are case-sensitive.
+  virtual bool process_names_ignore_case() { return true; }
 
   // --- time --- (a seam too, so the tests' scripted desktop can run on a clock of its own)
   virtual std::chrono::steady_clock::time_point now() = 0;

@@ -74,6 +74,17 @@ CleanupResult MacOSWindowManager::cleanup_previous_item(const std::vector<std::s
   for (const std::string& name : app_names) {
     (routines_.is_app_running(name) ? result.still_running : result.closed).push_back(name);
   }
+  // An application still running after its quit command is asking the user something: whether to save
+  // a document with changes, as a rule. It is never forced to quit; its question is brought to the front
+  // for the user to answer. (A browser was never asked to quit, and is left where it is.)
+  for (const std::string& name : result.still_running) {
+    if (is_browser_app(name)) continue;
+    try {
+      routines_.bring_app_to_front(name);
+    } catch (const std::exception&) {
+      // The question stays where it is; the user still finds the application running.
+    }
+  }
   return result;
 }
 

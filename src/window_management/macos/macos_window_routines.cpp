@@ -609,6 +609,11 @@ bool MacOSWindowRoutines::close_app_by_name(const std::string& app_name) {
   return ran(run_applescript(tell_application(app_name, "quit"), QUIT_TIMEOUT));
 }
 
+bool MacOSWindowRoutines::bring_app_to_front(const std::string& app_name) {
+  if (!seam_) return false;
+  return ran(run_applescript(tell_application(app_name, "activate"), BRING_TO_FRONT_TIMEOUT));
+}
+
 std::optional<std::string> MacOSWindowRoutines::get_default_browser() {
   if (!seam_) return std::nullopt;
   try {

@@ -78,6 +78,9 @@ class MacOSWindowRoutines {
   bool is_app_running(const std::string& app_name);
   // Sends the quit command (browsers never); true once the commands ran, whatever the answer.
   bool close_app_by_name(const std::string& app_name);
+  // Brings the application and its front window (a "save changes?" sheet, say) to the front; true once
+  // the command ran.
+  bool bring_app_to_front(const std::string& app_name);
   // The default browser's display name; "Safari" when nothing better is found. Absent off macOS.
   std::optional<std::string> get_default_browser();
   // Brings Lumetto to the front and hides every other visible application.

@@ -337,15 +337,24 @@ std::vector<std::pair<WindowHandle, ProcessId>> WindowsWindowManager::visible_wi
   const desktop::WindowSurvey survey(desktop_);
   for (WindowHandle hwnd : desktop_.top_level_windows()) {
     if (!desktop_.is_visible(hwnd)) continue;
-    std::optional<ProcessId> pid;
-    const std::string key = window_process_key(hwnd, &pid);
+    const auto pid = desktop_.window_process(hwnd);
     if (!pid) continue;
-    const bool belongs =
-        (!key.empty() && targets.keys.contains(key)) || targets.pids.contains(*pid) ||
+    bool belongs =
+        targets.pids.contains(*pid) ||
         (!targets.classes.empty() && targets.classes.contains(desktop_.class_name(hwnd).value_or("")));
+    if (!belongs && (!targets.keys.empty() || !targets.names.empty())) {
+      if (const auto info = _get_process_info(*pid); info && !info->name.empty()) {
+        belongs = targets.keys.contains(_normalize_name(info->name)) ||
+                  targets.names.contains(same_name_form(info->name));
+      }
+    }
     if (belongs) windows.emplace_back(hwnd, *pid);
   }
   return windows;
+}
+
+std::string WindowsWindowManager::same_name_form(const std::string& process_name) {
+  return desktop_.process_names_ignore_case() ? ascii_lower(process_name) : process_name;
 }
 
 // --- what stands for a configured application ------------------------------------------------------------
@@ -377,19 +386,38 @@ void WindowsWindowManager::refresh_processes(LearnedApp& app,
 }
 
 WindowsWindowManager::AppTargets WindowsWindowManager::targets_of(const std::string& name,
-                                                                  bool with_close_aliases) {
+                                                                  bool with_close_aliases, NameMatch match) {
   AppTargets targets;
-  if (with_close_aliases) {
-    targets.keys = key_with_close_aliases(name);
-  } else if (const std::string key = _normalize_name(name); !key.empty()) {
-    targets.keys.insert(key);
+  if (match == NameMatch::by_key) {
+    if (with_close_aliases) {
+      targets.keys = key_with_close_aliases(name);
+    } else if (const std::string key = _normalize_name(name); !key.empty()) {
+      targets.keys.insert(key);
+    }
+  } else {
+    // The program's own file name, given with or without ".exe" (a full path counts by its file name),
+    // and the programs that really own a stub launcher's windows.
+    const std::string own = trimmed(identity_key(name));
+    if (!own.empty()) {
+      targets.names.insert(same_name_form(own));
+      if (!ascii_lower(own).ends_with(".exe")) targets.names.insert(same_name_form(own + ".exe"));
+    }
+    if (with_close_aliases) {
+      if (const auto* aliases = close_aliases(_normalize_name(name))) {
+        for (const auto& alias : *aliases) targets.names.insert(same_name_form(alias));
+      }
+    }
   }
   if (LearnedApp* app = learned_for(name)) {
     if (!app->processes.empty()) {
       refresh_processes(*app, desktop_.processes());
       for (const auto& [pid, started] : app->processes) targets.pids.insert(pid);
     }
-    targets.keys.insert(app->process_keys.begin(), app->process_keys.end());
+    if (match == NameMatch::by_key) {
+      targets.keys.insert(app->process_keys.begin(), app->process_keys.end());
+    } else {
+      for (const auto& learned : app->process_names) targets.names.insert(same_name_form(learned));
+    }
     targets.classes = app->classes;
   }
   return targets;
@@ -408,23 +436,78 @@ void WindowsWindowManager::learn(const std::string& configured_app_name, const s
   if (key.empty()) return;
   LearnedApp& app = learned_[identity_key(configured_app_name)];
   app.process_keys.insert(key);
+  app.process_names.insert(process_name);
   for (const WindowRecord& window : new_windows) {
     if (_normalize_name(window.process_name) == key && !window.class_name.empty())
       app.classes.insert(window.class_name);
   }
 }
 
+std::map<ProcessId, WindowHandle> WindowsWindowManager::processes_asking(
+    const std::set<ProcessId>& waiting, const std::map<WindowHandle, ProcessId>& closed,
+    const std::set<WindowHandle>& before) {
+  std::map<ProcessId, WindowHandle> asking;
+  if (waiting.empty() || closed.empty()) return asking;
+  const desktop::WindowSurvey survey(desktop_);
+  std::vector<WindowHandle> visible;
+  for (WindowHandle hwnd : desktop_.top_level_windows()) {
+    if (desktop_.is_visible(hwnd)) visible.push_back(hwnd);
+  }
+  for (WindowHandle hwnd : visible) {
+    // A window the program opened over the one asked to close: its "save changes?" prompt. Windows it
+    // owned already (a search box, a palette) ask nothing.
+    if (const auto owner = desktop_.owner(hwnd); owner && !before.contains(hwnd)) {
+      if (const auto found = closed.find(*owner); found != closed.end() && waiting.contains(found->second)) {
+        asking.emplace(found->second, hwnd);
+        continue;
+      }
+    }
+    if (desktop_.is_modal(hwnd)) {
+      if (const auto pid = desktop_.window_process(hwnd); pid && waiting.contains(*pid))
+        asking.emplace(*pid, hwnd);
+    }
+  }
+  for (const auto& [window, pid] : closed) {
+    if (!waiting.contains(pid) || asking.contains(pid)) continue;
+    if (std::find(visible.begin(), visible.end(), window) == visible.end() || !desktop_.is_disabled(window))
+      continue;
+    // Held behind a modal dialog: the dialog is what it owns, else the window itself is brought forward.
+    WindowHandle dialog = window;
+    for (WindowHandle hwnd : visible) {
+      if (desktop_.owner(hwnd) == std::optional<WindowHandle>(window)) {
+        dialog = hwnd;
+        break;
+      }
+    }
+    asking.emplace(pid, dialog);
+  }
+  return asking;
+}
+
 void WindowsWindowManager::_close_process_gracefully(const std::string& process_name, double timeout) {
-  const AppTargets targets = targets_of(process_name, true);
+  // Only the program itself is closed: the key would also find a program whose name differs only in
+  // punctuation (notepad++.exe and notepad.exe), which may be the user's own, with work in it.
+  const AppTargets targets = targets_of(process_name, true, NameMatch::exact);
   const auto windows = visible_windows_of(targets);
   // The processes started for the application are waited for too, windows or not: a wrapper script
   // ends only after the program it started.
   std::set<ProcessId> asked = targets.pids;
   if (windows.empty() && asked.empty()) return;
 
+  std::set<WindowHandle> before;
+  {
+    const desktop::WindowSurvey survey(desktop_);
+    for (WindowHandle hwnd : desktop_.top_level_windows()) {
+      if (desktop_.is_visible(hwnd)) before.insert(hwnd);
+    }
+  }
+  std::map<WindowHandle, ProcessId> closed;
   for (const auto& [hwnd, pid] : windows) {
     try {
-      if (desktop_.request_close(hwnd)) asked.insert(pid);
+      if (desktop_.request_close(hwnd)) {
+        asked.insert(pid);
+        closed.emplace(hwnd, pid);
+      }
     } catch (const std::exception&) {
       // A window that vanished or refuses the message is simply not waited for.
     }
@@ -440,10 +523,26 @@ void WindowsWindowManager::_close_process_gracefully(const std::string& process_
     }
     return running;
   };
+  // A program that answers the close with a question ("save changes?") holds work the user has not
+  // saved: it is never ended. Its question is brought to the front for the user to answer, and the
+  // program is left running.
+  const auto set_aside_those_asking = [&](std::set<ProcessId>& pids) {
+    for (const auto& [pid, dialog] : processes_asking(pids, closed, before)) {
+      pids.erase(pid);
+      log_->info("{} asks before it closes; left running with its question in front", process_name);
+      try {
+        desktop_.bring_to_front(dialog);
+      } catch (const std::exception& error) {
+        log_->warn("Could not bring the question of {} to the front: {}", process_name, error.what());
+      }
+    }
+  };
   std::set<ProcessId> left = still_running(asked);
+  set_aside_those_asking(left);
   while (!left.empty() && desktop_.now() < deadline) {
     pause(CLOSE_POLL_INTERVAL);
     left = still_running(left);
+    set_aside_those_asking(left);
   }
   if (left.empty()) return;
   // Browsers are asked to close but never forced: the user may have other pages open in them.
@@ -557,7 +656,7 @@ void WindowsWindowManager::close_apps(const std::vector<std::string>& app_names)
     const std::string key = _normalize_name(name);
     if (key.empty() || is_browser_key(key)) continue;
     try {
-      for (const auto& [hwnd, pid] : visible_windows_of(targets_of(name, false))) {
+      for (const auto& [hwnd, pid] : visible_windows_of(targets_of(name, false, NameMatch::exact))) {
         try {
           desktop_.request_close(hwnd);
         } catch (const std::exception&) {
@@ -570,21 +669,21 @@ void WindowsWindowManager::close_apps(const std::vector<std::string>& app_names)
 }
 
 bool WindowsWindowManager::is_app_running(const std::string& app_name) {
-  AppTargets learned = targets_of(app_name, true);
+  AppTargets targets = targets_of(app_name, true, NameMatch::exact);
   // A process started for the application still running is the application running, whatever its name.
-  if (!learned.pids.empty()) return true;
-  std::set<std::string> targets = std::move(learned.keys);
+  if (!targets.pids.empty()) return true;
   const std::string lowered = ascii_lower(trimmed(app_name));
   if (!lowered.ends_with(".exe")) {
     if (const auto aliases = DISPLAY_NAME_ALIASES_WINDOWS.find(lowered);
         aliases != DISPLAY_NAME_ALIASES_WINDOWS.end()) {
-      for (const auto& executable : aliases->second) targets.insert(_normalize_name(executable));
+      for (const auto& executable : aliases->second) targets.names.insert(same_name_form(executable));
     }
   }
-  targets.erase(std::string());
-  if (targets.empty()) return false;
+  targets.names.erase(std::string());
+  if (targets.names.empty()) return false;
+  // The program itself: a look-alike (notepad.exe for "notepad++") is another program.
   for (const auto& process : desktop_.processes()) {
-    if (targets.contains(_normalize_name(process.name))) return true;
+    if (!process.name.empty() && targets.names.contains(same_name_form(process.name))) return true;
   }
   return false;
 }
@@ -702,7 +801,7 @@ std::optional<WindowEntry> onto_screen(const WindowEntry& saved,
 template <class Result, class LeaveAlone>
 Result WindowsWindowManager::restore_entries(const WindowLayout& snapshot, bool skip_missing,
                                              const WindowRestoredCallback& on_window_restored,
-                                             LeaveAlone leave_alone) {
+                                             bool log_unmatched, LeaveAlone leave_alone) {
   Result result;
   if (!snapshot.is_array() || snapshot.empty()) return result;
   const std::vector<WindowRecord> live = _enum_visible_windows();
@@ -730,7 +829,10 @@ Result WindowsWindowManager::restore_entries(const WindowLayout& snapshot, bool 
     const WindowRecord* match = matches[i];
     if (match == nullptr) {
       const std::string label = entry_label(saved);
-      log_->debug("restore: no match for '{}' ({})", entry_text(saved, "title").value_or(""), label);
+      if (log_unmatched) {
+        log_->debug("restore_snapshot: no match for '{}' ({})", entry_text(saved, "title").value_or(""),
+                    label);
+      }
       if (skip_missing) {
         result.missing_apps.push_back(label);
       } else {
@@ -765,15 +867,16 @@ Result WindowsWindowManager::restore_entries(const WindowLayout& snapshot, bool 
 RestoreResult WindowsWindowManager::restore_snapshot(const WindowLayout& snapshot, bool skip_missing,
                                                      const WindowRestoredCallback& on_window_restored) {
   return restore_entries<RestoreResult>(
-      snapshot, skip_missing, on_window_restored,
+      snapshot, skip_missing, on_window_restored, true,
       [](const WindowEntry&, const WindowRecord&, RestoreResult&) { return false; });
 }
 
 SelectiveRestoreResult WindowsWindowManager::restore_moved_windows(
     const WindowLayout& snapshot, int tolerance, bool skip_missing,
     const WindowRestoredCallback& on_window_restored) {
+  // The pass over moved windows follows a full restore that already said which entries had no window.
   return restore_entries<SelectiveRestoreResult>(
-      snapshot, skip_missing, on_window_restored,
+      snapshot, skip_missing, on_window_restored, false,
       [tolerance](const WindowEntry& saved, const WindowRecord& match, SelectiveRestoreResult& result) {
         const Rect saved_rect = saved_rect_of(saved);
         const Rect& live_rect = match.normal_rect;

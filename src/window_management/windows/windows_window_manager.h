@@ -110,20 +110,36 @@ class WindowsWindowManager : public WindowManager {
  private:
   // What stands for an application name: process-name keys, processes, window classes.
   struct AppTargets {
-    std::set<std::string> keys;
+    std::set<std::string> keys;   // process-name keys
+    std::set<std::string> names;  // process names exactly (see same_name_form)
     std::set<desktop::ProcessId> pids;
     std::set<std::string> classes;
-    bool empty() const { return keys.empty() && pids.empty() && classes.empty(); }
+    bool empty() const { return keys.empty() && names.empty() && pids.empty() && classes.empty(); }
   };
   // What the launcher and the identity search taught us about one configured name.
   struct LearnedApp {
     std::map<desktop::ProcessId, std::uint64_t> processes;  // pid -> its start time (a reused pid differs)
     std::set<std::string> process_keys;
+    std::set<std::string> process_names;  // as the process list spells them
     std::set<std::string> classes;
   };
-  // The name's key (with its close aliases when asked), plus what was learned for it; the processes
-  // learned are brought up to date first: those gone are dropped, new descendants added.
-  AppTargets targets_of(const std::string& name, bool with_close_aliases);
+  // How a name finds its processes. By key, "notepad++.exe" finds notepad.exe too: good enough to find
+  // windows to capture or place, never to close or end a program, which takes the program itself.
+  enum class NameMatch { by_key, exact };
+  // The name's key or exact names (with its close aliases when asked), plus what was learned for it;
+  // the processes learned are brought up to date first: those gone are dropped, new descendants added.
+  AppTargets targets_of(const std::string& name, bool with_close_aliases,
+                        NameMatch match = NameMatch::by_key);
+  // A process name in the form exact comparison uses: lower case where the system ignores case.
+  std::string same_name_form(const std::string& process_name);
+  // Of the processes in `waiting` that were asked to close through `closed` (window -> process), those
+  // that answered with a question for the user instead of ending, each with the window that asks: a new
+  // window owned by a closed one, a modal dialog of the process, or a closed window disabled behind its
+  // dialog. `before` holds the windows visible before the request.
+  std::map<desktop::ProcessId, desktop::WindowHandle> processes_asking(
+      const std::set<desktop::ProcessId>& waiting,
+      const std::map<desktop::WindowHandle, desktop::ProcessId>& closed,
+      const std::set<desktop::WindowHandle>& before);
   LearnedApp* learned_for(const std::string& name);
   void refresh_processes(LearnedApp& app, const std::vector<desktop::ProcessInfo>& processes);
   void learn(const std::string& configured_app_name, const std::string& process_name,
@@ -131,7 +147,8 @@ class WindowsWindowManager : public WindowManager {
 
   template <class Result, class LeaveAlone>
   Result restore_entries(const WindowLayout& snapshot, bool skip_missing,
-                         const WindowRestoredCallback& on_window_restored, LeaveAlone leave_alone);
+                         const WindowRestoredCallback& on_window_restored, bool log_unmatched,
+                         LeaveAlone leave_alone);
 
   // Process key of a window's owner, "" when it cannot be told.
   std::string window_process_key(desktop::WindowHandle window,

@@ -424,6 +424,15 @@ class FakeMacCommands final : public CommandRunner {
     for (const Call& call : calls) list.push_back(call.script());
     return list;
   }
+  // The names brought to the front, in order.
+  std::vector<std::string> activate_requests() const {
+    std::vector<std::string> names;
+    for (const Call& call : calls) {
+      const auto tell = split_script(call.script(), TELL_PREFIX);
+      if (tell && tell->rest == " to activate") names.push_back(tell->name);
+    }
+    return names;
+  }
   // The names told to quit, in order.
   std::vector<std::string> quit_requests() const {
     std::vector<std::string> names;

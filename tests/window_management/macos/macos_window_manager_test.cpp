@@ -108,6 +108,26 @@ TEST_F(MacManagerTest, CleanupGivesUpAfterTheTimeOutOfPausesWithTheStubbornAppsS
   }
 }
 
+// An application holding unsaved work answers its quit command with "save changes?" and stays. It is
+// never forced to quit (no command does so): its question is brought to the front and it is reported
+// still running. A browser that stays was never asked to quit and is not brought forward either.
+TEST_F(MacManagerTest, CleanupBringsTheQuestionOfAnAppThatStaysToTheFrontAndNeverForcesIt) {
+  mac.add_app("TextEdit").ignores_quit = true;  // its save sheet is up
+  mac.add_app("Preview");
+  mac.add_app("Safari");
+  const CleanupResult result = wm.cleanup_previous_item({"TextEdit", "Preview", "Safari"}, 5.0);
+  EXPECT_EQ(result.closed, std::vector<std::string>{"Preview"});
+  EXPECT_EQ(result.still_running, (std::vector<std::string>{"TextEdit", "Safari"}));
+  EXPECT_EQ(commands.activate_requests(), std::vector<std::string>{"TextEdit"});
+  EXPECT_NE(mac.find_app("TextEdit"), nullptr);
+  for (const auto& call : commands.calls) {
+    EXPECT_EQ(call.program, "osascript");
+    const std::string script = call.script();
+    EXPECT_EQ(script.find("saving no"), std::string::npos) << script;
+    EXPECT_EQ(script.find("kill"), std::string::npos) << script;
+  }
+}
+
 TEST_F(MacManagerTest, CleanupSortsAppsThatLeaveDuringTheWait) {
   mac.add_app("Slow").ignores_quit = true;
   mac.add_app("Stubborn").ignores_quit = true;

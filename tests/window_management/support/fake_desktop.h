@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ class FakeDesktop final : public desktop::DesktopSeam {
   using Pid = desktop::ProcessId;
   using Rect = desktop::Rect;
 
+  // How a program asks "save changes?": a dialog owned by the window asked to close (Win32 message box,
+  // X11 transient), that window disabled behind a dialog owned by no window, or an unowned modal dialog.
+  enum class Question { none, owned_dialog, disabled_behind, modal_dialog };
+
   struct Window {
     Handle hwnd = 0;
     Pid pid = 0;
@@ -27,6 +32,9 @@ class FakeDesktop final : public desktop::DesktopSeam {
     std::string class_name;
     bool visible = true;
     bool owned = false;
+    std::optional<Handle> owner;  // the window it belongs to; owned too when set
+    bool disabled = false;
+    bool modal = false;
     desktop::WindowState state = desktop::WindowState::normal;
     Rect normal;
     bool placement_readable = true;
@@ -44,6 +52,9 @@ class FakeDesktop final : public desktop::DesktopSeam {
     bool refuses_termination = false;          // nothing ends it
     std::optional<Pid> parent;
     std::uint64_t started = 1;
+    // Answers a close request with a question instead of ending, `asks_after_ms` later.
+    Question asks_on_close = Question::none;
+    int asks_after_ms = 0;
   };
 
   struct Op {
@@ -62,6 +73,8 @@ class FakeDesktop final : public desktop::DesktopSeam {
   std::vector<desktop::MonitorInfo> monitor_list = {
       {"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
   bool knows_maximized_normal = true;
+  bool names_ignore_case = true;
+  std::vector<Handle> dialogs;  // every question window a close request brought up, in order
 
   Pid add_process(const std::string& name, const std::string& path = {}) {
     const Pid pid = next_pid_++;
@@ -115,7 +128,20 @@ class FakeDesktop final : public desktop::DesktopSeam {
     return handles;
   }
   bool is_visible(Handle hwnd) override { return find(hwnd) != nullptr && find(hwnd)->visible; }
-  bool has_owner(Handle hwnd) override { return find(hwnd) != nullptr && find(hwnd)->owned; }
+  bool has_owner(Handle hwnd) override {
+    return find(hwnd) != nullptr && (find(hwnd)->owned || find(hwnd)->owner.has_value());
+  }
+  std::optional<Handle> owner(Handle hwnd) override {
+    if (const Window* w = find(hwnd)) return w->owner;
+    return std::nullopt;
+  }
+  bool is_disabled(Handle hwnd) override { return find(hwnd) != nullptr && find(hwnd)->disabled; }
+  bool is_modal(Handle hwnd) override { return find(hwnd) != nullptr && find(hwnd)->modal; }
+  bool process_names_ignore_case() override { return names_ignore_case; }
+  void bring_to_front(Handle hwnd) override {
+    if (find(hwnd) == nullptr) throw desktop::DesktopError("invalid window handle");
+    ops.push_back(Op{"front", hwnd});
+  }
   std::string window_text(Handle hwnd) override { return find(hwnd) ? find(hwnd)->title : std::string(); }
   std::optional<std::string> class_name(Handle hwnd) override {
     if (const Window* w = find(hwnd)) return w->class_name;
@@ -161,7 +187,23 @@ class FakeDesktop final : public desktop::DesktopSeam {
     if (w == nullptr) return false;
     ops.push_back(Op{"close", hwnd});
     Process* p = find_process(w->pid);
-    if (p != nullptr && p->exits_on_close) end_process(p->pid);
+    if (p != nullptr && p->asks_on_close != Question::none && has_owner(hwnd)) {
+      // A program that asks closes its own little windows (a search box) without a word.
+      std::erase_if(windows, [hwnd](const Window& other) { return other.hwnd == hwnd; });
+    } else if (p != nullptr && p->asks_on_close != Question::none) {
+      const Question question = p->asks_on_close;
+      at(static_cast<int>(elapsed_ms_) + p->asks_after_ms, [hwnd, question](FakeDesktop& d) {
+        if (d.find(hwnd) == nullptr) return;
+        const Handle dialog = d.add_window(d.window(hwnd).pid, "Notepad", "#32770", {700, 400, 1100, 560});
+        d.dialogs.push_back(dialog);
+        if (question == Question::owned_dialog) d.window(dialog).owner = hwnd;
+        if (question == Question::disabled_behind) d.window(hwnd).disabled = true;
+        if (question == Question::modal_dialog) d.window(dialog).modal = true;
+      });
+      run_due();
+    } else if (p != nullptr && p->exits_on_close) {
+      end_process(p->pid);
+    }
     return true;
   }
 

@@ -98,6 +98,16 @@ bool Win32Desktop::is_visible(WindowHandle window) { return IsWindowVisible(to_h
 
 bool Win32Desktop::has_owner(WindowHandle window) { return GetWindow(to_hwnd(window), GW_OWNER) != nullptr; }
 
+std::optional<WindowHandle> Win32Desktop::owner(WindowHandle window) {
+  HWND owner = GetWindow(to_hwnd(window), GW_OWNER);
+  if (owner == nullptr) return std::nullopt;
+  return from_hwnd(owner);
+}
+
+bool Win32Desktop::is_disabled(WindowHandle window) {
+  return IsWindow(to_hwnd(window)) && !IsWindowEnabled(to_hwnd(window));
+}
+
 std::string Win32Desktop::window_text(WindowHandle window) {
   const int length = GetWindowTextLengthW(to_hwnd(window));
   if (length <= 0) return {};
@@ -187,6 +197,15 @@ void Win32Desktop::set_window_pos(WindowHandle window, int x, int y, int width, 
 
 bool Win32Desktop::request_close(WindowHandle window) {
   return PostMessageW(to_hwnd(window), WM_CLOSE, 0, 0) != FALSE;
+}
+
+void Win32Desktop::bring_to_front(WindowHandle window) {
+  HWND hwnd = to_hwnd(window);
+  if (!IsWindow(hwnd)) throw DesktopError("invalid window handle");
+  if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+  // Raised even where the system keeps the keyboard from being handed over (the foreground lock).
+  SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
 }
 
 std::vector<ProcessInfo> Win32Desktop::processes() {

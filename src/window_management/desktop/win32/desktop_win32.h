@@ -12,6 +12,8 @@ class Win32Desktop final : public DesktopSeam {
   std::vector<WindowHandle> top_level_windows() override;
   bool is_visible(WindowHandle window) override;
   bool has_owner(WindowHandle window) override;
+  std::optional<WindowHandle> owner(WindowHandle window) override;
+  bool is_disabled(WindowHandle window) override;
   std::string window_text(WindowHandle window) override;
   std::optional<std::string> class_name(WindowHandle window) override;
   std::optional<ProcessId> window_process(WindowHandle window) override;
@@ -23,6 +25,7 @@ class Win32Desktop final : public DesktopSeam {
   void show_window(WindowHandle window, ShowCommand command) override;
   void set_window_pos(WindowHandle window, int x, int y, int width, int height) override;
   bool request_close(WindowHandle window) override;
+  void bring_to_front(WindowHandle window) override;
   std::vector<ProcessInfo> processes() override;
   std::optional<ProcessInfo> process_info(ProcessId pid) override;
   bool process_exists(ProcessId pid) override;

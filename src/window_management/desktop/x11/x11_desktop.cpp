@@ -301,8 +301,9 @@ struct X11Desktop::Impl {
   bool has_client_ids = false;  // X-Resource 1.2 or later: the server tells a client's pid
 
   Atom net_client_list, net_wm_name, utf8_string, net_wm_pid, wm_state, net_wm_state, net_wm_state_hidden,
-      net_wm_state_max_vert, net_wm_state_max_horz, net_wm_state_fullscreen, net_frame_extents,
-      net_moveresize_window, net_active_window, net_close_window, net_workarea, net_supporting_wm_check;
+      net_wm_state_max_vert, net_wm_state_max_horz, net_wm_state_fullscreen, net_wm_state_modal,
+      net_frame_extents, net_moveresize_window, net_active_window, net_close_window, net_workarea,
+      net_supporting_wm_check;
 
   // The reading taken for the survey in progress (see begin_window_survey); empty outside one, and
   // dropped whenever we change a window ourselves.
@@ -542,6 +543,7 @@ struct X11Desktop::Impl {
     return has_state(f, net_wm_state_max_vert) && has_state(f, net_wm_state_max_horz);
   }
   bool fullscreen(const WindowFacts& f) const { return has_state(f, net_wm_state_fullscreen); }
+  bool modal(const WindowFacts& f) const { return has_state(f, net_wm_state_modal); }
   bool iconic(Window w) { return iconic(facts(w, WindowFacts::STATE)); }
 
   std::string title(const WindowFacts& f) {
@@ -659,6 +661,7 @@ std::unique_ptr<X11Desktop> X11Desktop::connect(const char* display_name) {
   impl->net_wm_state_max_vert = impl->atom("_NET_WM_STATE_MAXIMIZED_VERT");
   impl->net_wm_state_max_horz = impl->atom("_NET_WM_STATE_MAXIMIZED_HORZ");
   impl->net_wm_state_fullscreen = impl->atom("_NET_WM_STATE_FULLSCREEN");
+  impl->net_wm_state_modal = impl->atom("_NET_WM_STATE_MODAL");
   impl->net_frame_extents = impl->atom("_NET_FRAME_EXTENTS");
   impl->net_moveresize_window = impl->atom("_NET_MOVERESIZE_WINDOW");
   impl->net_active_window = impl->atom("_NET_ACTIVE_WINDOW");
@@ -717,6 +720,16 @@ bool X11Desktop::is_visible(WindowHandle window) {
 
 bool X11Desktop::has_owner(WindowHandle window) {
   return impl_->facts(window, WindowFacts::OWNER).transient_for.value_or(0) != 0;
+}
+
+std::optional<WindowHandle> X11Desktop::owner(WindowHandle window) {
+  const long owner = impl_->facts(window, WindowFacts::OWNER).transient_for.value_or(0);
+  if (owner == 0) return std::nullopt;
+  return static_cast<WindowHandle>(static_cast<unsigned long>(owner));
+}
+
+bool X11Desktop::is_modal(WindowHandle window) {
+  return impl_->modal(impl_->facts(window, WindowFacts::STATE));
 }
 
 std::string X11Desktop::window_text(WindowHandle window) {
@@ -894,6 +907,14 @@ bool X11Desktop::request_close(WindowHandle window) {
   return true;
 }
 
+void X11Desktop::bring_to_front(WindowHandle window) {
+  impl_->forget_survey();
+  if (!impl_->facts(window, WindowFacts::ATTRIBUTES).exists)
+    throw DesktopError("the window no longer exists");
+  impl_->activate(window);
+  XFlush(impl_->dpy);
+}
+
 std::vector<ProcessInfo> X11Desktop::processes() { return read_proc_processes("/proc"); }
 
 std::optional<ProcessInfo> X11Desktop::process_info(ProcessId pid) {
@@ -943,6 +964,12 @@ bool X11Desktop::iconify_all_other_windows() {
                        [&](const WindowFacts& f) { return !f.exists || impl_->iconic(f); });
   });
   return !asked.empty();
+}
+
+std::optional<WindowHandle> X11Desktop::active_window() {
+  const auto active = impl_->long_property(impl_->root, impl_->net_active_window, XA_WINDOW);
+  if (active.empty() || active.front() == 0) return std::nullopt;
+  return static_cast<WindowHandle>(static_cast<unsigned long>(active.front()));
 }
 
 FrameExtents X11Desktop::frame_extents(WindowHandle window) {

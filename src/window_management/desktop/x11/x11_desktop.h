@@ -74,6 +74,8 @@ class X11Desktop final : public DesktopSeam {
   std::vector<WindowHandle> top_level_windows() override;
   bool is_visible(WindowHandle window) override;
   bool has_owner(WindowHandle window) override;
+  std::optional<WindowHandle> owner(WindowHandle window) override;
+  bool is_modal(WindowHandle window) override;
   std::string window_text(WindowHandle window) override;
   std::optional<std::string> class_name(WindowHandle window) override;
   std::optional<ProcessId> window_process(WindowHandle window) override;
@@ -90,12 +92,15 @@ class X11Desktop final : public DesktopSeam {
   // asked (allowing for the sizes the client's hints allow).
   void set_window_pos(WindowHandle window, int x, int y, int width, int height) override;
   bool request_close(WindowHandle window) override;
+  void bring_to_front(WindowHandle window) override;
 
   std::vector<ProcessInfo> processes() override;
   std::optional<ProcessInfo> process_info(ProcessId pid) override;
   bool process_exists(ProcessId pid) override;
   bool terminate_process(ProcessId pid, Termination how) override;
   ProcessId own_process_id() override;
+  // Linux file names are case-sensitive.
+  bool process_names_ignore_case() override { return false; }
 
   std::chrono::steady_clock::time_point now() override;
   void sleep_for(std::chrono::milliseconds duration) override;
@@ -107,6 +112,9 @@ class X11Desktop final : public DesktopSeam {
 
   // Iconifies every managed window that does not belong to this process. False when none could be.
   bool iconify_all_other_windows();
+
+  // The window the window manager has made active (_NET_ACTIVE_WINDOW); absent when none.
+  std::optional<WindowHandle> active_window();
 
   // Frame extents as the window manager last published them.
   FrameExtents frame_extents(WindowHandle window);
