@@ -12,10 +12,12 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "audio/metronome_engine.h"
@@ -48,6 +50,29 @@ QString entry_name(const PlaylistItem& entry) {
 }
 
 void print(const QString& line) { console_print(line.toStdString()); }
+
+// Room kept for a window manager's title bar and frame, which Qt learns of only after mapping.
+constexpr int FRAME_ALLOWANCE = 32;
+constexpr int GAP_TO_BAR = 8;
+
+// Qt centres a child window on its parent. The bar usually sits at a screen edge, so centred on it
+// the window would hang off the screen with its title bar out of reach: put it beside the bar
+// instead, below when it fits, else above, and inside the screen's free area either way.
+void place_beside_bar(QWidget* window, const QWidget* bar) {
+  const QScreen* screen = bar->screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect bar_frame = bar->frameGeometry();
+  const QSize size = window->sizeHint().expandedTo(window->minimumSize());
+  const int height = size.height() + FRAME_ALLOWANCE;
+  int top = bar_frame.bottom() + GAP_TO_BAR;
+  if (top + height > area.bottom()) top = bar_frame.top() - GAP_TO_BAR - height;
+  top = std::clamp(top, area.top(), std::max(area.top(), area.bottom() - height));
+  const int left =
+      std::clamp(bar_frame.left(), area.left(), std::max(area.left(), area.right() - size.width()));
+  // move() places the frame's corner once the window is managed; the client area then sits below it.
+  window->move(left, top);
+}
 
 }  // namespace
 
@@ -281,6 +306,7 @@ void TimerDialog::_show_url_update_dialog(const Asset& asset, Store& /*store*/) 
   // clicks on some desktops after the dialog closes.
   url_dialog_ = dialog;
   dialog->setWindowModality(Qt::WindowModal);
+  place_beside_bar(dialog, this);
   dialog->open();
 }
 
@@ -426,6 +452,7 @@ void TimerDialog::_edit_notes() {
     connect(save, &QPushButton::clicked, this, [this, text] { _save_notes(text); });
 
     notes_editor_ = editor;
+    place_beside_bar(editor, this);
     editor->show();
     editor->raise();
     editor->activateWindow();
