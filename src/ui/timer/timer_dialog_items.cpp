@@ -178,8 +178,10 @@ void TimerDialog::_navigate(int offset) {
   QCoreApplication::processEvents();
 
   const TimerLaunchPreferences preferences = owner_->_get_timer_launch_preferences();
-  owner_->_launch_timer(preferences.with_metronome, preferences.start_immediately, progress);
-  owner_->set_navigation_in_progress(false);
+  // The launch replaces this window and may delete it: nothing of it is touched afterwards.
+  TimerOwner* owner = owner_;
+  owner->_launch_timer(preferences.with_metronome, preferences.start_immediately, progress);
+  owner->set_navigation_in_progress(false);
 }
 
 void TimerDialog::_update_navigation_tooltips() {
@@ -372,6 +374,7 @@ void TimerDialog::_switch_to_existing_url_asset(const Asset& existing) {
                       QStringLiteral("Could not switch this playlist item to the existing URL asset."));
     return;
   }
+  const QPointer<TimerDialog> self(this);
   try {
     const std::optional<PlaylistItem> fresh = store->get_playlist_item_by_id(entry_id);
     owner_->set_owner_current_item(fresh);
@@ -386,11 +389,14 @@ void TimerDialog::_switch_to_existing_url_asset(const Asset& existing) {
     navigation_in_progress = true;
     owner_->set_navigation_in_progress(true);
     close();
-    owner_->_launch_timer(preferences.with_metronome, preferences.start_immediately, nullptr);
-    owner_->set_navigation_in_progress(false);
+    // As when moving to another entry, the launch may delete this window.
+    TimerOwner* owner = owner_;
+    owner->_launch_timer(preferences.with_metronome, preferences.start_immediately, nullptr);
+    owner->set_navigation_in_progress(false);
+    return;
   } catch (const std::exception& error) {
     prompts().warning(
-        this, QStringLiteral("Switch Completed With Warning"),
+        self.data(), QStringLiteral("Switch Completed With Warning"),
         QStringLiteral("The playlist item was switched, but the timer view could not fully refresh: %1")
             .arg(QString::fromUtf8(error.what())));
   }

@@ -123,6 +123,29 @@ TEST_F(TimerLayoutTest, ANewBarOpensAtTheLayoutsPlaceElseTheRecordsElseThePrefer
   }
 }
 
+TEST_F(TimerLayoutTest, ABarTheDesktopShiftsAfterPlacingIsPutBackOnceUnlessTheShiftIsSmall) {
+  const struct {
+    QPoint shift;
+    QPoint expected;
+  } cases[] = {
+      {{30, 0}, {200, 150}},   // moved back
+      {{0, -25}, {200, 150}},  // moved back
+      {{8, 10}, {208, 160}},   // within 10 px: left alone
+  };
+  prefs::write(prefs::compact_x, 200);
+  prefs::write(prefs::compact_y, 150);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shift.x() * 100 + c.shift.y());
+    TimerDialog& bar = make_bar(std::nullopt, &playlist);
+    // Placed shortly after the switch; the shift comes right after, before the bar looks again.
+    for (int waited = 0; waited < 2000 && bar.pos() != QPoint(200, 150); waited += 2) QTest::qWait(2);
+    ASSERT_EQ(bar.pos(), QPoint(200, 150));
+    bar.move(bar.pos() + c.shift);  // what some desktops do to a frameless window just placed
+    QTest::qWait(250);
+    EXPECT_EQ(bar.pos(), c.expected);
+  }
+}
+
 TEST_F(TimerLayoutTest, DraggingStoresTheCornerForTheMaterialAndANewBarOpensThere) {
   TimerDialog& bar = make_entry_bar(0);
   let_placement_settle();
