@@ -55,7 +55,12 @@ class TimerLayoutTest : public TimerTest {
     playlist.select_row(row);
     return make_bar(playlist.entries.at(std::size_t(row)), &playlist, compact);
   }
-  static void let_placement_settle() { QTest::qWait(80); }
+  // The bar is placed 50 ms after the switch and looked at again 100 ms later; both are over after this.
+  static void let_placement_settle() { QTest::qWait(300); }
+  // Waits (up to 3 s, for a loaded machine) until the bar stands at `place`.
+  static void wait_until_at(const TimerDialog& bar, QPoint place) {
+    for (int waited = 0; waited < 3000 && bar.pos() != place; waited += 10) QTest::qWait(10);
+  }
 
   static void drag(TimerDialog& dialog, QPoint from_global, QPoint to_global) {
     const QPoint local = dialog.mapFromGlobal(from_global);
@@ -118,7 +123,7 @@ TEST_F(TimerLayoutTest, ANewBarOpensAtTheLayoutsPlaceElseTheRecordsElseThePrefer
     // The asset's entry in the other playlist: positions belong to the material, not the entry.
     const PlaylistItem elsewhere = lib.store.playlist_items(lib.other_playlist_id).at(0);
     TimerDialog& bar = make_bar(elsewhere, &playlist);
-    let_placement_settle();
+    wait_until_at(bar, c.expected);
     EXPECT_EQ(bar.pos(), c.expected);
   }
 }
@@ -168,7 +173,7 @@ TEST_F(TimerLayoutTest, DraggingStoresTheCornerForTheMaterialAndANewBarOpensTher
             R"({"compact_x": 200, "compact_y": 160, "expanded_x": 5, "expanded_y": 6})");
 
   TimerDialog& next_time = make_bar(lib.store.playlist_items(lib.other_playlist_id).at(0), &playlist);
-  let_placement_settle();
+  wait_until_at(next_time, QPoint(200, 160));
   EXPECT_EQ(next_time.pos(), QPoint(200, 160));
 }
 
@@ -184,7 +189,7 @@ TEST_F(TimerLayoutTest, ABarWithoutAnEntryRemembersItsPlaceInThePreferencesOnly)
   EXPECT_EQ(stored(lib.score.id, COMPACT_TIMER_RECORD), std::nullopt);
 
   TimerDialog& next_time = make_bar(std::nullopt, &playlist);
-  let_placement_settle();
+  wait_until_at(next_time, QPoint(70, 90));
   EXPECT_EQ(next_time.pos(), QPoint(70, 90));
 }
 
@@ -216,7 +221,8 @@ TEST_F(TimerLayoutTest, ClosingBringsBackThePracticeWindowsSelectionUnlessMoving
     const int refreshes = playlist.refreshes;
     bar.close();
     EXPECT_TRUE(playlist.selections.empty()) << "not at once";
-    QTest::qWait(150);
+    // A moment later (long enough on a loaded machine, too).
+    for (int waited = 0; waited < 2000 && playlist.selections.empty(); waited += 10) QTest::qWait(10);
     if (moving) {
       EXPECT_TRUE(playlist.selections.empty());
       EXPECT_EQ(playlist.refreshes, refreshes);
@@ -244,7 +250,7 @@ TEST_F(TimerLayoutTest, ReturningToThePlaylistStopsTheBarAndClosesIt) {
             R"({"compact_x": 321, "compact_y": 123, "expanded_x": 321, "expanded_y": 123})")
       << "the bar's place, then the closing window's";
   EXPECT_TRUE(playlist.loads.empty()) << "the playlist is reloaded a moment later";
-  QTest::qWait(150);
+  for (int waited = 0; waited < 2000 && playlist.loads.empty(); waited += 10) QTest::qWait(10);
   EXPECT_EQ(playlist.loads, (std::vector<std::pair<std::int64_t, bool>>{{lib.playlist_id, true}}));
 
   // While a move to another entry hands over, the bar only forgets that it was moving.
