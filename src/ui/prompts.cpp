@@ -48,6 +48,14 @@ void Prompts::critical(QWidget* parent, const QString& title, const QString& tex
   message(parent, simple_message(Icon::Critical, title, text));
 }
 
+std::optional<int> Prompts::get_int(QWidget* parent, const QString& title, const QString& label, int value,
+                                    int minimum, int maximum, int step) {
+  bool ok = false;
+  const int chosen = QInputDialog::getInt(parent, title, label, value, minimum, maximum, step, &ok);
+  if (!ok) return std::nullopt;
+  return chosen;
+}
+
 QMessageBox::StandardButton Prompts::question(QWidget* parent, const QString& title, const QString& text,
                                               QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton default_button) {

@@ -54,6 +54,10 @@ class Prompts {
   virtual std::optional<QString> get_item(QWidget* parent, const QString& title, const QString& label,
                                           const QStringList& items, int current = 0,
                                           bool editable = false) = 0;
+  // A whole number from `minimum` to `maximum`; nullopt when cancelled. Not abstract, so stand-ins
+  // written before it existed keep building; the base asks through QInputDialog.
+  virtual std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label, int value,
+                                     int minimum, int maximum, int step = 1);
 
   // File dialogs: empty results when cancelled.
   virtual QString open_file(QWidget* parent, const QString& caption, const QString& dir = {},

@@ -31,7 +31,7 @@ class FakePrompts : public Prompts {
   };
   // An input or file dialog as it would have appeared.
   struct Asked {
-    QString kind;  // "text", "multiline", "item", "open_file", "open_files", "save_file", "directory"
+    QString kind;  // "text", "multiline", "item", "int", "open_file", "open_files", "save_file", "directory"
     QString title;
     QString label;    // the label or caption
     QString initial;  // initial text or directory
@@ -87,6 +87,19 @@ class FakePrompts : public Prompts {
                                   const QStringList& items, int current, bool) override {
     asked.push_back({QStringLiteral("item"), title, label, items.value(current), items});
     return next_text();
+  }
+
+  // Answered from text_answers; the range asked for is kept in `items` as {minimum, maximum}.
+  std::optional<int> get_int(QWidget*, const QString& title, const QString& label, int value, int minimum,
+                             int maximum, int) override {
+    asked.push_back({QStringLiteral("int"),
+                     title,
+                     label,
+                     QString::number(value),
+                     {QString::number(minimum), QString::number(maximum)}});
+    const std::optional<QString> answer = next_text();
+    if (!answer) return std::nullopt;
+    return answer->toInt();
   }
 
   QString open_file(QWidget*, const QString& caption, const QString& dir, const QString&) override {

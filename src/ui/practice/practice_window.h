@@ -105,6 +105,19 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   // file is read-only.
   void _warn_library_read_only();
 
+  // ---- TimerOwner: timer-bar calls ----
+  bool can_navigate() const override;
+  std::optional<std::int64_t> owner_current_playlist_id() const override;
+  std::optional<std::int64_t> owner_current_playlist_item_id() const override;
+  std::optional<PlaylistItem> owner_current_item() const override;
+  // Also makes the item's entry the current one (the timer hands over the entry it now points at).
+  void set_owner_current_item(const std::optional<PlaylistItem>& item) override;
+  void select_playlist_item(std::int64_t playlist_item_id) override;
+  WindowManager* window_manager() override;
+  AppMapping owner_app_mapping() const override;
+  LockedApps owner_locked_apps() const override;
+  QWidget* owner_widget() override;
+
   // ---- state ----
   WindowManager* wm;
   LibraryWindow* library_window = nullptr;  // linked at start-up

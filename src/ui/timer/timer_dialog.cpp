@@ -100,6 +100,10 @@ TimerDialog::TimerDialog(const TimerItemSettings& item, TimerOwner* owner, QWidg
   // window allows it, and then every child's request comes here to be shown at once.
   setAttribute(Qt::WA_AlwaysShowToolTips);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+
+  _connect_item_actions();
+  _update_item_name_tooltip();
+  _update_window_layout_button();
 }
 
 TimerDialog::~TimerDialog() {
@@ -547,6 +551,7 @@ void TimerDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TimerDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == compact_notes_btn && event->type() == QEvent::Enter) _show_notes_tooltip();
   if (event->type() == QEvent::ToolTip && !isActiveWindow()) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget != nullptr && !widget->toolTip().isEmpty()) {
@@ -568,18 +573,21 @@ void TimerDialog::reject() {
   close();
 }
 
-void TimerDialog::closeEvent(QCloseEvent* event) {
-  _pause_clock();
-  scroll_timer->stop();
-  // Hidden, not destroyed: the practice window can show the same timer again to resume. (QDialog's
-  // own handler would call reject(), which comes back here.)
-  event->accept();
-}
-
 void TimerDialog::_switch_to_expanded() {
+  if (is_compact) _save_position();
   is_compact = false;
   _stop_clock();
-  if (owner_ != nullptr) owner_->show_practice_window();
+  metronome_running = false;
+  if (owner_ != nullptr) {
+    owner_->show_practice_window();
+    if (const auto playlist_id = owner_->owner_current_playlist_id()) {
+      TimerOwner* owner = owner_;
+      QObject* context =
+          owner_->owner_widget() != nullptr ? static_cast<QObject*>(owner_->owner_widget()) : this;
+      const std::int64_t id = *playlist_id;
+      QTimer::singleShot(100, context, [owner, id] { owner->_load_playlist(id, true); });
+    }
+  }
   if (navigation_in_progress) {
     navigation_in_progress = false;
   } else {

@@ -1,17 +1,25 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
+#include "core/database/records.h"
 #include "core/shared_tables.h"
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QSlider;
 class QSoundEffect;
@@ -22,6 +30,7 @@ namespace lumetto {
 
 class AudioOutput;
 class BeatIndicator;
+class Store;
 class ClickableLabel;
 class MetronomeEngine;
 class TimerOwner;
@@ -93,6 +102,44 @@ class TimerDialog : public QDialog {
   void _process_beat(int beat_index, bool is_downbeat, bool is_subdivision);
   void _scroll_playlist_text();
   void _show_volume_popup();
+
+  // ---- moving between items and editing the item in place ----
+  void _navigate_previous();
+  void _navigate_next();
+  void _update_navigation_tooltips();
+  void _update_item_name_tooltip();
+  void _handle_item_name_right_click(const QPoint& pos);
+  // Opened without a nested event loop; the answer arrives through the dialog's signals.
+  void _show_url_update_dialog(const Asset& asset, Store& store);
+  void _show_notes_tooltip();
+  void _edit_notes();
+  void _edit_duration_inline();
+  void _edit_bpm_inline();
+  void _show_timer_mode_menu(const QPoint& pos);
+  void _switch_timer_mode(const QString& new_mode);
+  void _save_timer_mode_to_db();
+  void _save_duration_to_db(int minutes);
+  void _save_bpm_to_db(int bpm);
+
+  // ---- the bar's place on screen and the item's window layout ----
+  void _save_position();
+  void _restore_position();
+  void _save_window_layout();
+  void _clear_window_layout();
+  void _show_window_layout_menu(const QPoint& pos);
+  void _update_window_layout_button();
+
+  // The web-address dialog, the notes editor, the last pop-up menu and the last progress window
+  // while they are open (null otherwise).
+  QDialog* url_dialog() const;
+  QDialog* notes_editor() const;
+  QMenu* popup_menu() const;
+  QProgressDialog* progress_window() const;
+
+  // Which browser the desktop opens web addresses in; the platform's answer unless replaced (tests
+  // replace it so the machine's own browser settings do not matter). An empty function restores it.
+  using DefaultBrowserLookup = std::function<std::optional<std::string>()>;
+  static void set_default_browser_lookup(DefaultBrowserLookup lookup);
 
   // The practice window retunes this engine directly while the timer's metronome runs.
   MetronomeEngine& metronome_engine() { return *_metronome_engine; }
@@ -181,6 +228,10 @@ class TimerDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void _build_expanded_form();
@@ -203,8 +254,28 @@ class TimerDialog : public QDialog {
   // `no_output`: the device failed; otherwise the measure could not be rendered.
   void _report_metronome_failure(const QString& error, bool no_output);
   void _show_time_signature(const QString& text);
+  void _navigate(int offset);
+  void _connect_item_actions();
+  void _restart_name_scroll();
+  void _apply_url_update(std::int64_t asset_id, const QString& current_url, const QString& entered);
+  void _switch_to_existing_url_asset(const Asset& existing);
+  void _save_notes(QPlainTextEdit* editor);
+  void _show_mode_time();
+  QProgressDialog* _busy_progress(const QString& title, const QString& text, QWidget* parent);
+  // The item's entry read again, or absent without a playlist item or library.
+  std::optional<PlaylistItem> _read_entry() const;
+  // ("asset" | "collection", id) of the entry's material.
+  static std::pair<std::string, std::int64_t> _reference_of(const PlaylistItem& entry);
 
   TimerOwner* owner_;
+  QPointer<QDialog> url_dialog_;
+  QPointer<QDialog> notes_editor_;
+  QPointer<QMenu> popup_menu_;
+  QPointer<QProgressDialog> progress_window_;
+  // Set on the first show: a window that never reached the screen has no place of the user's to keep.
+  bool shown_once_ = false;
+  // Pointer offset from the window's corner while the bar is dragged.
+  std::optional<QPoint> drag_offset_;
   std::unique_ptr<MetronomeEngine> _metronome_engine;
   QSoundEffect* alarm_sound_ = nullptr;
   bool alarm_loaded_ = false;

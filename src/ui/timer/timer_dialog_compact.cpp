@@ -193,6 +193,8 @@ void TimerDialog::_refresh_compact_display() {
 }
 
 void TimerDialog::_switch_to_compact() {
+  const bool from_expanded = !is_compact;
+  if (from_expanded) _save_position();
   is_compact = true;
   if (QWidget* parent = parentWidget()) parent->window()->showMinimized();
 
@@ -203,6 +205,7 @@ void TimerDialog::_switch_to_compact() {
   compact_container->show();
 
   _refresh_compact_display();
+  _update_navigation_tooltips();
 
   layout()->setContentsMargins(0, 0, 0, 0);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -217,6 +220,7 @@ void TimerDialog::_switch_to_compact() {
   show();
   raise();
   activateWindow();
+  if (from_expanded) QTimer::singleShot(50, this, &TimerDialog::_restore_position);
   setFocus();
 }
 
