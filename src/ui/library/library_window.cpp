@@ -34,6 +34,8 @@
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "core/version.h"
+#include "ui/dialogs/dialog_runner.h"
+#include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/tag_filter_widget.h"
 #include "ui/help_menu.h"
 #include "ui/library/collection_items_model.h"
@@ -456,6 +458,13 @@ void link_windows(LibraryWindow& library, PracticeWindow& practice) {
     library.preferences_action->setEnabled(practice.preferences_action->isEnabled());
   });
   practice.library_action->setEnabled(true);
+  library.edit_default_apps = [&library](AppMapping& mapping, LockedApps& locked,
+                                         std::map<std::string, double>& delays) {
+    DefaultAppsDialog dialog(mapping, locked, delays, &library);
+    if (run_dialog(dialog) != QDialog::Accepted) return false;
+    std::tie(mapping, locked, delays) = dialog.get_mappings();
+    return true;
+  };
 }
 
 }  // namespace lumetto
