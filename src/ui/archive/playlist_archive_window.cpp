@@ -9,9 +9,11 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -41,6 +43,18 @@ bool is_archive_url(const Asset& asset) {
   return asset.kind.value_or(std::string()) == "url" || asset.path.rfind("http://", 0) == 0 ||
          asset.path.rfind("https://", 0) == 0;
 }
+
+// The style sheet gives every list row a transparent background, which would hide the highlight of
+// matching entries; their colour is painted under the row here.
+class HighlightDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QVariant background = index.data(Qt::BackgroundRole);
+    if (background.canConvert<QBrush>()) painter->fillRect(option.rect, background.value<QBrush>());
+    QStyledItemDelegate::paint(painter, option, index);
+  }
+};
 
 bool is_collection_entry(const PlaylistItem& entry) { return entry.item_type == ITEM_TYPE_COLLECTION; }
 
@@ -105,6 +119,7 @@ PlaylistArchiveWindow::PlaylistArchiveWindow(Store& store, QWidget* parent) : QD
   right_layout->addWidget(titled_label(QStringLiteral("Playlist Items"), "SectionTitle", right));
   items_list = new QListWidget(right);
   items_list->setSelectionMode(QAbstractItemView::NoSelection);
+  items_list->setItemDelegate(new HighlightDelegate(items_list));
   right_layout->addWidget(items_list, 1);
   items_count_label = titled_label(QStringLiteral("0 items"), "ItemCountLabel", right);
   right_layout->addWidget(items_count_label);

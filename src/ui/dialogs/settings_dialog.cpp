@@ -261,8 +261,8 @@ namespace {
 
 QPushButton* icon_button(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
+  button->setStyleSheet(QStringLiteral("font-size: 16px; padding: 0px; min-height: 0px;"));
   button->setFixedSize(40, 28);
-  button->setStyleSheet(QStringLiteral("font-size: 16px; padding: 0px;"));
   return button;
 }
 

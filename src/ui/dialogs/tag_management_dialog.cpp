@@ -147,7 +147,9 @@ TagManagementDialog::TagManagementDialog(Store& store, QWidget* parent) : QDialo
   table->setHorizontalHeaderLabels({QStringLiteral("Icon"), QStringLiteral("Name"), QString()});
   table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-  table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  // Cell widgets do not size their column; this one is as wide as its delete button and a margin.
+  table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
+  table->setColumnWidth(2, 40);
   table->verticalHeader()->setVisible(false);
   table->verticalHeader()->setDefaultSectionSize(34);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -158,11 +160,15 @@ TagManagementDialog::TagManagementDialog(Store& store, QWidget* parent) : QDialo
   auto* arrows = new QVBoxLayout;
   arrows->setContentsMargins(4, 0, 0, 0);
   up_button = new QPushButton(QStringLiteral("↑"), this);
-  up_button->setFixedSize(32, 32);
   up_button->setToolTip(QStringLiteral("Move selected tag up"));
   down_button = new QPushButton(QStringLiteral("↓"), this);
-  down_button->setFixedSize(32, 32);
   down_button->setToolTip(QStringLiteral("Move selected tag down"));
+  // The look's button padding would leave no room for the arrow in a 32-pixel square. The size comes
+  // after the style sheet, which sets minimum sizes of its own.
+  for (QPushButton* arrow : {up_button, down_button}) {
+    arrow->setStyleSheet(QStringLiteral("padding: 0px; min-height: 0px;"));
+    arrow->setFixedSize(32, 32);
+  }
   arrows->addWidget(up_button);
   arrows->addWidget(down_button);
   arrows->addStretch(1);
@@ -216,8 +222,8 @@ void TagManagementDialog::_rebuild_table() {
     auto* name_edit = new QLineEdit(row.name, table);
     table->setCellWidget(r, 1, name_edit);
     auto* delete_button = new QPushButton(QStringLiteral("🗑"), table);
+    delete_button->setStyleSheet(QStringLiteral("font-size: 12px; padding: 0px; min-height: 0px;"));
     delete_button->setFixedSize(28, 24);
-    delete_button->setStyleSheet(QStringLiteral("font-size: 12px;"));
     delete_button->setToolTip(QStringLiteral("Delete this tag"));
     connect(delete_button, &QPushButton::clicked, this, [this, r] { _delete_row(r); });
     table->setCellWidget(r, 2, centred_cell(delete_button, table));
