@@ -149,7 +149,8 @@ TEST_F(Settings, CancelWritesNoneOfTheEightButTheEditorsOpenedFromItHaveSaved) {
     d.save_button->click();
     return d.result();
   });
-  show_settings(w);
+  ASSERT_TRUE(library.preferences_action->isEnabled());
+  library.preferences_action->trigger();  // the library window's entry opens the same dialog
 
   EXPECT_TRUE(script.done());
   EXPECT_EQ(eight_values(), before);
