@@ -6,4 +6,14 @@ if(TARGET core_store_crash_test)
   add_dependencies(core_store_crash_test store_crash_writer)
   target_compile_definitions(core_store_crash_test PRIVATE STORE_CRASH_WRITER="$<TARGET_FILE:store_crash_writer>")
 endif()
+
+# The import crash test runs this child and kills it in the middle of imports.
+add_executable(library_import_child "${CMAKE_CURRENT_SOURCE_DIR}/core/database/library_import_child.cpp")
+target_link_libraries(library_import_child PRIVATE lumetto_core)
+set_target_properties(library_import_child PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${LUMETTO_TEST_BIN_DIR}")
+if(TARGET core_library_import_crash_test)
+  add_dependencies(core_library_import_crash_test library_import_child)
+  target_compile_definitions(core_library_import_crash_test PRIVATE LIBRARY_IMPORT_CHILD="$<TARGET_FILE:library_import_child>")
+endif()
+
 include("${CMAKE_CURRENT_SOURCE_DIR}/core/sanitizers.cmake")

@@ -277,6 +277,11 @@ class Store {
   };
   Session session();
 
+  // Drops the shared connection; the next operation opens a fresh one (pragmas included). Left
+  // alone while a Session's transaction is open. Replacing the library file needs the old one let go
+  // first (Windows cannot rename over an open file).
+  void close_connections();
+
  private:
   friend class Session;
 
@@ -288,9 +293,6 @@ class Store {
   auto write(Work&& work);
 
   sqlite::Connection& connection();
-  // Drops the shared connection; the next operation opens a fresh one (pragmas included). Left
-  // alone while a Session's transaction is open.
-  void close_connections();
   void open_and_prepare();
 
   std::string db_path_;

@@ -34,6 +34,9 @@
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "core/version.h"
+#include "ui/archive/playlist_archive_window.h"
+#include "ui/dialogs/dialog_runner.h"
+#include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/tag_filter_widget.h"
 #include "ui/help_menu.h"
 #include "ui/library/collection_items_model.h"
@@ -120,8 +123,6 @@ void LibraryWindow::_build_toolbar() {
   new_playlist_action = toolbar->addAction(QStringLiteral("New Playlist"));
   add_selected_action = toolbar->addAction(QStringLiteral("Add Selected to Playlist"));
   view_archive_action = toolbar->addAction(QStringLiteral("View Archive"));
-  // The archive window is not part of the program yet; the button shows where it will be.
-  view_archive_action->setEnabled(false);
   add_toolbar_spacer(toolbar);
   toolbar->addSeparator();
   return_to_practice_action = toolbar->addAction(QStringLiteral("Return to Practice"));
@@ -132,6 +133,16 @@ void LibraryWindow::_build_toolbar() {
   connect(new_playlist_action, &QAction::triggered, this, [this] { _on_new_playlist(); });
   connect(add_selected_action, &QAction::triggered, this, [this] { on_add_selected_to_playlist(); });
   connect(return_to_practice_action, &QAction::triggered, this, [this] { _return_to_practice(); });
+  connect(view_archive_action, &QAction::triggered, this, [this] { _show_archive(); });
+}
+
+void LibraryWindow::_show_archive() {
+  PlaylistArchiveWindow archive(store, this);
+  connect(&archive, &PlaylistArchiveWindow::playlist_restored, this, [this] {
+    playlist_model->refresh();
+    _refresh_practice_playlists();
+  });
+  run_dialog(archive);
 }
 
 void LibraryWindow::_build_menus() {
@@ -456,6 +467,13 @@ void link_windows(LibraryWindow& library, PracticeWindow& practice) {
     library.preferences_action->setEnabled(practice.preferences_action->isEnabled());
   });
   practice.library_action->setEnabled(true);
+  library.edit_default_apps = [&library](AppMapping& mapping, LockedApps& locked,
+                                         std::map<std::string, double>& delays) {
+    DefaultAppsDialog dialog(mapping, locked, delays, &library);
+    if (run_dialog(dialog) != QDialog::Accepted) return false;
+    std::tie(mapping, locked, delays) = dialog.get_mappings();
+    return true;
+  };
 }
 
 }  // namespace lumetto

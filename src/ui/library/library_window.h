@@ -113,6 +113,8 @@ class LibraryWindow : public QMainWindow {
   void _show_quick_start();
   // Shows the practice window (with this window's playlist) and hides this one.
   void _return_to_practice();
+  // The archived playlists, modally; a restore shows up in the playlist list at once.
+  void _show_archive();
 
   // ---- handlers, public so that tests can drive them ----
   void _on_search_changed(const QString& text);

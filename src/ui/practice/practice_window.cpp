@@ -41,6 +41,7 @@
 #include "core/preferences.h"
 #include "core/shared_tables.h"
 #include "core/version.h"
+#include "ui/dialogs/settings_actions.h"
 #include "ui/help_menu.h"
 #include "ui/library/library_window.h"
 #include "ui/library/playlist_list_model.h"
@@ -111,8 +112,7 @@ void PracticeWindow::_build_menus() {
   preferences_action = preferences_menu->addAction(QStringLiteral("Preferences…"));
   preferences_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
   preferences_action->setMenuRole(QAction::PreferencesRole);
-  // The settings dialog is not part of the program yet; the entry shows where it will be.
-  preferences_action->setEnabled(false);
+  connect(preferences_action, &QAction::triggered, this, [this] { show_settings(*this); });
 
   build_help_menu(
       this,

@@ -51,7 +51,7 @@ TEST_F(PracticeWindowTest, WindowIsBuiltWithTheControlsMusiciansExpect) {
 
   QMenu* preferences = menu_named(w, QStringLiteral("Preferences"));
   ASSERT_NE(preferences, nullptr);
-  EXPECT_EQ(action_texts(preferences), (QStringList{"Preferences… [off]"}));
+  EXPECT_EQ(action_texts(preferences), (QStringList{"Preferences…"}));
   EXPECT_EQ(w.preferences_action->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
   EXPECT_EQ(w.preferences_action->menuRole(), QAction::PreferencesRole);
   QMenu* help = menu_named(w, QStringLiteral("Help"));

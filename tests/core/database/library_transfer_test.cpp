@@ -1,0 +1,179 @@
+// Export and import of the library file: what arrives is a whole, healthy library; whatever is
+// refused leaves the library byte for byte as it was.
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/database/library_transfer.h"
+#include "core/database/store.h"
+#include "store_fixture.h"
+
+namespace lumetto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A library holding one playlist named `playlist` and `assets` files.
+void fill_library(Store& store, const std::string& playlist, int assets) {
+  const Playlist p = store.create_playlist(playlist);
+  std::vector<std::string> paths;
+  for (int i = 0; i < assets; ++i)
+    paths.push_back("/music/" + playlist + "/piece-" + std::to_string(i) + ".pdf");
+  std::vector<std::int64_t> ids;
+  for (const Asset& a : store.add_assets(paths)) ids.push_back(a.id);
+  store.add_to_playlist(p.id, ids);
+}
+
+std::vector<std::string> playlist_names(Store& store) {
+  std::vector<std::string> names;
+  for (const Playlist& p : store.list_playlists()) names.push_back(p.name);
+  return names;
+}
+
+// Every file in the folder, by name.
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class LibraryTransferTest : public StoreTest {
+ protected:
+  QDateTime noon() const { return QDateTime(QDate(2026, 3, 9), QTime(12, 0, 5)); }
+};
+
+TEST_F(LibraryTransferTest, ExportedLibraryImportsBackAndTheReplacedOneIsKept) {
+  fill_library(store(), "Warm-ups", 3);
+  const fs::path out_dir = make_temp_dir("exports");
+  const fs::path exported = out_dir / "library_backup.sqlite3";
+  export_library(store(), exported.string());
+  EXPECT_NO_THROW(check_library_file(exported.string()));
+  EXPECT_EQ(files_in(out_dir), std::vector<std::string>{"library_backup.sqlite3"}) << "no partial file left";
+
+  // The library moves on after the export ...
+  fill_library(store(), "Later", 2);
+  ASSERT_EQ(store().count_assets(), 5);
+
+  // ... and the import brings back the exported state, for the running Store too.
+  const std::string backup = import_library(store(), exported.string(), noon());
+  EXPECT_EQ(backup, (dir() / "library_before_import_2026-03-09_120005.sqlite3").string());
+  EXPECT_EQ(store().count_assets(), 3);
+  EXPECT_EQ(playlist_names(store()), std::vector<std::string>{"Warm-ups"});
+  EXPECT_EQ(query("SELECT count(*) FROM playlist_items"), (std::vector<std::vector<std::string>>{{"3"}}));
+  EXPECT_EQ(query_file(backup, "SELECT count(*) FROM assets"),
+            (std::vector<std::vector<std::string>>{{"5"}}));
+  EXPECT_EQ(files_in(dir()),
+            (std::vector<std::string>{"library.sqlite3", "library_before_import_2026-03-09_120005.sqlite3"}));
+  // The imported library is used as it is and keeps working.
+  EXPECT_NO_THROW(store().create_playlist("After import"));
+  Store reopened(db_path().string());
+  EXPECT_EQ(reopened.count_assets(), 3);
+
+  // A second import in the same second does not overwrite the first backup.
+  const std::string second = import_library(store(), exported.string(), noon());
+  EXPECT_EQ(second, (dir() / "library_before_import_2026-03-09_120005-2.sqlite3").string());
+}
+
+TEST_F(LibraryTransferTest, ExportCopiesOnlyWhatIsCommitted) {
+  const Asset a = add_file("etude.pdf");
+  auto session = store().session();
+  Asset renamed = *session.get_asset(a.id);
+  renamed.name = "not yet saved";
+  session.save(renamed);
+  const fs::path exported = make_temp_dir("exports") / "copy.sqlite3";
+  export_library(store(), exported.string());
+  session.rollback();
+  EXPECT_EQ(query_file(exported, "SELECT name FROM assets"),
+            (std::vector<std::vector<std::string>>{{a.name}}));
+}
+
+TEST_F(LibraryTransferTest, ExportRefusesTheLibraryItselfAndFoldersThatAreNotThere) {
+  fill_library(store(), "Warm-ups", 2);
+  store().close_connections();
+  const std::string before = read_file(db_path());
+  for (const fs::path& target :
+       {db_path(), dir() / "." / "library.sqlite3", dir() / "missing-folder" / "copy.sqlite3"}) {
+    SCOPED_TRACE(target.string());
+    EXPECT_THROW(export_library(store(), target.string()), TransferError);
+    EXPECT_EQ(read_file(db_path()), before);
+  }
+  EXPECT_EQ(files_in(dir()), std::vector<std::string>{"library.sqlite3"});
+}
+
+TEST_F(LibraryTransferTest, ImportRefusesWhatIsNotAHealthyLibraryAndChangesNothing) {
+  fill_library(store(), "Mine", 2);
+  const fs::path elsewhere = make_temp_dir("chosen");
+
+  // A library big enough that cutting it in half cuts through its tables.
+  const fs::path whole = elsewhere / "whole.sqlite3";
+  {
+    Store big(whole.string());
+    fill_library(big, "Big", 400);
+  }
+  const std::string whole_bytes = read_file(whole);
+
+  struct Case {
+    std::string name;
+    std::function<fs::path()> make;
+    std::string reason;  // part of the message
+  };
+  const std::vector<Case> cases = {
+      {"text file",
+       [&] {
+         write_file(elsewhere / "notes.txt", "Practice scales every day.\n");
+         return elsewhere / "notes.txt";
+       },
+       "is not a usable database"},
+      {"empty file",
+       [&] {
+         write_file(elsewhere / "empty.sqlite3", "");
+         return elsewhere / "empty.sqlite3";
+       },
+       "is not a Lumetto library"},
+      {"truncated library",
+       [&] {
+         write_file(elsewhere / "cut.sqlite3", whole_bytes.substr(0, whole_bytes.size() / 2));
+         return elsewhere / "cut.sqlite3";
+       },
+       ""},
+      {"another program's database",
+       [&] {
+         const fs::path other = elsewhere / "other.sqlite3";
+         sqlite::Connection db(other.string());
+         db.exec(
+             "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO contacts VALUES (1, "
+             "'x')");
+         return other;
+       },
+       "is not a Lumetto library"},
+      {"the library itself", [&] { return db_path(); }, "cannot be imported over itself"},
+      {"the library by another name", [&] { return dir() / "." / "library.sqlite3"; },
+       "cannot be imported over itself"},
+      {"no file", [&] { return elsewhere / "gone.sqlite3"; }, "is not a file"},
+  };
+  store().close_connections();
+  const std::string before = read_file(db_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path chosen = c.make();
+    try {
+      import_library(store(), chosen.string(), noon());
+      ADD_FAILURE() << "imported";
+    } catch (const TransferError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(read_file(db_path()), before);
+    EXPECT_EQ(files_in(dir()), std::vector<std::string>{"library.sqlite3"}) << "no backup, no partial file";
+    EXPECT_EQ(playlist_names(store()), std::vector<std::string>{"Mine"});
+    store().close_connections();
+  }
+}
+
+}  // namespace
+}  // namespace lumetto::testing
