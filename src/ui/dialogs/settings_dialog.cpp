@@ -1,5 +1,7 @@
 #include "ui/dialogs/settings_dialog.h"
 
+#include "ui/dialogs/dialog_widgets.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -23,12 +25,6 @@
 namespace lumetto {
 
 namespace {
-
-QPushButton* dialog_button(const QString& text, const char* object_name, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QString::fromLatin1(object_name));
-  return button;
-}
 
 QLabel* grey_hint(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -264,15 +260,6 @@ QPushButton* icon_button(const QString& text, QWidget* parent) {
   button->setStyleSheet(QStringLiteral("font-size: 16px; padding: 0px; min-height: 0px;"));
   button->setFixedSize(40, 28);
   return button;
-}
-
-QWidget* centred_cell(QWidget* content, QWidget* parent) {
-  auto* cell = new QWidget(parent);
-  auto* layout = new QHBoxLayout(cell);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(content, 0, Qt::AlignCenter);
-  return cell;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/dialogs/small_dialogs.h"
 
+#include "ui/dialogs/dialog_widgets.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,25 +58,14 @@ UrlParts split_url(const QString& text) {
   return {host.toLower(), rest};
 }
 
-// The standard accept/cancel row at the bottom of the small dialogs.
-QHBoxLayout* button_row(QPushButton* cancel, QPushButton* accept) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(cancel);
-  row->addWidget(accept);
-  return row;
-}
-
 QPushButton* cancel_button_for(QDialog* dialog) {
-  auto* button = new QPushButton(QStringLiteral("Cancel"), dialog);
-  button->setObjectName(QStringLiteral("DialogCancelButton"));
+  auto* button = dialog_button(QStringLiteral("Cancel"), "DialogCancelButton", dialog);
   QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::reject);
   return button;
 }
 
 QPushButton* accept_button_for(QDialog* dialog, const QString& text) {
-  auto* button = new QPushButton(text, dialog);
-  button->setObjectName(QStringLiteral("DialogSaveButton"));
+  auto* button = dialog_button(text, "DialogSaveButton", dialog);
   button->setDefault(true);
   QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::accept);
   return button;

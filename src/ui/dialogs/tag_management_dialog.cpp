@@ -1,5 +1,7 @@
 #include "ui/dialogs/tag_management_dialog.h"
 
+#include "ui/dialogs/dialog_widgets.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,35 +28,11 @@ QString from_view(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QPushButton* dialog_button(const QString& text, const char* object_name, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QString::fromLatin1(object_name));
-  return button;
-}
-
-QHBoxLayout* button_row(QPushButton* accept, QPushButton* cancel) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(accept);
-  row->addWidget(cancel);
-  return row;
-}
-
 QLabel* centred_label(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setAlignment(Qt::AlignCenter);
   label->setTextFormat(Qt::PlainText);
   return label;
-}
-
-// A widget placed centred in a table cell.
-QWidget* centred_cell(QWidget* content, QWidget* parent) {
-  auto* cell = new QWidget(parent);
-  auto* layout = new QHBoxLayout(cell);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(content, 0, Qt::AlignCenter);
-  return cell;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "core/database/errors.h"
 #include "core/database/store.h"
 #include "core/logging.h"
+#include "ui/dialogs/dialog_widgets.h"
 #include "ui/prompts.h"
 #include "ui/timer/clickable_label.h"
 #include "ui/timer/timer_dialog.h"
@@ -272,16 +273,10 @@ void TimerDialog::_show_url_update_dialog(const Asset& asset, Store& /*store*/) 
   entered->setPlaceholderText(QStringLiteral("Paste new URL here..."));
   rows->addWidget(entered);
 
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-  cancel->setObjectName(QStringLiteral("DialogCancelButton"));
-  auto* update = new QPushButton(QStringLiteral("Update URL"), dialog);
-  update->setObjectName(QStringLiteral("DialogSaveButton"));
+  auto* cancel = dialog_button(QStringLiteral("Cancel"), "DialogCancelButton", dialog);
+  auto* update = dialog_button(QStringLiteral("Update URL"), "DialogSaveButton", dialog);
   update->setDefault(true);
-  buttons->addWidget(cancel);
-  buttons->addWidget(update);
-  rows->addLayout(buttons);
+  rows->addLayout(lumetto::button_row(cancel, update));
   connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   connect(update, &QPushButton::clicked, dialog, &QDialog::accept);
 
@@ -445,15 +440,9 @@ void TimerDialog::_edit_notes() {
     text->setPlaceholderText(QStringLiteral("Add notes for this practice item..."));
     text->setPlainText(text_of(entry->notes.value_or(std::string())));
     rows->addWidget(text);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), editor);
-    cancel->setObjectName(QStringLiteral("DialogCancelButton"));
-    auto* save = new QPushButton(QStringLiteral("Save"), editor);
-    save->setObjectName(QStringLiteral("DialogSaveButton"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    rows->addLayout(buttons);
+    auto* cancel = dialog_button(QStringLiteral("Cancel"), "DialogCancelButton", editor);
+    auto* save = dialog_button(QStringLiteral("Save"), "DialogSaveButton", editor);
+    rows->addLayout(lumetto::button_row(cancel, save));
     connect(cancel, &QPushButton::clicked, editor, &QDialog::close);
     connect(save, &QPushButton::clicked, this, [this, text] { _save_notes(text); });
 

@@ -1,0 +1,32 @@
+#include "ui/dialogs/dialog_widgets.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QWidget>
+
+namespace lumetto {
+
+QPushButton* dialog_button(const QString& text, const char* object_name, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QString::fromLatin1(object_name));
+  return button;
+}
+
+QHBoxLayout* button_row(QPushButton* first, QPushButton* second) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(first);
+  row->addWidget(second);
+  return row;
+}
+
+QWidget* centred_cell(QWidget* content, QWidget* parent) {
+  auto* cell = new QWidget(parent);
+  auto* layout = new QHBoxLayout(cell);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(content, 0, Qt::AlignCenter);
+  return cell;
+}
+
+}  // namespace lumetto

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QHBoxLayout;
+class QPushButton;
+class QWidget;
+
+// Small pieces every dialog of ours is built from, so they look and behave alike.
+namespace lumetto {
+
+// A push button with the object name the style sheet styles it by ("DialogSaveButton", ...).
+QPushButton* dialog_button(const QString& text, const char* object_name, QWidget* parent);
+
+// The row of buttons at the bottom of a dialog: pushed to the right, in the order given.
+QHBoxLayout* button_row(QPushButton* first, QPushButton* second);
+
+// `content` centred in a table cell.
+QWidget* centred_cell(QWidget* content, QWidget* parent);
+
+}  // namespace lumetto
