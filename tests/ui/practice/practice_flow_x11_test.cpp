@@ -109,23 +109,74 @@ std::string text(const Rect& r) {
          std::to_string(r.left) + "+" + std::to_string(r.top);
 }
 
-// The client windows from bottom to top, as the window manager stacks them.
-std::vector<unsigned long> stacking_order() {
+// The windows directly under the root, bottom to top (frames of managed windows, and windows the window
+// manager does not frame), and which of them holds `window`.
+std::vector<unsigned long> root_stacking() {
   std::vector<unsigned long> order;
   Display* dpy = XOpenDisplay(nullptr);
   if (dpy == nullptr) return order;
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CLIENT_LIST_STACKING", False), 0,
-                         4096, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-      data != nullptr) {
-    for (unsigned long i = 0; i < count; ++i) order.push_back(reinterpret_cast<Window*>(data)[i]);
-    XFree(data);
+  Window root_return = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(dpy, DefaultRootWindow(dpy), &root_return, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count; ++i) order.push_back(children[i]);
+    if (children != nullptr) XFree(children);
   }
   XCloseDisplay(dpy);
   return order;
+}
+
+unsigned long top_level_of(unsigned long window) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return 0;
+  const Window root = DefaultRootWindow(dpy);
+  Window current = window;
+  for (;;) {
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, current, &root_return, &parent, &children, &count) == 0) {
+      current = 0;
+      break;
+    }
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) break;
+    current = parent;
+  }
+  XCloseDisplay(dpy);
+  return current;
+}
+
+// The first viewable window, at any depth, whose name (_NET_WM_NAME) starts with `prefix`; 0 when none.
+unsigned long window_titled(const std::string& prefix) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return 0;
+  unsigned long found = 0;
+  const std::function<void(Window)> visit = [&](Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long length = 0, after = 0;
+    unsigned char* name = nullptr;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &length, &after, &name) == Success &&
+        name != nullptr) {
+      XWindowAttributes attributes{};
+      if (std::string(reinterpret_cast<char*>(name), length).starts_with(prefix) &&
+          XGetWindowAttributes(dpy, w, &attributes) != 0 && attributes.map_state == IsViewable)
+        found = w;
+      XFree(name);
+    }
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (found == 0 && XQueryTree(dpy, w, &root_return, &parent, &children, &count) != 0) {
+      for (unsigned int i = 0; i < count && found == 0; ++i) visit(children[i]);
+      if (children != nullptr) XFree(children);
+    }
+  };
+  visit(DefaultRootWindow(dpy));
+  XCloseDisplay(dpy);
+  return found;
 }
 
 class PracticeFlowX11Test : public ::testing::Test {
@@ -146,19 +197,14 @@ class PracticeFlowX11Test : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     store_.reset();
-    if (!desktop_) return;
-    // Whatever the launches started and left running, with everything those started in turn.
-    const auto processes = desktop::read_proc_processes("/proc");
-    std::set<desktop::ProcessId> ours;
-    const auto own = desktop_->own_process_id();
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (const auto& p : processes) {
-        if (p.parent && (*p.parent == own || ours.contains(*p.parent)) && ours.insert(p.pid).second)
-          grew = true;
-      }
+    // The programs the launches started run detached; each was given a file of this test's folder.
+    const QByteArray folder = files_.path().toUtf8();
+    for (const auto& p : desktop::read_proc_processes("/proc")) {
+      QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.pid));
+      if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(folder) &&
+          p.pid != static_cast<desktop::ProcessId>(QCoreApplication::applicationPid()))
+        kill(static_cast<pid_t>(p.pid), SIGKILL);
     }
-    for (const auto pid : ours) kill(static_cast<pid_t>(pid), SIGKILL);
   }
 
   std::string file(const QString& name, const QByteArray& content) {
@@ -203,12 +249,15 @@ class PracticeFlowX11Test : public ::testing::Test {
   // The timer bar above every program window.
   ::testing::AssertionResult timer_on_top(const std::vector<WindowHandle>& programs) {
     if (!window_->timer_dialog) return ::testing::AssertionFailure() << "no timer window";
-    const auto order = stacking_order();
+    const auto order = root_stacking();
     const auto position = [&order](unsigned long id) {
-      return std::find(order.begin(), order.end(), id) - order.begin();
+      return std::find(order.begin(), order.end(), top_level_of(id)) - order.begin();
     };
-    const auto timer = position(static_cast<unsigned long>(window_->timer_dialog->winId()));
-    if (timer == static_cast<long>(order.size())) return ::testing::AssertionFailure() << "timer not stacked";
+    // Found by its title: the bar's native window is made anew when it turns compact.
+    const QString title = QStringLiteral("Practice Timer");
+    const auto timer = position(window_titled(title.toStdString()));
+    if (timer == static_cast<long>(order.size()))
+      return ::testing::AssertionFailure() << "no window titled " << title.toStdString();
     for (const auto w : programs) {
       if (position(static_cast<unsigned long>(w)) > timer)
         return ::testing::AssertionFailure() << desktop_->window_text(w) << " is above the timer bar";
@@ -256,8 +305,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
   settings->setValue("timer_auto_start_on_item_launch", true);
   settings->sync();
 
-  window_ =
-      std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<testing::FakeAudioOutput>());
+  window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
   PracticeWindow& w = *window_;
   w.locked_apps = {{".pdf", "mupdf"}, {".wav", "mpv"}, {".notes", notes_app}};
   w.app_restore_delays = {{"mupdf", 0.5}, {"mpv", 0.5}, {"x11_test_window", 0.5}};
