@@ -439,6 +439,16 @@ void PracticeWindow::_launch_timer(bool with_metronome, bool start_immediately, 
     return result;
   };
 
+  // A manager that cannot tell counts as no access: the files are open, only the restore is left out.
+  const auto access_granted = [this] {
+    try {
+      return wm->check_accessibility_permissions();
+    } catch (const std::exception& error) {
+      console_print(std::string("Could not check window access: ") + error.what());
+      return false;
+    }
+  };
+
   const std::optional<PlaylistItem> item = current_item;
   if (item && item->asset && !item->asset->path.empty()) {
     const Asset& asset = *item->asset;
@@ -459,7 +469,7 @@ void PracticeWindow::_launch_timer(bool with_metronome, bool start_immediately, 
         launch_seams.open_settings();
       return;
     }
-    const bool access = wm->check_accessibility_permissions();
+    const bool access = access_granted();
     console_print("[RESTORE] Asset: accessibility_ok=" + std::string(access ? "True" : "False") +
                   ", asset_id=" + std::to_string(asset.id));
     try {
@@ -541,7 +551,7 @@ void PracticeWindow::_launch_timer(bool with_metronome, bool start_immediately, 
         return;
       }
     }
-    const bool access = wm->check_accessibility_permissions();
+    const bool access = access_granted();
     console_print("[RESTORE] Collection '" + collection.name +
                   "': accessibility_ok=" + std::string(access ? "True" : "False") +
                   ", collection_id=" + std::to_string(collection.id));
