@@ -287,7 +287,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
   // file as its only argument.
   const std::string notes_app = file("notes-app", QByteArray("#!/bin/sh\nexec '") + X11_TEST_WINDOW +
                                                       "' --title \"$(basename \"$1\") - Notes\" --width 480 "
-                                                      "--height 320\n");
+                                                      "--height 320 \"$1\"\n");
   QFile::setPermissions(QString::fromStdString(notes_app),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
