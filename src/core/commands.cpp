@@ -52,6 +52,15 @@ bool ProcessCommandRunner::start_detached(const std::string& program,
   return QProcess::startDetached(QString::fromStdString(program), to_qt(arguments));
 }
 
+bool ProcessCommandRunner::start_detached_with_pid(const std::string& program,
+                                                   const std::vector<std::string>& arguments,
+                                                   std::int64_t& pid) {
+  qint64 started = 0;
+  const bool ok = QProcess::startDetached(QString::fromStdString(program), to_qt(arguments), {}, &started);
+  pid = ok ? started : 0;
+  return ok;
+}
+
 CommandRunner& command_runner() {
   static ProcessCommandRunner real;
   return g_override != nullptr ? *g_override : real;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ class CommandRunner {
 
   // Starts `program` with `arguments` and returns at once; false when it could not be started.
   virtual bool start_detached(const std::string& program, const std::vector<std::string>& arguments) = 0;
+
+  // As start_detached, and tells which process was started (`pid` 0 when the runner cannot say): the
+  // window manager needs it where the program named starts another that owns the windows.
+  virtual bool start_detached_with_pid(const std::string& program, const std::vector<std::string>& arguments,
+                                       std::int64_t& pid) {
+    pid = 0;
+    return start_detached(program, arguments);
+  }
 };
 
 // The real runner: QProcess with an argument list.
@@ -41,6 +50,8 @@ class ProcessCommandRunner final : public CommandRunner {
   CommandResult run(const std::string& program, const std::vector<std::string>& arguments,
                     std::chrono::milliseconds timeout) override;
   bool start_detached(const std::string& program, const std::vector<std::string>& arguments) override;
+  bool start_detached_with_pid(const std::string& program, const std::vector<std::string>& arguments,
+                               std::int64_t& pid) override;
 };
 
 // The runner every caller uses: the real one unless a ScopedCommandRunner is in place.

@@ -360,7 +360,9 @@ std::optional<std::string> get_default_app_for_extension(const std::string& exte
   return fallback_entry(Platform::macos, extension);
 }
 
-OpenResult open_in_default_app(const std::string& path, const std::optional<std::string>& app_name) {
+OpenResult open_in_default_app(const std::string& path, const std::optional<std::string>& app_name,
+                               std::int64_t* started_pid) {
+  if (started_pid != nullptr) *started_pid = 0;
   const Platform platform = current_platform();
   try {
     if (is_web_address(path)) return open_web_address(platform, path);
@@ -384,8 +386,11 @@ OpenResult open_in_default_app(const std::string& path, const std::optional<std:
         if (app_name && !app_name->empty()) {
           if (const auto command = linux_open_command(absolute, *app_name)) {
             const std::vector<std::string> arguments(command->begin() + 1, command->end());
-            if (command_runner().start_detached(command->front(), arguments))
+            std::int64_t pid = 0;
+            if (command_runner().start_detached_with_pid(command->front(), arguments, pid)) {
+              if (started_pid != nullptr) *started_pid = pid;
               return OpenResult{true, std::nullopt};
+            }
             return failed("Failed to open with " + *app_name);
           }
         }

@@ -5,6 +5,7 @@
 
 #include "core/platform.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -42,8 +43,10 @@ std::optional<std::string> get_default_app_for_file(const std::string& file_path
                                                     const LockedApps* locked_apps);
 // macOS only: the system's default application for the extension, else the macOS fallback entry.
 std::optional<std::string> get_default_app_for_extension(const std::string& extension);
-// Never throws: every failure comes back as {false, text}.
-OpenResult open_in_default_app(const std::string& path, const std::optional<std::string>& app_name);
+// Never throws: every failure comes back as {false, text}. `started_pid`, when given, receives the
+// process started for the chosen application where one is started directly (Linux), else 0.
+OpenResult open_in_default_app(const std::string& path, const std::optional<std::string>& app_name,
+                               std::int64_t* started_pid = nullptr);
 AppMapping scan_library_for_apps(Store& store);
 std::set<std::string> get_new_extensions(Store& store, const AppMapping& existing);
 // Windows only: the executable file name of the extension's registered open command.

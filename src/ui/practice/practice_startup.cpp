@@ -8,6 +8,7 @@
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/version.h"
+#include "ui/accessibility_prompts.h"
 #include "ui/library/library_window.h"
 #include "ui/practice/practice_window.h"
 #include "ui/prompts.h"
@@ -42,6 +43,8 @@ MainWindows show_main_windows(Store& store, const MainWindowOptions& options) {
     windows.practice->show();
     windows.first = windows.practice.get();
   }
+  // On macOS, explains once why Lumetto asks for Accessibility access; elsewhere nothing.
+  show_accessibility_onboarding(windows.first, options.wm);
 
   // A library that cannot be written is still opened for reading, but the musician must know before
   // the first edit is lost. Said once the event loop runs, so the first window is on screen behind it.

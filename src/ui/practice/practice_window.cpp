@@ -72,8 +72,10 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager* window_manager,
     : QMainWindow(parent),
       wm(window_manager != nullptr ? window_manager : &get_manager()),
       settings(prefs::open(prefs::group::PRACTICE_WINDOW)),
-      store_(store) {
+      store_(store),
+      timer_audio_output_(audio_output) {
   setWindowTitle(QStringLiteral("Lumetto - Practice Session"));
+  launch_seams = _default_launch_seams();
   resize(INITIAL_WIDTH, INITIAL_HEIGHT);
 
   _build_menus();
@@ -100,6 +102,9 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager* window_manager,
 }
 
 PracticeWindow::~PracticeWindow() {
+  // A wait still under way ends here, and the timer goes while this window can still hear of it.
+  ++_restore_cancel_token;
+  delete timer_dialog.data();
   // The engine's stream calls back into it until stopped.
   if (_metro_engine) _metro_engine->stop();
 }
@@ -380,21 +385,6 @@ std::pair<int, std::set<std::string>> PracticeWindow::rescan_for_new_file_types(
 
 // ---------------------------------------------------------------------------------------------------
 // Practice
-
-void PracticeWindow::_on_start_practice_click() {
-  if (!current_item) {
-    prompts().warning(this, QStringLiteral("No Item Selected"),
-                      QStringLiteral("Please select a playlist item first."));
-    return;
-  }
-  // STUB: the launch of the selected entry (closing the previous entry's applications, opening its
-  // files, restoring their windows and opening the timer) is built here next.
-}
-
-void PracticeWindow::_on_playlist_item_double_clicked(const QModelIndex& index) {
-  if (!index.isValid()) return;
-  _on_start_practice_click();
-}
 
 void PracticeWindow::_cleanup_practice_apps() {
   if (!prefs::read(*settings, prefs::desktop_cleanup_enabled) || last_opened_apps.empty()) return;

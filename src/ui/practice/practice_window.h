@@ -4,22 +4,27 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/database/records.h"
 #include "core/default_apps.h"
 #include "ui/timer/timer_owner.h"
+#include "window_management/manager.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QSettings;
 class QSlider;
@@ -35,12 +40,37 @@ class AudioOutput;
 class LibraryWindow;
 class MetronomeEngine;
 class PracticePlaylistModel;
+struct RestoreWait;
 class Store;
 class TimerDialog;
 class WindowManager;
 
 // Application name to the seconds to wait before its windows are put back.
 using AppRestoreDelays = std::map<std::string, double>;
+
+// What a launch waits on and opens files with. The defaults are Qt's timers, a nested event loop and
+// the desktop's own opening of files; tests put a virtual clock and a scripted desktop behind them.
+struct LaunchSeams {
+  // Runs `action` once, `ms` from now, from the event loop (never before returning).
+  std::function<void(int ms, std::function<void()> action)> single_shot;
+  // A steady clock in milliseconds.
+  std::function<std::int64_t()> now_ms;
+  // Waits `ms` while the event loop keeps running.
+  std::function<void(int ms)> pause;
+  // Opens a file or web address; `started_pid` receives the started process where one is known, else 0.
+  std::function<OpenResult(const std::string& path, const std::optional<std::string>& app_name,
+                           std::int64_t* started_pid)>
+      open_file;
+  // Shows the settings, where the musician chooses applications per file type.
+  std::function<void()> open_settings;
+};
+
+// What one poll saw of an application's windows: how many, and each one's index and title.
+struct WindowSignature {
+  int count = 0;
+  std::vector<std::string> entries;  // "{index}:{title}", sorted
+  bool operator==(const WindowSignature&) const = default;
+};
 
 // The main window of a practice session: the active playlists in a sidebar, the chosen playlist's
 // entries in a table with editable minutes and tempo, the shared notes of the selected entry, and a
@@ -77,6 +107,17 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   Store* store() override { return &store_; }
   void refresh_playlist_table() override;
   void show_practice_window() override;
+
+  // ---- TimerOwner: launching and restoring ----
+  std::set<std::string> owner_last_opened_apps() const override { return last_opened_apps; }
+  TimerLaunchPreferences _get_timer_launch_preferences() const override;
+  // Opens the current entry's files, hands its window layout to the wait-and-restore and opens a new
+  // compact timer. `progress` is a launch progress dialog already on screen, or null.
+  void _launch_timer(bool with_metronome = false, bool start_immediately = false,
+                     QProgressDialog* progress = nullptr) override;
+  void set_navigation_in_progress(bool in_progress) override { navigation_in_progress_ = in_progress; }
+  bool navigation_in_progress() const override { return navigation_in_progress_; }
+  // ---- end of launching and restoring ----
 
   // ---- operations other windows call ----
   // Rebuilds the sidebar from the library's active playlists.
@@ -176,6 +217,34 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   void _remove_item_at_row(int row);
   void _on_start_practice_click();
   void _on_playlist_item_double_clicked(const QModelIndex& index);
+  // Resume: the controls' current values into the existing timer window.
+  void _update_timer_settings();
+  void _start_timer_dialog_now(bool with_metronome);
+  void _maybe_autostart_after_restore(bool with_metronome, bool start_immediately);
+  // The timer window object `destroyed` is gone (null: whichever is referenced).
+  void _on_timer_closed(QObject* destroyed = nullptr);
+  void _minimize_browser_if_not_needed();
+  void _minimize_browser_fallback();
+  // Closes the previous entry's applications one by one where the window manager cannot; returns the
+  // progress dialog shown last (possibly closed already), which the launch then holds.
+  QProgressDialog* _desktop_cleanup_with_interaction_fallback(const QString& item_name);
+
+  // ---- waiting for the applications and putting their windows back ----
+  // Returns at once; the wait goes on on single-shot timers until it restores, is skipped, times out
+  // or a newer wait supersedes it.
+  void _wait_for_apps_and_restore(const WindowSnapshot& layout, const QString& item_name,
+                                  std::function<void()> on_complete, QProgressDialog* progress,
+                                  const LaunchBaseline& baseline);
+  RestoreResult _restore_snapshot_for_apps(const WindowSnapshot& layout, const std::set<std::string>& apps,
+                                           QProgressDialog* progress,
+                                           const std::map<std::string, std::string>* runtime_names);
+  void _restore_collection_layout_selective(const WindowSnapshot& layout, const QString& item_name,
+                                            QProgressDialog* progress);
+  static std::optional<WindowSignature> _window_signature(const std::vector<LiveWindow>& windows);
+  static std::string _normalize_app_name_key(std::optional<std::string_view> name);
+  double _get_app_restore_delay(const std::string& app_name, double default_seconds) const;
+
+  LaunchSeams launch_seams;
   void _switch_to_library();
   void _check_for_updates();
 
@@ -210,7 +279,18 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   void _set_metronome_playing(bool playing);
   void _show_error(const QString& title, const std::exception& error);
 
+  LaunchSeams _default_launch_seams();
+  void _poll_restore_wait(const std::shared_ptr<RestoreWait>& wait);
+  void _best_effort_restore(const std::shared_ptr<RestoreWait>& wait, const QString& text);
+  void _finish_restore_wait(const std::shared_ptr<RestoreWait>& wait);
+  // Closes the timer window of an earlier launch, if any, and lets it go.
+  void _drop_timer_dialog();
+  // Shows "Opening File" (or keeps the launch's dialog) for a second, then minimises the window.
+  void _pause_after_opening(QPointer<QProgressDialog>& progress, const QString& name);
+
   Store& store_;
+  std::shared_ptr<AudioOutput> timer_audio_output_;  // null: the timer plays on the default device
+  bool navigation_in_progress_ = false;
   bool library_scanned_ = false;
   bool library_scan_scheduled_ = false;
 };

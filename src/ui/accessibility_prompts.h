@@ -1,0 +1,29 @@
+#pragma once
+
+// On macOS, reading and moving other applications' windows needs the Accessibility permission. These
+// explain that to the musician and open the right System Settings pane; they never change the
+// permission themselves. Everywhere else they do nothing (and report the permission as present).
+
+#include <string_view>
+
+class QWidget;
+
+namespace lumetto {
+
+class WindowManager;
+
+// The System Settings address of Privacy & Security, Accessibility.
+inline constexpr std::string_view ACCESSIBILITY_SETTINGS_URL =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+
+// True when windows may be read and moved; otherwise warns (with a way to the settings) and returns
+// false. `action` is "capture" or "restore" and does not change the text. `wm` null asks the process's
+// window manager.
+bool require_accessibility(QWidget* parent, std::string_view action = "capture", WindowManager* wm = nullptr);
+
+// The one-time explanation at the first start; offered at most once per user, granted or not.
+void show_accessibility_onboarding(QWidget* parent, WindowManager* wm = nullptr);
+
+void _open_accessibility_settings();
+
+}  // namespace lumetto

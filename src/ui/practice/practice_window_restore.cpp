@@ -1,0 +1,411 @@
+// Waiting for a launched entry's applications and putting their windows back where the musician saved
+// them. Applications start at very different speeds and open, close and retitle windows while they
+// load, so each one is restored on its own once it runs, the global safety delay and its own delay have
+// passed and its windows have held still for a few polls. Every step is a single-shot timer, so the
+// timer bar keeps counting and the metronome keeps playing meanwhile; a newer launch supersedes the
+// wait through the generation counter.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QStatusBar>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+#include "core/default_apps.h"
+#include "core/logging.h"
+#include "core/preferences.h"
+#include "core/text.h"
+#include "ui/library/library_texts.h"
+#include "ui/practice/practice_launch_texts.h"
+#include "ui/practice/practice_window.h"
+#include "ui/timer/timer_dialog.h"
+#include "window_management/layout_format.h"
+#include "window_management/name_rules.h"
+
+namespace lumetto {
+
+namespace {
+
+constexpr int MIN_POLL_INTERVAL_MS = 100;
+constexpr int MIN_STABLE_POLLS = 1;
+constexpr double DEFAULT_APP_DELAY_SEC = 2.0;
+constexpr double RESTORE_TIMEOUT_SEC = 90.0;
+constexpr int FINAL_PASS_TOLERANCE_PX = 20;
+constexpr int COMPLETE_TO_END_MS = 150;
+constexpr int MAX_PROGRESS_APP_LINES = 4;
+constexpr int ADJUSTED_MESSAGE_MS = 2000;
+constexpr const char* COMPACT_TIMER_APP = "CompactTimer";
+
+std::string one_decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+struct AppWait {
+  bool restored = false;
+  std::optional<double> running_since;
+  std::optional<WindowSignature> last_signature;
+  int stable_count = 0;
+  std::optional<double> delay;
+  std::optional<std::string> runtime;  // as resolved by the latest poll
+};
+
+}  // namespace
+
+// One wait: owned by the closures of its polls, gone when the last one has run.
+struct RestoreWait {
+  int generation = 0;
+  QString name;
+  WindowSnapshot layout;
+  std::vector<std::string> expected;  // sorted
+  std::map<std::string, AppWait> apps;
+  std::int64_t started_ms = 0;
+  std::optional<std::int64_t> all_running_ms;
+  std::optional<double> global_done_sec;
+  int poll_ms = 500;
+  int stable_required = 2;
+  double global_delay_sec = 2.0;
+  QPointer<QProgressDialog> progress;
+  LaunchBaseline baseline;
+  std::function<void()> on_complete;
+};
+
+namespace {
+
+// The saved applications of a layout, without the timer bar's own entry.
+std::vector<std::string> expected_apps(const WindowLayout& layout) {
+  std::set<std::string> names;
+  if (layout.is_array()) {
+    for (const auto& entry : layout) {
+      const auto app = entry_text(entry, "app");
+      if (app && !app->empty() && *app != COMPACT_TIMER_APP) names.insert(*app);
+    }
+  }
+  return {names.begin(), names.end()};
+}
+
+}  // namespace
+
+std::string PracticeWindow::_normalize_app_name_key(std::optional<std::string_view> name) {
+  return normalize_app_name_key(name);
+}
+
+double PracticeWindow::_get_app_restore_delay(const std::string& app_name, double default_seconds) const {
+  if (const auto exact = app_restore_delays.find(app_name); exact != app_restore_delays.end())
+    return exact->second;
+  const std::string key = _normalize_app_name_key(app_name);
+  for (const auto& [stored, seconds] : app_restore_delays) {
+    if (_normalize_app_name_key(stored) == key) return seconds;
+  }
+  return default_seconds;
+}
+
+std::optional<WindowSignature> PracticeWindow::_window_signature(const std::vector<LiveWindow>& windows) {
+  if (windows.empty()) return std::nullopt;
+  WindowSignature signature;
+  signature.count = static_cast<int>(windows.size());
+  for (const LiveWindow& window : windows)
+    signature.entries.push_back(std::to_string(window.index) + ":" + ascii_lower(trimmed(window.title)));
+  std::sort(signature.entries.begin(), signature.entries.end());
+  return signature;
+}
+
+RestoreResult PracticeWindow::_restore_snapshot_for_apps(
+    const WindowSnapshot& layout, const std::set<std::string>& apps, QProgressDialog* progress_dialog,
+    const std::map<std::string, std::string>* runtime_names) {
+  QPointer<QProgressDialog> progress(progress_dialog);
+  try {
+    const WindowLayout saved = parse_window_layout(layout.snapshot_data);
+    WindowLayout chosen = WindowLayout::array();
+    if (saved.is_array()) {
+      for (const auto& entry : saved) {
+        const auto app = entry_text(entry, "app");
+        if (!app || !apps.contains(*app)) continue;
+        auto copy = entry;
+        if (runtime_names != nullptr) {
+          if (const auto runtime = runtime_names->find(*app); runtime != runtime_names->end())
+            copy["app"] = runtime->second;
+        }
+        chosen.push_back(std::move(copy));
+      }
+    }
+    if (chosen.empty()) return RestoreResult{0, 0, {}, {}, true};
+    return wm->restore_snapshot(chosen, true, [progress] {
+      if (progress && progress->isVisible()) {
+        progress->raise();
+        progress->activateWindow();
+      }
+      QCoreApplication::processEvents();
+    });
+  } catch (const std::exception& error) {
+    return RestoreResult{0, 1, {}, {error.what()}, false};
+  }
+}
+
+void PracticeWindow::_restore_collection_layout_selective(const WindowSnapshot& layout,
+                                                          const QString& item_name,
+                                                          QProgressDialog* progress_dialog) {
+  QPointer<QProgressDialog> progress(progress_dialog);
+  try {
+    const WindowLayout saved = parse_window_layout(layout.snapshot_data);
+    if (!saved.is_array() || saved.empty()) return;
+    const SelectiveRestoreResult result =
+        wm->restore_moved_windows(saved, FINAL_PASS_TOLERANCE_PX, true, [progress] {
+          if (progress && progress->isVisible()) {
+            progress->raise();
+            progress->activateWindow();
+          }
+          QCoreApplication::processEvents();
+        });
+    if (result.restored > 0) {
+      console_print("  Selectively restored " + std::to_string(result.restored) + " moved window(s), " +
+                    std::to_string(result.skipped) + " already correct");
+      statusBar()->showMessage(
+          QStringLiteral("Adjusted %1 window(s) for '%2'").arg(result.restored).arg(item_name),
+          ADJUSTED_MESSAGE_MS);
+    }
+  } catch (const std::exception& error) {
+    console_print(std::string("Error in selective restore: ") + error.what());
+  }
+}
+
+void PracticeWindow::_wait_for_apps_and_restore(const WindowSnapshot& layout, const QString& item_name,
+                                                std::function<void()> on_complete, QProgressDialog* progress,
+                                                const LaunchBaseline& baseline) {
+  auto wait = std::make_shared<RestoreWait>();
+  wait->generation = ++_restore_cancel_token;
+  wait->name = item_name;
+  wait->layout = layout;
+  wait->progress = progress;
+  wait->baseline = baseline;
+  wait->on_complete = std::move(on_complete);
+  console_print("[RESTORE] _wait_for_apps_and_restore starting (token=" + std::to_string(wait->generation) +
+                ") for: " + item_name.toStdString());
+
+  // Read once per wait, raised to what still makes sense.
+  wait->poll_ms = std::max(MIN_POLL_INTERVAL_MS, prefs::read(*settings, prefs::restore_poll_interval_ms));
+  wait->stable_required =
+      std::max(MIN_STABLE_POLLS, prefs::read(*settings, prefs::restore_stable_polls_required));
+  wait->global_delay_sec = std::max(0.0, prefs::read(*settings, prefs::restore_global_delay_sec));
+
+  bool readable = true;
+  try {
+    wait->expected = expected_apps(parse_window_layout(layout.snapshot_data));
+    if (wait->expected.empty()) console_print("[RESTORE] No expected apps in snapshot — skipping restore");
+  } catch (const std::exception& error) {
+    console_print(std::string("Error in wait_for_apps_and_restore: ") + error.what());
+    readable = false;
+  }
+  if (!readable || wait->expected.empty()) {
+    // Nothing to place; end one poll later all the same, so the launch's timer window exists by then.
+    launch_seams.single_shot(wait->poll_ms, [this, wait] {
+      if (_restore_cancel_token != wait->generation) {
+        close_progress(wait->progress);
+        return;
+      }
+      _finish_restore_wait(wait);
+    });
+    return;
+  }
+  std::string names;
+  for (const auto& app : wait->expected) names += (names.empty() ? "" : ", ") + app;
+  console_print("[RESTORE] expected_apps from snapshot: " + names);
+  for (const auto& app : wait->expected) wait->apps[app] = AppWait{};
+
+  const QString waiting = QStringLiteral("Opening ‘%1’…\n\nWaiting for apps to launch…").arg(item_name);
+  if (wait->progress) {
+    wait->progress->setWindowTitle(QStringLiteral("Restoring Window Layout"));
+    wait->progress->setCancelButtonText(QStringLiteral("Skip"));
+    set_progress_text(wait->progress, waiting);
+  } else {
+    if (current_platform() == Platform::macos) {
+      try {
+        command_runner().run("osascript",
+                             {"-e",
+                              "tell application \"System Events\" to set frontmost of every process whose "
+                              "unix id is " +
+                                  std::to_string(QCoreApplication::applicationPid()) + " to true"},
+                             std::chrono::seconds(2));
+      } catch (const std::exception&) {
+        // Coming to the front is a courtesy.
+      }
+    }
+    QProgressDialog* dialog = new_launch_progress(this, QStringLiteral("Restoring Window Layout"),
+                                                  QStringLiteral("Opening apps..."));
+    dialog->setCancelButtonText(QStringLiteral("Skip"));
+    wait->progress = dialog;
+  }
+  wait->started_ms = launch_seams.now_ms();
+  launch_seams.single_shot(wait->poll_ms, [this, wait] { _poll_restore_wait(wait); });
+}
+
+void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait) {
+  if (_restore_cancel_token != wait->generation) {
+    console_print("[RESTORE] token=" + std::to_string(wait->generation) +
+                  " superseded by token=" + std::to_string(_restore_cancel_token) +
+                  " — cancelling restore for: " + wait->name.toStdString());
+    close_progress(wait->progress);
+    return;
+  }
+  if (wait->progress && wait->progress->wasCanceled()) {
+    _best_effort_restore(wait, QStringLiteral("Rescue restore applied (best effort)..."));
+    return;
+  }
+  const double elapsed = static_cast<double>(launch_seams.now_ms() - wait->started_ms) / 1000.0;
+  if (elapsed >= RESTORE_TIMEOUT_SEC) {
+    _best_effort_restore(wait, QStringLiteral("Timeout reached. Applying best-effort restore..."));
+    return;
+  }
+  const auto next_poll = [this, wait] {
+    launch_seams.single_shot(wait->poll_ms, [this, wait] { _poll_restore_wait(wait); });
+  };
+
+  try {
+    bool all_running = true;
+    for (const auto& app : wait->expected) {
+      AppWait& state = wait->apps[app];
+      state.runtime = wm->resolve_app_identity(app, &store_, wait->baseline);
+      if (!state.runtime) {
+        all_running = false;
+        continue;
+      }
+      if (!state.running_since) {
+        state.running_since = elapsed;
+        state.delay = _get_app_restore_delay(*state.runtime, DEFAULT_APP_DELAY_SEC);
+        console_print("[RESTORE] app '" + app + "' resolved to '" + *state.runtime + "' at " +
+                      one_decimal(elapsed) + "s");
+        console_print("[RESTORE] delay for '" + app + "' (runtime '" + *state.runtime +
+                      "'): " + one_decimal(*state.delay) + "s");
+      }
+    }
+    if (!all_running) {
+      next_poll();
+      return;
+    }
+    const std::int64_t now = launch_seams.now_ms();
+    if (!wait->all_running_ms) wait->all_running_ms = now;
+
+    const double since_all = static_cast<double>(now - *wait->all_running_ms) / 1000.0;
+    if (!wait->global_done_sec && since_all < wait->global_delay_sec) {
+      QStringList detected;
+      for (const auto& app : wait->expected) detected << qstr(wait->apps[app].runtime.value_or(app));
+      set_progress_text(wait->progress, QStringLiteral("App(s) open: %1\nGlobal safety delay... (%2/%3s)")
+                                            .arg(detected.join(", "), qstr(one_decimal(since_all)),
+                                                 qstr(one_decimal(wait->global_delay_sec))));
+      next_poll();
+      return;
+    }
+    if (!wait->global_done_sec) {
+      wait->global_done_sec = elapsed;
+      console_print("[RESTORE] Global delay complete at " + one_decimal(elapsed) +
+                    "s — per-app delays now running");
+    }
+
+    const double phase = elapsed - *wait->global_done_sec;
+    for (const auto& app : wait->expected) {
+      AppWait& state = wait->apps[app];
+      if (state.restored || !state.runtime) continue;
+      const double delay = state.delay.value_or(DEFAULT_APP_DELAY_SEC);
+      if (phase < delay) continue;
+      const auto signature = _window_signature(wm->get_app_windows(*state.runtime));
+      if (!signature) {
+        state.stable_count = 0;
+      } else if (signature == state.last_signature) {
+        ++state.stable_count;
+      } else {
+        state.stable_count = 1;
+      }
+      state.last_signature = signature;
+      if (state.stable_count < wait->stable_required) continue;
+      console_print("[RESTORE] app '" + app + "' ready (delay=" + one_decimal(phase) + "s/" +
+                    one_decimal(delay) + "s, stable=" + std::to_string(state.stable_count) +
+                    ") — restoring as '" + *state.runtime + "'");
+      set_progress_text(wait->progress,
+                        QStringLiteral("Applying window restore... (%1)").arg(qstr(*state.runtime)));
+      const std::map<std::string, std::string> runtime_names{{app, *state.runtime}};
+      _restore_snapshot_for_apps(wait->layout, {app}, wait->progress, &runtime_names);
+      state.restored = true;
+      // Placing windows runs the event loop: a newer launch may have started meanwhile.
+      if (_restore_cancel_token != wait->generation) {
+        next_poll();
+        return;
+      }
+    }
+
+    int restored = 0;
+    for (const auto& app : wait->expected) restored += wait->apps[app].restored ? 1 : 0;
+    const int total = static_cast<int>(wait->expected.size());
+    if (restored == total) {
+      console_print("[RESTORE] All " + std::to_string(total) +
+                    " app(s) restored — running final verification");
+      set_progress_text(wait->progress, QStringLiteral("Running final verification..."));
+      _restore_collection_layout_selective(wait->layout, wait->name, wait->progress);
+      set_progress_text(wait->progress, QStringLiteral("Restore complete"));
+      launch_seams.single_shot(COMPLETE_TO_END_MS, [this, wait] { _finish_restore_wait(wait); });
+      return;
+    }
+
+    QStringList lines;
+    bool in_delay = false;
+    for (const auto& app : wait->expected) {
+      const AppWait& state = wait->apps[app];
+      if (state.restored) continue;
+      const double delay = state.delay.value_or(DEFAULT_APP_DELAY_SEC);
+      if (phase < delay) {
+        in_delay = true;
+        lines << QStringLiteral("%1: waiting app delay (%2/%3s)")
+                     .arg(qstr(app), qstr(one_decimal(std::min(phase, delay))), qstr(one_decimal(delay)));
+      } else {
+        lines << QStringLiteral("%1: checking stability (%2/%3 polls)")
+                     .arg(qstr(app))
+                     .arg(state.stable_count)
+                     .arg(wait->stable_required);
+      }
+    }
+    const QString header =
+        in_delay ? QStringLiteral("App settling... (%1/%2 restored)").arg(restored).arg(total)
+                 : QStringLiteral("Checking window stability... (%1/%2 restored)").arg(restored).arg(total);
+    set_progress_text(wait->progress, header + "\n" + lines.mid(0, MAX_PROGRESS_APP_LINES).join("\n"));
+  } catch (const std::exception& error) {
+    // A desktop that fails one poll may answer the next; Skip and the time-out still end the wait.
+    console_print(std::string("[RESTORE] poll failed: ") + error.what());
+  }
+  next_poll();
+}
+
+void PracticeWindow::_best_effort_restore(const std::shared_ptr<RestoreWait>& wait, const QString& text) {
+  set_progress_text(wait->progress, text);
+  for (const auto& app : wait->expected) {
+    try {
+      if (const auto runtime = wm->resolve_app_identity(app, &store_, wait->baseline)) {
+        const std::map<std::string, std::string> runtime_names{{app, *runtime}};
+        _restore_snapshot_for_apps(wait->layout, {app}, wait->progress, &runtime_names);
+      }
+    } catch (const std::exception& error) {
+      console_print("[RESTORE] best-effort restore of '" + app + "' failed: " + error.what());
+    }
+  }
+  set_progress_text(wait->progress, QStringLiteral("Running final verification..."));
+  _restore_collection_layout_selective(wait->layout, wait->name, wait->progress);
+  _finish_restore_wait(wait);
+}
+
+void PracticeWindow::_finish_restore_wait(const std::shared_ptr<RestoreWait>& wait) {
+  close_progress(wait->progress);
+  if (!(timer_dialog && timer_dialog->is_compact)) showMinimized();
+  if (wait->on_complete) launch_seams.single_shot(0, wait->on_complete);
+}
+
+}  // namespace lumetto

@@ -1,0 +1,403 @@
+// The practice flow on a real X11 desktop (Xvfb + openbox) with the programs a musician uses on Debian:
+// a score in mupdf and a recording in mpv, plus our small test application for the notes. An entry of
+// those three files is launched from the practice window, its layout saved, the windows moved away;
+// moving to the next entry closes the three programs, coming back reopens them and puts their windows
+// back. Screenshots of every step go to $LUMETTO_SHOTS (when set).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <iostream>
+
+#include "core/database/store.h"
+#include "core/preferences.h"
+#include "support/app_style.h"
+#include "support/fake_audio_output.h"
+#include "support/test_environment.h"
+#include "ui/practice/practice_playlist_model.h"
+#include "ui/practice/practice_window.h"
+#include "ui/timer/timer_dialog.h"
+#include "window_management/desktop/x11/x11_desktop.h"
+#include "window_management/event_loop_pause.h"
+#include "window_management/windows/windows_window_manager.h"
+
+#include <QTableView>
+
+// Last: Xlib's macros would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace lumetto {
+namespace {
+
+using desktop::Rect;
+using desktop::WindowHandle;
+
+// A two-page score, one black square per page.
+QByteArray score_pdf() {
+  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                   "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 5 0 R >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 6 0 R >>"};
+  for (const char* stream : {"0 0 0 rg 20 50 60 60 re f", "0 0 0 rg 120 50 60 60 re f"}) {
+    objects.push_back("<< /Length " + std::to_string(std::strlen(stream)) + " >>\nstream\n" + stream +
+                      "\nendstream");
+  }
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t n = 0; n < objects.size(); ++n) {
+    offsets.push_back(out.size());
+    out += std::to_string(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return QByteArray::fromStdString(out);
+}
+
+// A minute of a quiet A (8 kHz, 8-bit mono PCM), long enough to still play while the test runs.
+QByteArray recording_wav() {
+  const int rate = 8000;
+  const int samples = rate * 60;
+  QByteArray data;
+  const auto u32 = [&data](quint32 v) {
+    for (int i = 0; i < 4; ++i) data.append(char((v >> (8 * i)) & 0xff));
+  };
+  const auto u16 = [&data](quint16 v) {
+    data.append(char(v & 0xff));
+    data.append(char(v >> 8));
+  };
+  data.append("RIFF");
+  u32(36 + samples);
+  data.append("WAVEfmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate);
+  u16(1);
+  u16(8);
+  data.append("data");
+  u32(samples);
+  for (int i = 0; i < samples; ++i) data.append(char(128 + 20 * std::sin(2 * M_PI * 440 * i / rate)));
+  return data;
+}
+
+int frame_error(const Rect& a, const Rect& b) {
+  return std::max({std::abs(a.left - b.left), std::abs(a.top - b.top), std::abs(a.right - b.right),
+                   std::abs(a.bottom - b.bottom)});
+}
+
+std::string text(const Rect& r) {
+  return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+         std::to_string(r.left) + "+" + std::to_string(r.top);
+}
+
+// The windows directly under the root, bottom to top (frames of managed windows, and windows the window
+// manager does not frame), and which of them holds `window`.
+std::vector<unsigned long> root_stacking() {
+  std::vector<unsigned long> order;
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return order;
+  Window root_return = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(dpy, DefaultRootWindow(dpy), &root_return, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count; ++i) order.push_back(children[i]);
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(dpy);
+  return order;
+}
+
+unsigned long top_level_of(unsigned long window) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return 0;
+  const Window root = DefaultRootWindow(dpy);
+  Window current = window;
+  for (;;) {
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, current, &root_return, &parent, &children, &count) == 0) {
+      current = 0;
+      break;
+    }
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) break;
+    current = parent;
+  }
+  XCloseDisplay(dpy);
+  return current;
+}
+
+// The first viewable window, at any depth, whose name (_NET_WM_NAME) starts with `prefix`; 0 when none.
+unsigned long window_titled(const std::string& prefix) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return 0;
+  unsigned long found = 0;
+  const std::function<void(Window)> visit = [&](Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long length = 0, after = 0;
+    unsigned char* name = nullptr;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &length, &after, &name) == Success &&
+        name != nullptr) {
+      XWindowAttributes attributes{};
+      if (std::string(reinterpret_cast<char*>(name), length).starts_with(prefix) &&
+          XGetWindowAttributes(dpy, w, &attributes) != 0 && attributes.map_state == IsViewable)
+        found = w;
+      XFree(name);
+    }
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (found == 0 && XQueryTree(dpy, w, &root_return, &parent, &children, &count) != 0) {
+      for (unsigned int i = 0; i < count && found == 0; ++i) visit(children[i]);
+      if (children != nullptr) XFree(children);
+    }
+  };
+  visit(DefaultRootWindow(dpy));
+  XCloseDisplay(dpy);
+  return found;
+}
+
+class PracticeFlowX11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::apply_app_style_once();
+    desktop_ = desktop::X11Desktop::connect();
+    if (!desktop_) {
+      FAIL() << "no X display with an EWMH window manager (test.sh starts Xvfb and openbox)";
+    }
+    manager_ = std::make_unique<WindowsWindowManager>(*desktop_, &pause_with_event_loop);
+    ASSERT_TRUE(files_.isValid());
+    prefs::open(prefs::group::PRACTICE_WINDOW)->clear();
+    shots_ = qEnvironmentVariable("LUMETTO_SHOTS");
+    if (!shots_.isEmpty()) QDir().mkpath(shots_);
+  }
+
+  void TearDown() override {
+    window_.reset();
+    store_.reset();
+    // The programs the launches started run detached; each was given a file of this test's folder.
+    const QByteArray folder = files_.path().toUtf8();
+    for (const auto& p : desktop::read_proc_processes("/proc")) {
+      QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.pid));
+      if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(folder) &&
+          p.pid != static_cast<desktop::ProcessId>(QCoreApplication::applicationPid()))
+        kill(static_cast<pid_t>(p.pid), SIGKILL);
+    }
+  }
+
+  std::string file(const QString& name, const QByteArray& content) {
+    const QString path = files_.filePath(name);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    return path.toStdString();
+  }
+
+  bool wait_until(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+      if (timer.elapsed() > ms) return false;
+      QTest::qWait(50);
+    }
+    return true;
+  }
+
+  std::optional<WindowHandle> window_where(const std::function<bool(const std::string&)>& fits) {
+    for (const auto w : desktop_->top_level_windows()) {
+      if (fits(desktop_->window_text(w)) && desktop_->is_visible(w)) return w;
+    }
+    return std::nullopt;
+  }
+
+  void shot(const QString& name) {
+    if (shots_.isEmpty()) return;
+    QTest::qWait(300);
+    QProcess::execute("import", {"-window", "root", shots_ + "/" + name + ".png"});
+  }
+
+  bool progress_visible() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QProgressDialog*>(w) != nullptr && w->isVisible()) return true;
+    }
+    return false;
+  }
+
+  // The timer bar above every program window.
+  ::testing::AssertionResult timer_on_top(const std::vector<WindowHandle>& programs) {
+    if (!window_->timer_dialog) return ::testing::AssertionFailure() << "no timer window";
+    const auto order = root_stacking();
+    const auto position = [&order](unsigned long id) {
+      return std::find(order.begin(), order.end(), top_level_of(id)) - order.begin();
+    };
+    // Found by its title: the bar's native window is made anew when it turns compact.
+    const QString title = QStringLiteral("Practice Timer");
+    const auto timer = position(window_titled(title.toStdString()));
+    if (timer == static_cast<long>(order.size()))
+      return ::testing::AssertionFailure() << "no window titled " << title.toStdString();
+    for (const auto w : programs) {
+      if (position(static_cast<unsigned long>(w)) > timer)
+        return ::testing::AssertionFailure() << desktop_->window_text(w) << " is above the timer bar";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  void start(int row) {
+    window_->pl_items_view->setCurrentIndex(window_->pl_items_model->index(row, 0));
+    window_->_on_start_practice_click();
+  }
+
+  std::unique_ptr<desktop::X11Desktop> desktop_;
+  std::unique_ptr<WindowsWindowManager> manager_;
+  QTemporaryDir files_;
+  QString shots_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<PracticeWindow> window_;
+};
+
+TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayoutWasSaved) {
+  const std::string score = file("score.pdf", score_pdf());
+  const std::string take = file("take.wav", recording_wav());
+  const std::string notes = file("etude.notes", "slow, then faster");
+  const std::string warm_up = file("warm-up.notes", "scales");
+  // Our test application, reached the way a musician's own choice of program is: a script given the
+  // file as its only argument.
+  const std::string notes_app = file("notes-app", QByteArray("#!/bin/sh\nexec '") + X11_TEST_WINDOW +
+                                                      "' --title \"$(basename \"$1\") - Notes\" --width 480 "
+                                                      "--height 320 \"$1\"\n");
+  QFile::setPermissions(QString::fromStdString(notes_app),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  store_ = std::make_unique<Store>(files_.filePath("library.sqlite3").toStdString());
+  const auto assets = store_->add_assets({score, take, notes, warm_up});
+  ASSERT_EQ(assets.size(), 4u);
+  const auto etude = store_->create_collection("Etude in A", {assets[0].id, assets[1].id, assets[2].id});
+  const auto playlist = store_->create_playlist("Today").id;
+  store_->add_to_playlist(playlist, {etude.id}, std::string(ITEM_TYPE_COLLECTION));
+  store_->add_to_playlist(playlist, {assets[3].id});
+
+  auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
+  settings->setValue("restore_poll_interval_ms", 250);
+  settings->setValue("restore_global_delay_sec", 0.5);
+  settings->setValue("timer_auto_start_on_item_launch", true);
+  settings->sync();
+
+  window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
+  PracticeWindow& w = *window_;
+  w.locked_apps = {{".pdf", "mupdf"}, {".wav", "mpv"}, {".notes", notes_app}};
+  w.app_restore_delays = {{"mupdf", 0.5}, {"mpv", 0.5}, {"x11_test_window", 0.5}};
+  w.show();
+  w._load_playlist(playlist);
+  QTest::qWait(200);
+
+  const auto score_window = [&] {
+    return window_where([](const std::string& t) { return t.starts_with("score.pdf"); });
+  };
+  const auto take_window = [&] {
+    return window_where([](const std::string& t) { return t.find("take.wav") != std::string::npos; });
+  };
+  const auto notes_window = [&] {
+    return window_where([](const std::string& t) { return t == "etude.notes - Notes"; });
+  };
+  const auto all_three = [&] { return score_window() && take_window() && notes_window(); };
+
+  // 1. Launch: the three programs open, the timer bar is up and running.
+  start(0);
+  ASSERT_TRUE(wait_until([&] { return all_three() && w.timer_dialog && !progress_visible(); }))
+      << "the three programs did not open";
+  EXPECT_EQ(w.last_opened_apps, (std::set<std::string>{"mupdf", "mpv", "notes-app"}));
+  QTest::qWait(1000);
+  EXPECT_TRUE(w.timer_dialog->is_compact);
+  shot("1-launched");
+
+  // 2. The musician arranges the windows and saves the layout (what the bar's layout button stores).
+  const std::map<std::string, Rect> arranged{
+      {"score", {40, 40, 700, 900}}, {"take", {760, 40, 1400, 480}}, {"notes", {760, 540, 1300, 900}}};
+  const auto place = [&](WindowHandle handle, const Rect& r) {
+    desktop_->set_window_pos(handle, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  };
+  place(*score_window(), arranged.at("score"));
+  place(*take_window(), arranged.at("take"));
+  place(*notes_window(), arranged.at("notes"));
+  QTest::qWait(1500);
+  std::map<std::string, Rect> saved;
+  saved["score"] = *desktop_->window_rect(*score_window());
+  saved["take"] = *desktop_->window_rect(*take_window());
+  saved["notes"] = *desktop_->window_rect(*notes_window());
+  const std::vector<std::string> apps(w.last_opened_apps.begin(), w.last_opened_apps.end());
+  const WindowLayout layout = manager_->capture_snapshot(apps);
+  ASSERT_EQ(layout.size(), 3u) << layout.dump(1);
+  store_->save_window_snapshot("collection", etude.id, window_layout_text(layout), "default");
+  shot("2-layout-saved");
+
+  // 3. ...then moves and resizes them away.
+  place(*score_window(), {300, 300, 700, 600});
+  place(*take_window(), {100, 600, 500, 900});
+  place(*notes_window(), {1200, 100, 1600, 400});
+  QTest::qWait(800);
+  shot("3-moved-away");
+
+  // 4. Next entry: the three programs close, the warm-up notes open.
+  start(1);
+  ASSERT_TRUE(wait_until([&] { return !score_window() && !take_window() && !notes_window(); }))
+      << "the previous entry's programs are still open";
+  ASSERT_TRUE(wait_until([&] {
+    return window_where([](const std::string& t) { return t == "warm-up.notes - Notes"; }) &&
+           !progress_visible();
+  }));
+  QTest::qWait(500);
+  EXPECT_TRUE(
+      timer_on_top({*window_where([](const std::string& t) { return t == "warm-up.notes - Notes"; })}));
+  shot("4-next-entry");
+
+  // 5. Back: reopened and put where they were saved.
+  start(0);
+  bool progress_shot = false;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        if (!progress_shot && progress_visible() && all_three()) {
+          shot("5-restore-progress");
+          progress_shot = true;
+        }
+        return all_three() && w.timer_dialog && w.timer_dialog->is_running && !progress_visible();
+      },
+      60000))
+      << "the restore did not end";
+  EXPECT_FALSE(window_where([](const std::string& t) { return t == "warm-up.notes - Notes"; }));
+  QTest::qWait(1000);
+  const std::map<std::string, WindowHandle> now{
+      {"score", *score_window()}, {"take", *take_window()}, {"notes", *notes_window()}};
+  for (const auto& [name, handle] : now) {
+    const Rect r = *desktop_->window_rect(handle);
+    EXPECT_LE(frame_error(r, saved.at(name)), 2)
+        << name << ": " << text(r) << " saved " << text(saved.at(name));
+  }
+  EXPECT_TRUE(timer_on_top({now.at("score"), now.at("take"), now.at("notes")}));
+  shot("6-restored-with-bar");
+}
+
+}  // namespace
+}  // namespace lumetto

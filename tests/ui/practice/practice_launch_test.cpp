@@ -1,0 +1,440 @@
+// Launching entries and restoring their windows, whole flows through the real window manager over a
+// scripted desktop. The desktop's virtual clock drives everything: the launch's waits, the restore's
+// single-shot polls and the applications that start, open windows and move them at chosen moments.
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableView>
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "core/database/store.h"
+#include "ui/practice/practice_launch_texts.h"
+#include "ui/practice/practice_playlist_model.h"
+#include "ui/practice/practice_test_support.h"
+#include "ui/timer/timer_dialog.h"
+#include "window_management/layout_format.h"
+#include "window_management/support/fake_desktop.h"
+#include "window_management/windows/windows_window_manager.h"
+
+namespace lumetto::testing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Rect = desktop::Rect;
+
+// Single-shot timers on the desktop's virtual clock. Moving the clock runs what falls due, in order, the
+// way the event loop would; a timer that waits in turn (a nested loop) moves the same clock.
+class VirtualClock {
+ public:
+  explicit VirtualClock(FakeDesktop& desk) : desk_(desk) {}
+
+  void single_shot(int ms, std::function<void()> action) {
+    timers_.push_back({desk_.elapsed_ms() + ms, next_++, std::move(action)});
+  }
+  std::int64_t now() const { return desk_.elapsed_ms(); }
+
+  void advance(long long ms) {
+    const long long target = desk_.elapsed_ms() + ms;
+    for (;;) {
+      auto due = std::min_element(timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
+        return a.due != b.due ? a.due < b.due : a.order < b.order;
+      });
+      if (due == timers_.end() || due->due > target) break;
+      if (due->due > desk_.elapsed_ms())
+        desk_.advance(std::chrono::milliseconds(due->due - desk_.elapsed_ms()));
+      auto action = std::move(due->action);
+      timers_.erase(due);
+      action();
+      QCoreApplication::processEvents();
+    }
+    if (desk_.elapsed_ms() < target) desk_.advance(std::chrono::milliseconds(target - desk_.elapsed_ms()));
+  }
+  std::size_t pending() const { return timers_.size(); }
+
+ private:
+  struct Timer {
+    long long due = 0;
+    long long order = 0;
+    std::function<void()> action;
+  };
+  FakeDesktop& desk_;
+  std::vector<Timer> timers_;
+  long long next_ = 0;
+};
+
+// A program on the scripted desktop: what opening a file with it makes appear, and when.
+struct FakeProgram {
+  std::string process;
+  std::string title;
+  int starts_after_ms = 300;  // the process shows up
+  int window_after_ms = 800;  // its window shows up
+  Rect opens_at{50, 50, 650, 450};
+};
+
+const Rect ETUDE_SAVED{100, 80, 900, 680};
+const Rect SCALES_SAVED{960, 80, 1860, 680};
+
+class LaunchFlowTest : public PracticeTest {
+ protected:
+  void SetUp() override {
+    PracticeTest::SetUp();
+    programs["scorepad"] = FakeProgram{"scorepad", "Etude.pdf - Scorepad", 300, 800, {50, 50, 650, 450}};
+    programs["tunes"] = FakeProgram{"tunes", "Scales.mp3 - Tunes", 300, 800, {40, 500, 640, 900}};
+    programs["tabber"] = FakeProgram{"tabber", "Tab.gp5 - Tabber", 300, 800, {0, 0, 500, 400}};
+  }
+
+  PracticeWindow& launch_window() {
+    window = std::make_unique<PracticeWindow>(store, &manager, output);
+    PracticeWindow& w = *window;
+    w.locked_apps = {{".pdf", "scorepad"}, {".mp3", "tunes"}, {".gp5", "tabber"}};
+    w.launch_seams.single_shot = [this](int ms, std::function<void()> action) {
+      clock.single_shot(ms, std::move(action));
+    };
+    w.launch_seams.now_ms = [this] { return clock.now(); };
+    w.launch_seams.pause = [this](int ms) { clock.advance(ms); };
+    w.launch_seams.open_file = [this](const std::string& path, const std::optional<std::string>& app,
+                                      std::int64_t* pid) {
+      opened.push_back({path, app.value_or("")});
+      if (pid != nullptr) *pid = 0;
+      if (failing.contains(path_file_name(path))) return OpenResult{false, std::string("no handler")};
+      if (app && programs.contains(*app)) start_program(programs[*app]);
+      return OpenResult{true, std::nullopt};
+    };
+    w.launch_seams.open_settings = [this] { ++settings_opened; };
+    w._load_playlist(daily);
+    return w;
+  }
+
+  void select(int row) { window->pl_items_view->setCurrentIndex(window->pl_items_model->index(row, 0)); }
+
+  void start_program(const FakeProgram& program) {
+    const long long now = desk.elapsed_ms();
+    desk.at(static_cast<int>(now + program.starts_after_ms), [this, program](FakeDesktop& d) {
+      pids[program.process] = d.add_process(program.process, "/usr/bin/" + program.process);
+    });
+    desk.at(static_cast<int>(now + program.window_after_ms), [this, program](FakeDesktop& d) {
+      if (pids.contains(program.process) && d.process(pids[program.process]).alive)
+        windows[program.process] =
+            d.add_window(pids[program.process], program.title, "App", program.opens_at);
+    });
+  }
+
+  static Json entry(const std::string& app, const std::string& title, const Rect& r) {
+    return Json{{"app", app},
+                {"title", title},
+                {"x", r.left},
+                {"y", r.top},
+                {"width", r.right - r.left},
+                {"height", r.bottom - r.top},
+                {"normal_rect", {r.left, r.top, r.right, r.bottom}},
+                {"current_rect", {r.left, r.top, r.right, r.bottom}}};
+  }
+  void save_layout(const std::string& ref_type, std::int64_t id, std::initializer_list<Json> entries) {
+    Json list = Json::array();
+    for (const auto& e : entries) list.push_back(e);
+    store.save_window_snapshot(ref_type, id, list.dump(), "default");
+  }
+
+  Rect rect_of(const std::string& process) { return desk.window(windows.at(process)).normal; }
+  bool alive(const std::string& process) {
+    return pids.contains(process) && desk.process(pids[process]).alive;
+  }
+  static std::vector<QProgressDialog*> visible_progress() {
+    std::vector<QProgressDialog*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog != nullptr && dialog->isVisible())
+        shown.push_back(dialog);
+    }
+    return shown;
+  }
+  void set_pref(const char* key, const QVariant& value) { window->settings->setValue(key, value); }
+
+  FakeDesktop desk;
+  VirtualClock clock{desk};
+  WindowsWindowManager manager{desk, [this](std::chrono::milliseconds ms) { clock.advance(ms.count()); }};
+  std::map<std::string, FakeProgram> programs;
+  std::map<std::string, FakeDesktop::Pid> pids;
+  std::map<std::string, FakeDesktop::Handle> windows;
+  std::vector<std::pair<std::string, std::string>> opened;  // (path, application)
+  std::set<std::string> failing;                            // file names that will not open
+  int settings_opened = 0;
+};
+
+// The whole road of a collection with a stored layout: both files open in their applications, nothing
+// is placed before the applications run and the delays have passed, each application's windows are put
+// back, a window the application moves itself afterwards is corrected by the final pass, the dialog
+// closes and the timer starts only then.
+TEST_F(LaunchFlowTest, ACollectionsWindowsComeBackAfterTheirApplicationsSettle) {
+  PracticeWindow& w = launch_window();
+  save_layout("collection", warm_up,
+              {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED),
+               entry("tunes", "Scales.mp3 - Tunes", SCALES_SAVED),
+               Json{{"app", "CompactTimer"}, {"compact_x", 10}, {"compact_y", 10}}});
+  w.app_restore_delays = {{"Score Pad", 0.5}, {"tunes", 3.0}};  // found by its letters for "scorepad"
+  set_pref("timer_auto_start_on_item_launch", true);
+  programs["tunes"].window_after_ms = 2500;  // the recording's window comes late
+  select(1);
+
+  w._on_start_practice_click();
+  ASSERT_TRUE(w.timer_dialog);
+  EXPECT_TRUE(w.timer_dialog->is_compact);
+  EXPECT_FALSE(w.timer_dialog->is_running) << "with a layout the clock waits for the restore";
+  ASSERT_EQ(visible_progress().size(), 1u);
+  EXPECT_EQ(visible_progress()[0]->windowTitle(), "Restoring Window Layout");
+  EXPECT_EQ(opened,
+            (std::vector<std::pair<std::string, std::string>>{{(dir / "Etude.pdf").string(), "scorepad"},
+                                                              {(dir / "Scales.mp3").string(), "tunes"}}));
+  EXPECT_EQ(w.last_opened_apps, (std::set<std::string>{"scorepad", "tunes"}));
+  EXPECT_EQ(w.last_launched_item_id, warm_up_entry);
+  EXPECT_EQ(w.start_practice_action->text(), "Resume Practice");
+
+  // The score reader remembers a window place of its own and jumps there once the reader has been
+  // restored, while the recording is still settling.
+  clock.advance(2500);
+  EXPECT_EQ(rect_of("scorepad"), (Rect{50, 50, 650, 450})) << "placed before the global safety delay passed";
+  clock.advance(2000);
+  EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
+  EXPECT_NE(rect_of("tunes"), SCALES_SAVED);
+  EXPECT_TRUE(visible_progress()[0]->labelText().contains("tunes: "));
+  desk.window(windows["scorepad"]).normal = {300, 300, 700, 700};
+
+  clock.advance(10000);
+  EXPECT_EQ(rect_of("tunes"), SCALES_SAVED);
+  EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED) << "the final pass corrects the window that moved";
+  EXPECT_EQ(w.statusBar()->currentMessage(), "Adjusted 1 window(s) for 'Warm-up'");
+  EXPECT_TRUE(visible_progress().empty());
+  EXPECT_TRUE(w.timer_dialog->is_running) << "auto-start after the restore ended";
+  EXPECT_EQ(clock.pending(), 0u) << "the wait is over";
+}
+
+// Skip and the time-out both end a wait that cannot finish (a window whose title changes on every poll)
+// with a best-effort restore, then close the dialog and start the timer.
+TEST_F(LaunchFlowTest, SkipAndTimeOutFallBackToABestEffortRestore) {
+  const struct {
+    const char* what;
+    bool skip;
+    long long run_ms;
+  } cases[] = {{"skip", true, 4000}, {"time-out", false, 90600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PracticeWindow& w = launch_window();
+    save_layout("asset", etude, {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED)});
+    set_pref("timer_auto_start_on_item_launch", true);
+    select(0);
+    w._on_start_practice_click();
+    // A page counter in the title: the window never holds still.
+    for (int t = 1000; t < 100000; t += 250) {
+      desk.at(static_cast<int>(desk.elapsed_ms()) + t, [this, t](FakeDesktop& d) {
+        if (windows.contains("scorepad"))
+          d.window(windows["scorepad"]).title = "Etude.pdf - " + std::to_string(t);
+      });
+    }
+    clock.advance(c.run_ms - 1000);
+    ASSERT_EQ(visible_progress().size(), 1u);
+    EXPECT_NE(rect_of("scorepad"), ETUDE_SAVED);
+    if (c.skip) visible_progress()[0]->cancel();
+    clock.advance(1000);
+    EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
+    EXPECT_TRUE(visible_progress().empty());
+    ASSERT_TRUE(w.timer_dialog);
+    EXPECT_TRUE(w.timer_dialog->is_running);
+    // The next case starts from a clean desktop.
+    w._cleanup_practice_apps();
+    window.reset();
+    windows.clear();
+    pids.clear();
+    clock.advance(1000);
+  }
+}
+
+// A second launch while the first still waits: the first wait stops at its next poll without placing
+// anything or starting the timer; only the newer one restores and starts the clock.
+TEST_F(LaunchFlowTest, ANewerLaunchCancelsTheOlderWait) {
+  PracticeWindow& w = launch_window();
+  save_layout("asset", etude, {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED)});
+  save_layout("asset", tab, {entry("tabber", "Tab.gp5 - Tabber", Rect{200, 200, 800, 700})});
+  w.settings->setValue("desktop_cleanup_enabled", false);  // the older reader keeps running
+  set_pref("timer_auto_start_on_item_launch", true);
+  programs["scorepad"].window_after_ms = 400;
+  select(0);
+  w._on_start_practice_click();
+  clock.advance(1000);
+  QPointer<TimerDialog> first_timer = w.timer_dialog;
+
+  select(2);
+  w._on_start_practice_click();
+  clock.advance(20000);
+  EXPECT_TRUE(desk.ops_on(windows.at("scorepad")).empty()) << "the superseded wait placed a window";
+  EXPECT_EQ(rect_of("tabber"), (Rect{200, 200, 800, 700}));
+  EXPECT_TRUE(visible_progress().empty());
+  ASSERT_TRUE(w.timer_dialog);
+  EXPECT_NE(w.timer_dialog.data(), first_timer.data());
+  EXPECT_TRUE(w.timer_dialog->is_running);
+  EXPECT_EQ(w._restore_cancel_token, 2);
+}
+
+// Moving on closes what the previous entry opened (unless clean-up is off); coming back reopens it and a
+// layout saved meanwhile puts its window back where it was saved.
+TEST_F(LaunchFlowTest, NextClosesThePreviousItemsApplicationsAndASavedLayoutComesBack) {
+  for (const bool cleanup : {true, false}) {
+    SCOPED_TRACE(cleanup ? "clean-up on" : "clean-up off");
+    PracticeWindow& w = launch_window();
+    w.settings->setValue("desktop_cleanup_enabled", cleanup);
+    select(0);
+    w._on_start_practice_click();
+    clock.advance(3000);
+    ASSERT_TRUE(windows.contains("scorepad"));
+    // The musician arranges the score and saves the layout (what the bar's layout button stores).
+    desk.window(windows["scorepad"]).normal = ETUDE_SAVED;
+    store.save_window_snapshot("asset", etude, window_layout_text(manager.capture_snapshot({"scorepad"})),
+                               "default");
+    desk.window(windows["scorepad"]).normal = {0, 0, 300, 200};
+
+    select(2);
+    w._on_start_practice_click();
+    clock.advance(3000);
+    EXPECT_EQ(alive("scorepad"), !cleanup);
+    EXPECT_EQ(w.last_opened_apps, (std::set<std::string>{"tabber"}));
+
+    if (cleanup) {
+      select(0);
+      w._on_start_practice_click();
+      clock.advance(15000);
+      EXPECT_FALSE(alive("tabber"));
+      EXPECT_TRUE(alive("scorepad")) << "reopened";
+      EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
+      EXPECT_TRUE(visible_progress().empty());
+    }
+    w._cleanup_practice_apps();
+    window.reset();
+    store.delete_window_snapshot("asset", etude, "default");
+    windows.clear();
+    pids.clear();
+    clock.advance(1000);
+  }
+}
+
+// Files that will not open: the question names them, No goes on with the rest (a collection) or stops
+// (an asset), Yes opens the settings; a launch that stops leaves no timer and changes no state.
+TEST_F(LaunchFlowTest, FilesThatWillNotOpenAreReportedAndTheAnswerDecides) {
+  const struct {
+    const char* what;
+    int row;
+    std::set<std::string> failing_files;
+    const char* answer;
+    const char* title;
+    const char* text_part;
+    bool timer;
+    int settings;
+  } cases[] = {
+      {"asset, No",
+       0,
+       {"Etude.pdf"},
+       "No",
+       "Unable to Open File",
+       "Could not open Etude.pdf\n\nError: no handler\n\nThe file type '.pdf' may not",
+       false,
+       0},
+      {"asset, Yes", 0, {"Etude.pdf"}, "Yes", "Unable to Open File", "Etude.pdf", false, 1},
+      {"collection, No",
+       1,
+       {"Scales.mp3"},
+       "No",
+       "Unable to Open 1 File(s)",
+       "Could not open the following files:\n\n• Scales.mp3: no handler\n\n",
+       true,
+       0},
+      {"collection, Yes", 1, {"Scales.mp3"}, "Yes", "Unable to Open 1 File(s)", "Scales.mp3", false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PracticeWindow& w = launch_window();
+    failing = c.failing_files;
+    settings_opened = 0;
+    prompts.messages.clear();
+    prompts.button_answers = {c.answer};
+    select(c.row);
+    w._on_start_practice_click();
+    clock.advance(3000);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].title, c.title);
+    EXPECT_TRUE(prompts.messages[0].text.contains(c.text_part)) << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(bool(w.timer_dialog), c.timer);
+    EXPECT_EQ(w.last_launched_item_id.has_value(), c.timer);
+    EXPECT_EQ(settings_opened, c.settings);
+    EXPECT_TRUE(visible_progress().empty());
+    w._cleanup_practice_apps();
+    window.reset();
+    clock.advance(1000);
+  }
+}
+
+// Start Practice on the launched item only brings the timer back: nothing is opened again, and a
+// changed duration restarts the countdown while an unchanged one keeps the remaining time.
+TEST_F(LaunchFlowTest, ResumeShowsTheSameTimerWithoutOpeningFilesAgain) {
+  PracticeWindow& w = launch_window();
+  select(2);
+  w._on_start_practice_click();
+  clock.advance(2000);
+  QPointer<TimerDialog> timer = w.timer_dialog;
+  ASSERT_TRUE(timer);
+  timer->remaining_seconds = 100;
+  timer->close();
+  ASSERT_FALSE(timer->isVisible());
+
+  w._on_start_practice_click();
+  EXPECT_EQ(w.timer_dialog.data(), timer.data());
+  EXPECT_TRUE(timer->isVisible());
+  EXPECT_TRUE(timer->is_compact);
+  EXPECT_EQ(timer->remaining_seconds, 100);
+  EXPECT_EQ(opened.size(), 1u);
+
+  w.spin_duration->setValue(w.spin_duration->value() + 3);
+  timer->close();
+  w._on_start_practice_click();
+  EXPECT_EQ(timer->remaining_seconds, w.spin_duration->value() * 60);
+  EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST(LaunchRules, WindowSignaturesIgnoreOrderCaseAndSurroundingSpace) {
+  const auto signature = [](std::vector<std::pair<int, std::string>> windows) {
+    std::vector<LiveWindow> live;
+    for (const auto& [index, title] : windows) {
+      LiveWindow window;
+      window.index = index;
+      window.title = title;
+      live.push_back(window);
+    }
+    return PracticeWindow::_window_signature(live);
+  };
+  EXPECT_FALSE(signature({}).has_value());
+  EXPECT_EQ(signature({{2, "  Score - B "}, {1, "A"}}), signature({{1, "a"}, {2, "score - b"}}));
+  EXPECT_EQ(signature({{1, "A"}})->entries, std::vector<std::string>{"1:a"});
+  EXPECT_NE(signature({{1, "Page 1"}}), signature({{1, "Page 2"}}));
+  EXPECT_NE(signature({{1, "A"}}), signature({{2, "A"}}));
+}
+
+TEST_F(LaunchFlowTest, RestoreDelaysAreFoundByExactNameThenByLetters) {
+  PracticeWindow& w = launch_window();
+  w.app_restore_delays = {{"Guitar Pro 8", 4.0}, {"GuitarPro", 1.5}, {"Transcribe!", 3.0}};
+  const std::pair<std::string, double> cases[] = {
+      {"GuitarPro", 1.5}, {"guitarpro", 4.0}, {"Transcribe", 3.0}, {"vlc", 2.0}};
+  for (const auto& [app, seconds] : cases) EXPECT_EQ(w._get_app_restore_delay(app, 2.0), seconds) << app;
+}
+
+TEST(LaunchRules, NextUpTextIsCutAtSixtyCharacters) {
+  EXPECT_EQ(next_up_text("Etude"), "Next up: Etude");
+  const QString name(60, QChar('x'));
+  const QString cut = next_up_text(name);
+  EXPECT_EQ(cut.size(), 60);
+  EXPECT_EQ(cut, "Next up: " + QString(48, QChar('x')) + "...");
+  EXPECT_EQ(next_up_text(QString(51, QChar('y'))).size(), 60) << "exactly 60 stays whole";
+  EXPECT_FALSE(next_up_text(QString(51, QChar('y'))).endsWith("..."));
+}
+
+}  // namespace
+}  // namespace lumetto::testing
