@@ -20,6 +20,7 @@
 #include "core/file_kinds.h"
 #include "core/logging.h"
 #include "core/preferences.h"
+#include "ui/accessibility_prompts.h"
 #include "ui/prompts.h"
 #include "ui/style.h"
 #include "ui/timer/timer_dialog.h"
@@ -257,6 +258,8 @@ void TimerDialog::_save_window_layout() {
                         QStringLiteral("Could not determine which applications to capture."));
       return;
     }
+    // On macOS nothing can be captured without Accessibility access; the prompt says why and where.
+    if (!require_accessibility(this, "capture", wm)) return;
 
     std::vector<std::string> paths;
     if (entry->item_type == ITEM_TYPE_COLLECTION) {
