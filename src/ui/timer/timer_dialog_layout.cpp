@@ -167,8 +167,11 @@ void TimerDialog::closeEvent(QCloseEvent* event) {
       QObject* context =
           owner_->owner_widget() != nullptr ? static_cast<QObject*>(owner_->owner_widget()) : this;
       QTimer::singleShot(PLAYLIST_REFRESH_DELAY_MS, context, [owner, remembered] {
+        // Another entry chosen meanwhile (and perhaps being launched) stands: choosing this one again
+        // would make that launch open the wrong material.
+        const bool still_current = owner->owner_current_playlist_item_id() == remembered;
         owner->refresh_playlist_table();
-        if (remembered) owner->select_playlist_item(*remembered);
+        if (remembered && still_current) owner->select_playlist_item(*remembered);
       });
       print(QStringLiteral("Scheduled refresh for PracticeWindow playlist after timer close"));
     }

@@ -213,22 +213,39 @@ TEST_F(TimerLayoutTest, ABarThatNeverReachedTheScreenLeavesTheStoredPlaceAlone) 
 // ---- closing and returning ----
 
 TEST_F(TimerLayoutTest, ClosingBringsBackThePracticeWindowsSelectionUnlessMovingOn) {
-  for (const bool moving : {false, true}) {
-    SCOPED_TRACE(moving ? "moving on" : "closed");
+  enum class After { closed, moving_on, other_entry_chosen };
+  for (const After after : {After::closed, After::moving_on, After::other_entry_chosen}) {
+    SCOPED_TRACE(after == After::closed      ? "closed"
+                 : after == After::moving_on ? "moving on"
+                                             : "other entry chosen");
     playlist.selections.clear();
+    playlist.select_row(1);
     TimerDialog& bar = make_entry_bar(1);
-    bar.navigation_in_progress = moving;
+    bar.navigation_in_progress = after == After::moving_on;
     const int refreshes = playlist.refreshes;
     bar.close();
     EXPECT_TRUE(playlist.selections.empty()) << "not at once";
+    // The musician picks another entry (and may already be launching it) before the refresh comes:
+    // that choice stands.
+    if (after == After::other_entry_chosen) playlist.select_row(2);
     // A moment later (long enough on a loaded machine, too).
-    for (int waited = 0; waited < 2000 && playlist.selections.empty(); waited += 10) QTest::qWait(10);
-    if (moving) {
-      EXPECT_TRUE(playlist.selections.empty());
-      EXPECT_EQ(playlist.refreshes, refreshes);
+    if (after == After::closed) {
+      for (int waited = 0; waited < 2000 && playlist.selections.empty(); waited += 10) QTest::qWait(10);
     } else {
-      EXPECT_EQ(playlist.selections, std::vector<std::int64_t>{playlist.entries[1].id});
-      EXPECT_EQ(playlist.refreshes, refreshes + 1);
+      QTest::qWait(400);
+    }
+    switch (after) {
+      case After::closed:
+        EXPECT_EQ(playlist.selections, std::vector<std::int64_t>{playlist.entries[1].id});
+        EXPECT_EQ(playlist.refreshes, refreshes + 1);
+        break;
+      case After::moving_on:
+        EXPECT_TRUE(playlist.selections.empty());
+        EXPECT_EQ(playlist.refreshes, refreshes);
+        break;
+      case After::other_entry_chosen:
+        EXPECT_TRUE(playlist.selections.empty()) << "the entry the bar had was chosen again";
+        break;
     }
   }
 }
