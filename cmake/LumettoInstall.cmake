@@ -44,6 +44,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
 # plays the alarm, and xdg-open for files without a chosen application. SQLite is named too: the symbols
 # alone would accept a version without RETURNING, which adding files needs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6multimedia6, xdg-utils, libsqlite3-0 (>= 3.35)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6multimedia6, libqt6charts6, xdg-utils, libsqlite3-0 (>= 3.35)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)

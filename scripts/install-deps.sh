@@ -12,6 +12,8 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins qt6-multimedia-dev libgl-dev
   # the build renders the application icon from its SVG drawing
   qt6-svg-dev
+  # the practice journal's bar and line charts (Qt Charts' CMake package needs Qt OpenGL's)
+  qt6-charts-dev libqt6opengl6-dev
   # storage, audio, JSON, logging
   libsqlite3-dev sqlite3 portaudio19-dev nlohmann-json3-dev libspdlog-dev
   # Windows backend: MinGW-w64 cross compiler, and Wine to run the Win32 tests for real

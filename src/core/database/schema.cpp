@@ -120,10 +120,39 @@ constexpr const char* TABLES[TABLE_COUNT] = {
 ))",
 };
 
+// The practice journal: one row per practice run. A deleted asset, collection or playlist leaves its
+// runs in place with the reference cleared; entry_type and entry_name keep what the material was. Files made
+// by earlier builds simply gain the table (and earlier builds ignore it).
+constexpr const char* JOURNAL_TABLE = R"(CREATE TABLE IF NOT EXISTS practice_runs (
+	id INTEGER NOT NULL,
+	asset_id INTEGER,
+	collection_id INTEGER,
+	playlist_id INTEGER,
+	entry_type VARCHAR NOT NULL,
+	entry_name VARCHAR NOT NULL,
+	started_at DATETIME NOT NULL,
+	seconds INTEGER NOT NULL,
+	tempo INTEGER,
+	completed BOOLEAN NOT NULL,
+	PRIMARY KEY (id),
+	FOREIGN KEY(asset_id) REFERENCES assets (id) ON DELETE SET NULL,
+	FOREIGN KEY(collection_id) REFERENCES collections (id) ON DELETE SET NULL,
+	FOREIGN KEY(playlist_id) REFERENCES playlists (id) ON DELETE SET NULL
+))";
+// The journal's charts read runs by time; the other two keep deleting an asset or a collection from
+// scanning every run to clear its references.
+constexpr const char* JOURNAL_INDEXES[] = {
+    "CREATE INDEX IF NOT EXISTS ix_practice_runs_started_at ON practice_runs (started_at)",
+    "CREATE INDEX IF NOT EXISTS ix_practice_runs_asset_id ON practice_runs (asset_id)",
+    "CREATE INDEX IF NOT EXISTS ix_practice_runs_collection_id ON practice_runs (collection_id)",
+};
+
 }  // namespace
 
 void create_missing_tables(sqlite::Connection& db) {
   for (const char* sql : TABLES) db.exec(sql);
+  db.exec(JOURNAL_TABLE);
+  for (const char* sql : JOURNAL_INDEXES) db.exec(sql);
 }
 
 void add_sort_order_column(sqlite::Connection& db) {

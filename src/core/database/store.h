@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/database/errors.h"
+#include "core/database/journal.h"
 #include "core/database/practice_settings.h"
 #include "core/database/records.h"
 
@@ -247,6 +248,27 @@ class Store {
   std::optional<nlohmann::ordered_json> get_app_identity(const std::string& configured_app_key);
   // Stores the object (updating last_confirmed_at when the key exists).
   void save_app_identity(const std::string& configured_app_key, const nlohmann::ordered_json& identity);
+
+  // ---- practice journal (store_journal.cpp) ---------------------------------------------------
+  // Ranges are local calendar days; each reading is one query. A library opened read-only that was
+  // made before the journal existed has no journal: it reads as empty.
+
+  // One INSERT. started_at is UTC "YYYY-MM-DD HH:MM:SS"; id and the read-only fields are ignored.
+  void record_practice_run(const PracticeRun& run);
+  // Practised seconds per local day (the day a run started, even when it went on past midnight), for
+  // the days of the range that have any, in day order.
+  std::vector<JournalDay> journal_seconds_per_day(const JournalRange& range);
+  // Current streak of practised days up to `today` (see journal_current_streak).
+  int journal_streak(const std::string& today);
+  // Per entry within the range, most practised first.
+  std::vector<JournalEntryTotal> journal_entry_totals(const JournalRange& range);
+  // Per tag the entry carries now, within the range, most practised first.
+  std::vector<JournalTagTotal> journal_tag_totals(const JournalRange& range);
+  // The entry's tempo per day within the range, in day order; runs without a tempo are left out.
+  std::vector<JournalTempoPoint> journal_tempo_by_day(const JournalEntryKey& entry,
+                                                      const JournalRange& range);
+  // Every run, oldest first, with its local start and playlist name filled in.
+  std::vector<PracticeRun> list_practice_runs();
 
   // ---- unit of work ----------------------------------------------------------------------------
 

@@ -42,7 +42,7 @@ std::string table_sql(const fs::path& db, const std::string& table) {
   return rows.empty() ? std::string() : std::regex_replace(rows[0][0], std::regex("\\s+"), " ");
 }
 
-TEST_F(StoreTest, NewFileHasExactlyTheTenTablesWithTheirColumnsAndConstraints) {
+TEST_F(StoreTest, NewFileHasExactlyTheElevenTablesWithTheirColumnsAndConstraints) {
   struct Table {
     std::string name;
     std::vector<std::string> columns;
@@ -95,6 +95,13 @@ TEST_F(StoreTest, NewFileHasExactlyTheTenTablesWithTheirColumnsAndConstraints) {
        {"id INTEGER NOT NULL PK", "collection_id INTEGER NOT NULL", "tag_name VARCHAR NOT NULL",
         "created_at DATETIME" + ts},
        "PRIMARY KEY (id), FOREIGN KEY(collection_id) REFERENCES collections (id) ON DELETE CASCADE )"},
+      {"practice_runs",
+       {"id INTEGER NOT NULL PK", "asset_id INTEGER", "collection_id INTEGER", "playlist_id INTEGER",
+        "entry_type VARCHAR NOT NULL", "entry_name VARCHAR NOT NULL", "started_at DATETIME NOT NULL",
+        "seconds INTEGER NOT NULL", "tempo INTEGER", "completed BOOLEAN NOT NULL"},
+       "PRIMARY KEY (id), FOREIGN KEY(asset_id) REFERENCES assets (id) ON DELETE SET NULL, "
+       "FOREIGN KEY(collection_id) REFERENCES collections (id) ON DELETE SET NULL, "
+       "FOREIGN KEY(playlist_id) REFERENCES playlists (id) ON DELETE SET NULL )"},
   };
 
   std::vector<std::string> expected_names;
@@ -112,10 +119,17 @@ TEST_F(StoreTest, NewFileHasExactlyTheTenTablesWithTheirColumnsAndConstraints) {
     ASSERT_GE(sql.size(), t.ending.size());
     EXPECT_EQ(sql.substr(sql.size() - t.ending.size()), t.ending);
   }
-  // Only the indexes SQLite makes for the UNIQUE constraints.
-  for (const auto& row : query("SELECT name FROM sqlite_master WHERE type = 'index'")) {
-    EXPECT_EQ(row[0].rfind("sqlite_autoindex_", 0), 0u) << row[0];
-  }
+  // The indexes SQLite makes for the UNIQUE constraints, and the journal's own three.
+  const std::vector<std::vector<std::string>> journal_indexes = {
+      {"ix_practice_runs_asset_id", "practice_runs"},
+      {"ix_practice_runs_collection_id", "practice_runs"},
+      {"ix_practice_runs_started_at", "practice_runs"},
+  };
+  EXPECT_EQ(query("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE "
+                  "'sqlite_autoindex_%' ORDER BY name"),
+            journal_indexes);
+  EXPECT_EQ(scalar("SELECT sql FROM sqlite_master WHERE name = 'ix_practice_runs_started_at'"),
+            "CREATE INDEX ix_practice_runs_started_at ON practice_runs (started_at)");
   // The id columns are rowid aliases: ids are handed out by SQLite.
   EXPECT_EQ(scalar("SELECT count(*) FROM tag_definitions WHERE id = rowid"), "6");
 }
@@ -182,7 +196,7 @@ TEST(StoreOpen, OlderFileGainsSortOrderAndItsPlaylistsListNewestFirst) {
   EXPECT_EQ(playlists[1].name, "Older");
   EXPECT_FALSE(playlists[0].sort_order.has_value());
   // The rest of the schema is created beside the old table.
-  EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0], "10");
+  EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0], "11");
   // Opening again keeps working although the column now exists.
   EXPECT_NO_THROW(Store again(db.string()));
 }
@@ -318,7 +332,7 @@ TEST(StoreOpen, NewPathOrEmptyFileBecomesANewLibrary) {
     const fs::path db = make_temp_dir("new") / "library.sqlite3";
     make(db);
     Store store(db.string());
-    EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0], "10");
+    EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0], "11");
     EXPECT_EQ(store.list_tag_definitions().size(), 6u);
     EXPECT_FALSE(store.is_read_only());
   }
