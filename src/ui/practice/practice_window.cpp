@@ -43,9 +43,10 @@
 #include "core/version.h"
 #include "ui/dialogs/settings_actions.h"
 #include "ui/help_menu.h"
+#include "ui/journal/practice_journal_window.h"
+#include "ui/library/library_texts.h"
 #include "ui/library/library_window.h"
 #include "ui/library/playlist_list_model.h"
-#include "ui/library/library_texts.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/prompts.h"
 #include "ui/style.h"
@@ -118,6 +119,11 @@ void PracticeWindow::_build_menus() {
   preferences_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
   preferences_action->setMenuRole(QAction::PreferencesRole);
   connect(preferences_action, &QAction::triggered, this, [this] { show_settings(*this); });
+
+  journal_action =
+      menuBar()->addMenu(QStringLiteral("Practice"))->addAction(QStringLiteral("Practice Journal"));
+  journal_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+J")));
+  connect(journal_action, &QAction::triggered, this, [this] { open_practice_journal(store_, this); });
 
   build_help_menu(
       this,

@@ -182,6 +182,7 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   QAction* start_practice_action = nullptr;
   QToolButton* start_practice_button = nullptr;
   QAction* library_action = nullptr;
+  QAction* journal_action = nullptr;  // Practice > Practice Journal
   QToolButton* library_button = nullptr;
   QSplitter* splitter = nullptr;
   QListWidget* playlist_list = nullptr;

@@ -30,6 +30,7 @@
 #include "ui/style.h"
 #include "ui/timer/beat_indicator.h"
 #include "ui/timer/clickable_label.h"
+#include "ui/timer/practice_run_recorder.h"
 #include "ui/timer/timer_owner.h"
 #include "ui/timer/timer_resources.h"
 #include "ui/timer/volume_popup.h"
@@ -66,7 +67,8 @@ TimerDialog::TimerDialog(const TimerItemSettings& item, TimerOwner* owner, QWidg
       current_time_signature(item.time_signature),
       beats_per_measure(_parse_time_signature(item.time_signature)),
       full_playlist_text(item.asset_name),
-      owner_(owner) {
+      owner_(owner),
+      run_recorder_(std::make_unique<PracticeRunRecorder>()) {
   timer = new QTimer(this);
   timer->setInterval(CLOCK_INTERVAL_MS);
   connect(timer, &QTimer::timeout, this, &TimerDialog::update_countdown);
@@ -313,6 +315,8 @@ void TimerDialog::_toggle_compact_timer(std::optional<bool> with_metronome) {
   }
   if (with_metronome) metronome_enabled = *with_metronome;
   is_running = true;
+  run_recorder_->clock_started(owner_ ? owner_->store() : nullptr, playlist_item_id,
+                               asset_name.toStdString());
   timer->start(CLOCK_INTERVAL_MS);
   if (metronome_enabled) _start_metronome();
   _update_timer_button();
@@ -334,17 +338,21 @@ void TimerDialog::_toggle_compact_metronome_only() {
 void TimerDialog::update_countdown() {
   if (timer_mode == QLatin1String(TIMER_MODE_STOPWATCH.data())) {
     ++elapsed_seconds;
+    run_recorder_->second_counted();
     _show_time(elapsed_seconds);
     return;
   }
   if (remaining_seconds > 0) {
     --remaining_seconds;
+    run_recorder_->second_counted();
+    if (remaining_seconds == 0) run_recorder_->end(PracticeRunRecorder::EndReason::Completed, current_bpm);
     _show_time(remaining_seconds);
     return;
   }
   // The tick after "00:00" was first shown. The running state stays set, so the next press of a
   // start button acts as a pause, as it would have a second earlier.
   timer->stop();
+  run_recorder_->end(PracticeRunRecorder::EndReason::Completed, current_bpm);
   _stop_metronome();
   countdown_label->setText(format_time(0));
   compact_countdown->setText(format_time(0));
@@ -356,6 +364,7 @@ void TimerDialog::update_countdown() {
 }
 
 void TimerDialog::stop_timer() {
+  run_recorder_->end(PracticeRunRecorder::EndReason::Stopped, current_bpm);
   _stop_clock();
   if (is_compact) {
     _update_timer_button();
@@ -366,6 +375,7 @@ void TimerDialog::stop_timer() {
 }
 
 void TimerDialog::reset_timer() {
+  run_recorder_->end(PracticeRunRecorder::EndReason::Reset, current_bpm);
   _stop_clock();
   remaining_seconds = total_seconds;
   if (timer_mode == QLatin1String(TIMER_MODE_STOPWATCH.data())) elapsed_seconds = 0;

@@ -33,6 +33,7 @@ class BeatIndicator;
 class Store;
 class ClickableLabel;
 class MetronomeEngine;
+class PracticeRunRecorder;
 class TimerOwner;
 class VolumePopup;
 
@@ -281,6 +282,7 @@ class TimerDialog : public QDialog {
   bool alarm_loaded_ = false;
   bool audio_failure_reported_ = false;
   QPointer<VolumePopup> volume_popup_;
+  std::unique_ptr<PracticeRunRecorder> run_recorder_;  // the practice journal's runs
 };
 
 }  // namespace lumetto

@@ -27,6 +27,7 @@
 #include "ui/dialogs/dialog_widgets.h"
 #include "ui/prompts.h"
 #include "ui/timer/clickable_label.h"
+#include "ui/timer/practice_run_recorder.h"
 #include "ui/timer/timer_dialog.h"
 #include "ui/timer/timer_owner.h"
 #include "window_management/layout_format.h"
@@ -164,6 +165,7 @@ void TimerDialog::_navigate(int offset) {
     return;
   }
 
+  run_recorder_->end(PracticeRunRecorder::EndReason::EntryChanged, current_bpm);
   navigation_in_progress = true;
   owner_->set_navigation_in_progress(true);
   close();

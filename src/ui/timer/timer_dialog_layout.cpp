@@ -23,6 +23,7 @@
 #include "ui/accessibility_prompts.h"
 #include "ui/prompts.h"
 #include "ui/style.h"
+#include "ui/timer/practice_run_recorder.h"
 #include "ui/timer/timer_dialog.h"
 #include "ui/timer/timer_owner.h"
 #include "window_management/layout_format.h"
@@ -154,6 +155,7 @@ void TimerDialog::showEvent(QShowEvent* event) {
 }
 
 void TimerDialog::closeEvent(QCloseEvent* event) {
+  run_recorder_->end(PracticeRunRecorder::EndReason::Closed, current_bpm);
   _pause_clock();
   scroll_timer->stop();
   _save_position();

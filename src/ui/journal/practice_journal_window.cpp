@@ -1,0 +1,413 @@
+#include "ui/journal/practice_journal_window.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScatterSeries>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+#include "core/database/store.h"
+#include "core/logging.h"
+#include "ui/prompts.h"
+#include "ui/style.h"
+
+namespace lumetto {
+
+namespace {
+
+QString qstr(const std::string& text) { return QString::fromStdString(text); }
+
+QDate to_date(const std::string& day) { return QDate::fromString(qstr(day), Qt::ISODate); }
+
+QLabel* named_label(const QString& text, const char* object_name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(object_name));
+  return label;
+}
+
+QChartView* new_chart_view(QWidget* parent) {
+  auto* chart = new QChart;
+  chart->legend()->hide();
+  chart->setMargins(QMargins(4, 4, 4, 4));
+  chart->setBackgroundRoundness(0);
+  // The window paints each chart once per change; animations would only delay the first paint.
+  chart->setAnimationOptions(QChart::NoAnimation);
+  auto* view = new QChartView(chart, parent);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumHeight(220);
+  return view;
+}
+
+QTableWidget* new_totals_table(const QString& first_column, QWidget* parent) {
+  auto* table = new QTableWidget(0, 3, parent);
+  table->setHorizontalHeaderLabels({first_column, QStringLiteral("Time"), QStringLiteral("Runs")});
+  table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  table->verticalHeader()->hide();
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionMode(QAbstractItemView::NoSelection);
+  table->setAlternatingRowColors(true);
+  return table;
+}
+
+void set_row(QTableWidget* table, int row, const QString& name, std::int64_t seconds, int runs) {
+  table->setItem(row, 0, new QTableWidgetItem(name));
+  auto* time = new QTableWidgetItem(journal_duration_text(seconds));
+  time->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  table->setItem(row, 1, time);
+  auto* count = new QTableWidgetItem(QString::number(runs));
+  count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  table->setItem(row, 2, count);
+}
+
+// A tag as the library shows it: title case, each word's first letter upper-cased.
+QString tag_title(const std::string& tag) {
+  QString text = qstr(tag);
+  bool start = true;
+  for (QChar& c : text) {
+    c = start ? c.toUpper() : c.toLower();
+    start = !c.isLetter();
+  }
+  return text;
+}
+
+// The x axis of the minutes chart: one slot per day, labelled at a readable spacing (weeks for a
+// month, months for longer ranges).
+QCategoryAxis* day_axis(const std::vector<JournalDay>& days) {
+  auto* axis = new QCategoryAxis;
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  axis->setRange(-0.5, static_cast<double>(days.size()) - 0.5);
+  axis->setGridLineVisible(false);
+  const bool by_month = days.size() > 45;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const QDate day = to_date(days[i].day);
+    if (by_month ? day.day() == 1 : (days.size() - 1 - i) % 7 == 0) {
+      axis->append(day.toString(by_month ? QStringLiteral("MMM yy") : QStringLiteral("d MMM")),
+                   static_cast<double>(i));
+    }
+  }
+  return axis;
+}
+
+}  // namespace
+
+QString journal_duration_text(std::int64_t seconds) {
+  const std::int64_t minutes = (seconds + 30) / 60;
+  if (minutes < 60) return QStringLiteral("%1 min").arg(minutes);
+  return QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+PracticeJournalWindow::PracticeJournalWindow(Store& store, QWidget* parent, QDate today)
+    : QDialog(parent), store_(store), today_(today) {
+  setWindowTitle(QStringLiteral("Practice Journal"));
+  setModal(false);
+  resize(cap_size_to_screen(this, INITIAL_WIDTH, INITIAL_HEIGHT));
+  _build();
+  refresh();
+}
+
+void PracticeJournalWindow::_build() {
+  auto* layout = new QVBoxLayout(this);
+  apply_standard_margins(layout, 12, 8);
+  layout->addWidget(build_dialog_header(QStringLiteral("Practice Journal"),
+                                        QStringLiteral("Every practice run the timer recorded: time per day, "
+                                                       "your streak, and how each piece's tempo grew."),
+                                        this));
+
+  auto* summary = new QHBoxLayout;
+  summary->addWidget(new QLabel(QStringLiteral("Show:"), this));
+  range_combo = new QComboBox(this);
+  for (const int days : RANGES) range_combo->addItem(QStringLiteral("Last %1 days").arg(days), days);
+  summary->addWidget(range_combo);
+  summary->addSpacing(16);
+  streak_label = named_label(QString(), "SectionTitle", this);
+  summary->addWidget(streak_label);
+  summary->addStretch(1);
+  total_label = named_label(QString(), "StatusLabel", this);
+  summary->addWidget(total_label);
+  layout->addLayout(summary);
+
+  layout->addWidget(named_label(QStringLiteral("Minutes per day"), "SectionTitle", this));
+  minutes_chart = new_chart_view(this);
+  layout->addWidget(minutes_chart, 3);
+
+  auto* middle = new QSplitter(Qt::Horizontal, this);
+  auto* totals = new QWidget(middle);
+  auto* totals_layout = new QHBoxLayout(totals);
+  totals_layout->setContentsMargins(0, 0, 0, 0);
+  auto* entries_box = new QVBoxLayout;
+  entries_box->addWidget(named_label(QStringLiteral("Per entry"), "SectionTitle", totals));
+  entry_table = new_totals_table(QStringLiteral("Entry"), totals);
+  entries_box->addWidget(entry_table, 1);
+  totals_layout->addLayout(entries_box, 3);
+  auto* tags_box = new QVBoxLayout;
+  tags_box->addWidget(named_label(QStringLiteral("Per tag"), "SectionTitle", totals));
+  tag_table = new_totals_table(QStringLiteral("Tag"), totals);
+  tags_box->addWidget(tag_table, 1);
+  totals_layout->addLayout(tags_box, 2);
+
+  auto* tempo = new QWidget(middle);
+  auto* tempo_layout = new QVBoxLayout(tempo);
+  tempo_layout->setContentsMargins(0, 0, 0, 0);
+  auto* tempo_header = new QHBoxLayout;
+  tempo_header->addWidget(named_label(QStringLiteral("Tempo over time"), "SectionTitle", tempo));
+  entry_combo = new QComboBox(tempo);
+  entry_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  entry_combo->setMinimumContentsLength(18);
+  tempo_header->addWidget(entry_combo, 1);
+  tempo_layout->addLayout(tempo_header);
+  tempo_chart = new_chart_view(tempo);
+  tempo_layout->addWidget(tempo_chart, 1);
+  tempo_empty_label = named_label(QString(), "StatusLabel", tempo);
+  tempo_layout->addWidget(tempo_empty_label);
+  middle->addWidget(totals);
+  middle->addWidget(tempo);
+  middle->setSizes({520, 440});
+  layout->addWidget(middle, 3);
+
+  auto* bottom = new QHBoxLayout;
+  export_button = new QPushButton(QStringLiteral("Export CSV..."), this);
+  export_button->setToolTip(
+      QStringLiteral("Save every recorded run as a table for a spreadsheet or a teacher"));
+  bottom->addWidget(export_button);
+  bottom->addStretch(1);
+  close_button = new QPushButton(QStringLiteral("Close"), this);
+  bottom->addWidget(close_button);
+  layout->addLayout(bottom);
+
+  connect(range_combo, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+  connect(entry_combo, &QComboBox::currentIndexChanged, this, [this] { show_tempo_of_selected_entry(); });
+  connect(export_button, &QPushButton::clicked, this, [this] { export_csv(); });
+  connect(close_button, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+int PracticeJournalWindow::range_days() const { return range_combo->currentData().toInt(); }
+
+JournalRange PracticeJournalWindow::_range() const {
+  return journal_last_days(range_days(), today_.toString(Qt::ISODate).toStdString());
+}
+
+void PracticeJournalWindow::refresh() {
+  const JournalRange range = _range();
+  std::vector<JournalTagTotal> tags;
+  int streak = 0;
+  try {
+    day_series_ = journal_day_series(range, store_.journal_seconds_per_day(range));
+    entry_totals_ = store_.journal_entry_totals(range);
+    tags = store_.journal_tag_totals(range);
+    streak = store_.journal_streak(range.last_day);
+  } catch (const std::exception& error) {
+    console_print(std::string("Could not read the practice journal: ") + error.what());
+    day_series_ = journal_day_series(range, {});
+    entry_totals_.clear();
+  }
+  streak_label->setText(streak == 1 ? QStringLiteral("Current streak: 1 day")
+                                    : QStringLiteral("Current streak: %1 days").arg(streak));
+  std::int64_t total = 0;
+  int runs = 0;
+  for (const auto& entry : entry_totals_) {
+    total += entry.seconds;
+    runs += entry.runs;
+  }
+  total_label->setText(QStringLiteral("%1 in %2 %3")
+                           .arg(journal_duration_text(total))
+                           .arg(runs)
+                           .arg(runs == 1 ? QStringLiteral("run") : QStringLiteral("runs")));
+  _fill_minutes_chart();
+  _fill_tables(tags);
+}
+
+void PracticeJournalWindow::_fill_minutes_chart() {
+  QChart* chart = minutes_chart->chart();
+  chart->removeAllSeries();
+  for (QAbstractAxis* axis : chart->axes()) {
+    chart->removeAxis(axis);
+    delete axis;
+  }
+  auto* series = new QBarSeries;
+  series->setBarWidth(0.8);
+  minutes_set = new QBarSet(QStringLiteral("Minutes"));
+  minutes_set->setColor(QColor(QStringLiteral("#3b82f6")));
+  minutes_set->setBorderColor(QColor(QStringLiteral("#3b82f6")));
+  double highest = 0;
+  QList<qreal> values;
+  values.reserve(static_cast<qsizetype>(day_series_.size()));
+  for (const JournalDay& day : day_series_) {
+    const double minutes = static_cast<double>(day.seconds) / 60.0;
+    values.append(minutes);
+    highest = std::max(highest, minutes);
+  }
+  minutes_set->append(values);
+  series->append(minutes_set);
+  chart->addSeries(series);
+  QCategoryAxis* x = day_axis(day_series_);
+  chart->addAxis(x, Qt::AlignBottom);
+  series->attachAxis(x);
+  auto* y = new QValueAxis;
+  y->setRange(0, std::max(10.0, highest * 1.1));
+  y->setLabelFormat(QStringLiteral("%d"));
+  y->setTitleText(QStringLiteral("min"));
+  y->applyNiceNumbers();
+  chart->addAxis(y, Qt::AlignLeft);
+  series->attachAxis(y);
+}
+
+void PracticeJournalWindow::_fill_tables(const std::vector<JournalTagTotal>& tags) {
+  entry_table->setRowCount(static_cast<int>(entry_totals_.size()));
+  for (std::size_t i = 0; i < entry_totals_.size(); ++i) {
+    const JournalEntryTotal& total = entry_totals_[i];
+    QString name = qstr(total.entry.name);
+    if (!total.entry.asset_id && !total.entry.collection_id) name += QStringLiteral(" (removed)");
+    set_row(entry_table, static_cast<int>(i), name, total.seconds, total.runs);
+  }
+  tag_table->setRowCount(static_cast<int>(tags.size()));
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    set_row(tag_table, static_cast<int>(i), tag_title(tags[i].tag), tags[i].seconds, tags[i].runs);
+  }
+
+  // The picker keeps its entry across a range change while that entry is still in the range.
+  const int previous = entry_combo->currentIndex();
+  std::optional<JournalEntryKey> kept;
+  if (previous >= 0 && static_cast<std::size_t>(previous) < picker_entries_.size()) {
+    kept = picker_entries_[static_cast<std::size_t>(previous)];
+  }
+  picker_entries_.clear();
+  int select = 0;
+  {
+    const QSignalBlocker block(entry_combo);
+    entry_combo->clear();
+    for (const JournalEntryTotal& total : entry_totals_) {
+      if (kept && total.entry == *kept) select = entry_combo->count();
+      picker_entries_.push_back(total.entry);
+      entry_combo->addItem(qstr(total.entry.name));
+    }
+    entry_combo->setCurrentIndex(entry_combo->count() > 0 ? select : -1);
+  }
+  show_tempo_of_selected_entry();
+}
+
+void PracticeJournalWindow::show_tempo_of_selected_entry() {
+  tempo_points_.clear();
+  const int index = entry_combo->currentIndex();
+  if (index >= 0 && static_cast<std::size_t>(index) < picker_entries_.size()) {
+    try {
+      tempo_points_ = store_.journal_tempo_by_day(picker_entries_[static_cast<std::size_t>(index)], _range());
+    } catch (const std::exception& error) {
+      console_print(std::string("Could not read the tempo of the entry: ") + error.what());
+    }
+  }
+  QChart* chart = tempo_chart->chart();
+  chart->removeAllSeries();
+  for (QAbstractAxis* axis : chart->axes()) {
+    chart->removeAxis(axis);
+    delete axis;
+  }
+  tempo_series = new QLineSeries;
+  tempo_series->setColor(QColor(QStringLiteral("#10b981")));
+  QPen pen = tempo_series->pen();
+  pen.setWidth(2);
+  tempo_series->setPen(pen);
+  auto* dots = new QScatterSeries;
+  dots->setColor(QColor(QStringLiteral("#10b981")));
+  dots->setBorderColor(QColor(QStringLiteral("#10b981")));
+  dots->setMarkerSize(7);
+  int low = 300;
+  int high = 20;
+  for (const JournalTempoPoint& point : tempo_points_) {
+    // Noon, so the point sits in the middle of its day whatever the zone does at midnight.
+    const double x = static_cast<double>(QDateTime(to_date(point.day), QTime(12, 0)).toMSecsSinceEpoch());
+    tempo_series->append(x, point.tempo);
+    dots->append(x, point.tempo);
+    low = std::min(low, point.tempo);
+    high = std::max(high, point.tempo);
+  }
+  chart->addSeries(tempo_series);
+  chart->addSeries(dots);
+  auto* x = new QDateTimeAxis;
+  x->setFormat(QStringLiteral("d MMM"));
+  const JournalRange range = _range();
+  x->setRange(QDateTime(to_date(range.first_day), QTime(0, 0)), QDateTime(today_.addDays(1), QTime(0, 0)));
+  x->setTickCount(6);
+  chart->addAxis(x, Qt::AlignBottom);
+  tempo_series->attachAxis(x);
+  dots->attachAxis(x);
+  auto* y = new QValueAxis;
+  if (tempo_points_.empty()) {
+    low = 60;
+    high = 120;
+  }
+  y->setRange(std::max(0, low - 10), high + 10);
+  y->setLabelFormat(QStringLiteral("%d"));
+  y->setTitleText(QStringLiteral("BPM"));
+  y->applyNiceNumbers();
+  chart->addAxis(y, Qt::AlignLeft);
+  tempo_series->attachAxis(y);
+  dots->attachAxis(y);
+  tempo_empty_label->setText(
+      entry_combo->count() == 0
+          ? QStringLiteral("No practice recorded in these days yet.")
+          : (tempo_points_.empty() ? QStringLiteral("No tempo recorded for this entry.") : QString()));
+  tempo_empty_label->setVisible(!tempo_empty_label->text().isEmpty());
+}
+
+PracticeJournalWindow* open_practice_journal(Store& store, QWidget* parent) {
+  auto* window = parent != nullptr ? parent->findChild<PracticeJournalWindow*>() : nullptr;
+  if (window == nullptr) {
+    window = new PracticeJournalWindow(store, parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+  } else {
+    window->refresh();
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+bool PracticeJournalWindow::export_csv() {
+  const QString path = prompts().save_file(this, QStringLiteral("Export Practice Journal"),
+                                           QDir::home().filePath(QStringLiteral("practice-journal.csv")),
+                                           QStringLiteral("CSV files (*.csv)"));
+  if (path.isEmpty()) return false;
+  QString problem;
+  try {
+    const std::string csv = journal_csv(store_.list_practice_runs());
+    // Written beside the target and moved over it at the end: a failed export leaves the old file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) ||
+        !file.commit()) {
+      problem = file.errorString();
+    }
+  } catch (const std::exception& error) {
+    problem = QString::fromUtf8(error.what());
+  }
+  if (!problem.isEmpty()) {
+    prompts().critical(this, QStringLiteral("Export Failed"),
+                       QStringLiteral("The journal could not be saved to %1: %2").arg(path, problem));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lumetto
