@@ -105,10 +105,7 @@ void styled() {
 
 // Opens the window on `days` and lets it paint.
 std::unique_ptr<PracticeJournalWindow> open_window(Store& store, int days) {
-  auto window = std::make_unique<PracticeJournalWindow>(store);
-  if (days != PracticeJournalWindow::RANGES[0]) {
-    window->range_combo->setCurrentIndex(window->range_combo->findData(days));
-  }
+  auto window = std::make_unique<PracticeJournalWindow>(store, nullptr, QDate::currentDate(), days);
   window->show();
   QCoreApplication::processEvents();
   return window;
@@ -123,6 +120,8 @@ void journal_window_open(benchmark::State& state) {
     auto window = open_window(store, days);
     state.PauseTiming();
     if (const char* shot = std::getenv("LUMETTO_JOURNAL_SCREENSHOT"); shot != nullptr && days == 365) {
+      window->resize(PracticeJournalWindow::INITIAL_WIDTH, PracticeJournalWindow::INITIAL_HEIGHT);
+      QCoreApplication::processEvents();
       window->grab().save(QString::fromLocal8Bit(shot));
     }
     window.reset();

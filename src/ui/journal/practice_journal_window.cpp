@@ -18,6 +18,7 @@
 #include <QScatterSeries>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -67,6 +68,7 @@ QTableWidget* new_totals_table(const QString& first_column, QWidget* parent) {
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionMode(QAbstractItemView::NoSelection);
   table->setAlternatingRowColors(true);
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return table;
 }
 
@@ -102,8 +104,11 @@ QCategoryAxis* day_axis(const std::vector<JournalDay>& days) {
   for (std::size_t i = 0; i < days.size(); ++i) {
     const QDate day = to_date(days[i].day);
     if (by_month ? day.day() == 1 : (days.size() - 1 - i) % 7 == 0) {
-      axis->append(day.toString(by_month ? QStringLiteral("MMM yy") : QStringLiteral("d MMM")),
-                   static_cast<double>(i));
+      // January carries the year, so a year's view says where it turns.
+      const QString format = !by_month
+                                 ? QStringLiteral("d MMM")
+                                 : (day.month() == 1 ? QStringLiteral("MMM yyyy") : QStringLiteral("MMM"));
+      axis->append(day.toString(format), static_cast<double>(i));
     }
   }
   return axis;
@@ -117,12 +122,16 @@ QString journal_duration_text(std::int64_t seconds) {
   return QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-PracticeJournalWindow::PracticeJournalWindow(Store& store, QWidget* parent, QDate today)
+PracticeJournalWindow::PracticeJournalWindow(Store& store, QWidget* parent, QDate today, int days)
     : QDialog(parent), store_(store), today_(today) {
   setWindowTitle(QStringLiteral("Practice Journal"));
   setModal(false);
   resize(cap_size_to_screen(this, INITIAL_WIDTH, INITIAL_HEIGHT));
   _build();
+  {
+    const QSignalBlocker block(range_combo);
+    range_combo->setCurrentIndex(std::max(0, range_combo->findData(days)));
+  }
   refresh();
 }
 
@@ -152,19 +161,12 @@ void PracticeJournalWindow::_build() {
   layout->addWidget(minutes_chart, 3);
 
   auto* middle = new QSplitter(Qt::Horizontal, this);
-  auto* totals = new QWidget(middle);
-  auto* totals_layout = new QHBoxLayout(totals);
-  totals_layout->setContentsMargins(0, 0, 0, 0);
-  auto* entries_box = new QVBoxLayout;
-  entries_box->addWidget(named_label(QStringLiteral("Per entry"), "SectionTitle", totals));
+  // Entries and tags share one place, so the entry names get the width they need.
+  auto* totals = new QTabWidget(middle);
   entry_table = new_totals_table(QStringLiteral("Entry"), totals);
-  entries_box->addWidget(entry_table, 1);
-  totals_layout->addLayout(entries_box, 3);
-  auto* tags_box = new QVBoxLayout;
-  tags_box->addWidget(named_label(QStringLiteral("Per tag"), "SectionTitle", totals));
+  totals->addTab(entry_table, QStringLiteral("Per entry"));
   tag_table = new_totals_table(QStringLiteral("Tag"), totals);
-  tags_box->addWidget(tag_table, 1);
-  totals_layout->addLayout(tags_box, 2);
+  totals->addTab(tag_table, QStringLiteral("Per tag"));
 
   auto* tempo = new QWidget(middle);
   auto* tempo_layout = new QVBoxLayout(tempo);
@@ -182,7 +184,7 @@ void PracticeJournalWindow::_build() {
   tempo_layout->addWidget(tempo_empty_label);
   middle->addWidget(totals);
   middle->addWidget(tempo);
-  middle->setSizes({520, 440});
+  middle->setSizes({480, 480});
   layout->addWidget(middle, 3);
 
   auto* bottom = new QHBoxLayout;

@@ -33,8 +33,10 @@ class PracticeJournalWindow : public QDialog {
   // The ranges offered, in days, in the selector's order.
   static constexpr int RANGES[] = {30, 90, 365};
 
-  // `today` is the musician's local calendar day; the window counts back from it.
-  PracticeJournalWindow(Store& store, QWidget* parent = nullptr, QDate today = QDate::currentDate());
+  // `today` is the musician's local calendar day; the window counts back from it over `days` (one of
+  // RANGES; another number shows the first).
+  PracticeJournalWindow(Store& store, QWidget* parent = nullptr, QDate today = QDate::currentDate(),
+                        int days = RANGES[0]);
 
   // Reads everything for the chosen range again.
   void refresh();

@@ -99,9 +99,9 @@ TEST_F(JournalWindowTest, RangesChartsTotalsAndStreak) {
 }
 
 TEST_F(JournalWindowTest, TempoLineFollowsThePickedEntryAcrossRangeChanges) {
-  PracticeJournalWindow window(store, nullptr, today);
-  window.range_combo->setCurrentIndex(window.range_combo->findData(90));
+  PracticeJournalWindow window(store, nullptr, today, 90);
   window.show();
+  ASSERT_EQ(window.range_days(), 90);
   ASSERT_EQ(window.entry_combo->currentText(), QStringLiteral("Etude"));
   std::vector<int> tempos;
   for (const QPointF& p : window.tempo_series->points()) tempos.push_back(int(p.y()));
