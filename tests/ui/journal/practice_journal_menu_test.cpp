@@ -1,0 +1,48 @@
+// From practice to the journal: a run timed on the practice window's timer shows in the Practice
+// Journal opened from the practice window's menu.
+
+#include <QBarSet>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
+
+#include "ui/journal/practice_journal_window.h"
+#include "ui/practice/practice_test_support.h"
+#include "ui/timer/timer_dialog.h"
+
+namespace lumetto::testing {
+namespace {
+
+TEST_F(PracticeTest, PracticeMenuOpensTheJournalWithTheRunTheTimerRecorded) {
+  PracticeWindow& w = make_window();
+  TimerItemSettings item;
+  item.asset_name = QStringLiteral("Etude");
+  item.playlist_item_id = warm_up_entry;
+  TimerDialog timer(item, &w, nullptr, output);
+  timer._switch_to_compact();
+  timer._toggle_compact_timer(false);
+  for (int i = 0; i < 90; ++i) timer.update_countdown();
+  timer.close();
+
+  QMenu* practice = nullptr;
+  for (QAction* action : w.menuBar()->actions()) {
+    if (action->text() == QStringLiteral("Practice")) practice = action->menu();
+  }
+  ASSERT_NE(practice, nullptr);
+  ASSERT_EQ(practice->actions().size(), 1);
+  EXPECT_EQ(practice->actions()[0], w.journal_action);
+  EXPECT_EQ(w.journal_action->text(), QStringLiteral("Practice Journal"));
+  EXPECT_EQ(w.journal_action->shortcut(), QKeySequence(QStringLiteral("Ctrl+J")));
+
+  w.journal_action->trigger();
+  auto* journal = w.findChild<PracticeJournalWindow*>();
+  ASSERT_NE(journal, nullptr);
+  EXPECT_TRUE(journal->isVisible());
+  ASSERT_EQ(journal->entry_table->rowCount(), 1);
+  EXPECT_EQ(journal->entry_table->item(0, 0)->text(), QStringLiteral("Warm-up"));
+  EXPECT_EQ(journal->entry_table->item(0, 1)->text(), QStringLiteral("2 min"));  // 90 s
+  EXPECT_EQ(journal->minutes_set->at(journal->minutes_set->count() - 1), 1.5);
+}
+
+}  // namespace
+}  // namespace lumetto::testing
