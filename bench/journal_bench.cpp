@@ -1,6 +1,7 @@
 // The Practice Journal window on five years of daily practice (about 20,000 runs of 60 entries):
-// opening it (built, shown, its first picture painted) for 30 and for 365 days, each against the bare
-// per-day GROUP BY that feeds its bar chart over the same days, on a connection of its own.
+// opening it (built, shown, its first picture painted) for 30 and for 365 days, and the library readings
+// it makes alone, each against the bare per-day GROUP BY that feeds its bar chart over the same days, on
+// a connection of its own.
 // LUMETTO_JOURNAL_SCREENSHOT=<file.png> also saves a picture of the window on the year's view.
 
 #include <benchmark/benchmark.h>
@@ -130,6 +131,21 @@ void journal_window_open(benchmark::State& state) {
   }
 }
 
+// Every reading the window makes on opening, without the window: how much of its time is the library.
+void journal_window_queries(benchmark::State& state) {
+  Store store(journal_library().string());
+  const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+  const JournalRange range = journal_last_days(static_cast<int>(state.range(0)), today);
+  for (auto _ : state) {
+    const auto days = journal_day_series(range, store.journal_seconds_per_day(range));
+    const auto entries = store.journal_entry_totals(range);
+    benchmark::DoNotOptimize(store.journal_tag_totals(range));
+    benchmark::DoNotOptimize(store.journal_streak(today));
+    if (!entries.empty()) benchmark::DoNotOptimize(store.journal_tempo_by_day(entries[0].entry, range));
+    benchmark::DoNotOptimize(days);
+  }
+}
+
 // The bare query: seconds per local day over the same days, read to the end.
 void journal_window_open_floor(benchmark::State& state) {
   sqlite3* db = open_raw(journal_library());
@@ -151,6 +167,8 @@ void journal_window_open_floor(benchmark::State& state) {
   sqlite3_close(db);
 }
 
+void journal_window_queries_floor(benchmark::State& state) { journal_window_open_floor(state); }
+
 }  // namespace
 
 BENCHMARK(journal_window_open)
@@ -159,4 +177,6 @@ BENCHMARK(journal_window_open)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
+BENCHMARK(journal_window_queries)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(journal_window_queries_floor)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(journal_window_open_floor)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond)->UseRealTime();

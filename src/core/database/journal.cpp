@@ -44,17 +44,22 @@ std::vector<JournalDay> journal_day_series(const JournalRange& range,
   return series;
 }
 
-int journal_current_streak(const std::vector<std::string>& days, const std::string& today) {
-  const std::set<std::string> practised(days.begin(), days.end());
+int journal_current_streak(const std::function<bool(const std::string&)>& practised,
+                           const std::string& today) {
   QDate day = parse_day(today);
   if (!day.isValid()) return 0;
-  if (practised.count(today) == 0) day = day.addDays(-1);
+  if (!practised(today)) day = day.addDays(-1);
   int streak = 0;
-  while (practised.count(day_text(day)) != 0) {
+  while (practised(day_text(day))) {
     ++streak;
     day = day.addDays(-1);
   }
   return streak;
+}
+
+int journal_current_streak(const std::vector<std::string>& days, const std::string& today) {
+  const std::set<std::string> practised(days.begin(), days.end());
+  return journal_current_streak([&](const std::string& day) { return practised.count(day) != 0; }, today);
 }
 
 std::string journal_csv(const std::vector<PracticeRun>& runs) {

@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ std::vector<JournalDay> journal_day_series(const JournalRange& range,
 // Days in a row with practice, counted back from today. A today without practice yet does not break
 // the streak: the day is not over. `days` are the practised days, any order, repeats allowed.
 int journal_current_streak(const std::vector<std::string>& days, const std::string& today);
+// The same rule asking `practised(day)` for one day at a time, from today backwards.
+int journal_current_streak(const std::function<bool(const std::string&)>& practised,
+                           const std::string& today);
 
 // The material a journal row belongs to: the asset or collection while it exists; once it is deleted,
 // the rows that kept the same type and name stay together.

@@ -51,15 +51,19 @@ std::vector<JournalDay> Store::journal_seconds_per_day(const JournalRange& range
 
 int Store::journal_streak(const std::string& today) {
   return read([&](sqlite::Connection& db) {
-    std::vector<std::string> days;
     if (!has_journal(db)) return 0;
-    // Every practised day up to today: a few thousand short texts even after years of practice.
-    auto q = db.prepare(
-        "SELECT DISTINCT date(started_at, 'localtime') FROM practice_runs "
-        "WHERE started_at < datetime(?1, '+1 day', 'utc') AND seconds > 0");
-    q.bind(1, today);
-    while (q.step()) days.push_back(q.text(0));
-    return journal_current_streak(days, today);
+    // One index probe per day, back to the first day without practice: a streak costs its own length,
+    // never the whole history's local-time conversions.
+    auto probe = db.prepare(
+        "SELECT EXISTS (SELECT 1 FROM practice_runs WHERE started_at >= datetime(?1, 'utc') "
+        "AND started_at < datetime(?1, '+1 day', 'utc') AND seconds > 0)");
+    return journal_current_streak(
+        [&](const std::string& day) {
+          probe.reset();
+          probe.bind(1, day);
+          return probe.step() && probe.int64(0) != 0;
+        },
+        today);
   });
 }
 
@@ -85,13 +89,22 @@ std::vector<JournalTagTotal> Store::journal_tag_totals(const JournalRange& range
   return read([&](sqlite::Connection& db) {
     std::vector<JournalTagTotal> totals;
     if (!has_journal(db)) return totals;
-    auto q = db.prepare(std::string("SELECT tag, sum(seconds), count(*) FROM ("
-                                    "SELECT t.tag_name AS tag, r.seconds AS seconds FROM practice_runs r "
-                                    "JOIN asset_tags t ON t.asset_id = r.asset_id WHERE ") +
+    // The runs in the range are summed per asset and per collection first (through the started_at
+    // index), so the tags are joined to a few rows per entry rather than to every run.
+    auto q = db.prepare(std::string("SELECT tag, sum(seconds), sum(runs) FROM ("
+                                    "SELECT t.tag_name AS tag, r.seconds AS seconds, r.runs AS runs FROM "
+                                    "(SELECT r.asset_id, sum(r.seconds) AS seconds, count(*) AS runs "
+                                    "FROM practice_runs r WHERE ") +
                         IN_RANGE +
-                        " UNION ALL SELECT t.tag_name, r.seconds FROM practice_runs r "
-                        "JOIN collection_tags t ON t.collection_id = r.collection_id WHERE " +
-                        IN_RANGE + ") GROUP BY tag ORDER BY sum(seconds) DESC, tag");
+                        " AND r.asset_id IS NOT NULL GROUP BY r.asset_id) r "
+                        "JOIN asset_tags t ON t.asset_id = r.asset_id "
+                        "UNION ALL SELECT t.tag_name, r.seconds, r.runs FROM "
+                        "(SELECT r.collection_id, sum(r.seconds) AS seconds, count(*) AS runs "
+                        "FROM practice_runs r WHERE " +
+                        IN_RANGE +
+                        " AND r.collection_id IS NOT NULL GROUP BY r.collection_id) r "
+                        "JOIN collection_tags t ON t.collection_id = r.collection_id"
+                        ") GROUP BY tag ORDER BY sum(seconds) DESC, tag");
     q.bind_all(range.first_day, range.last_day);
     while (q.step()) totals.push_back({q.text(0), q.int64(1), q.integer(2)});
     return totals;
