@@ -400,6 +400,49 @@ TEST_F(LaunchFlowTest, ResumeShowsTheSameTimerWithoutOpeningFilesAgain) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
+// A launch works on the entry chosen when it began. Its pauses let the event loop run, so the selection
+// can move meanwhile (here: a refresh that selects another row); the launch still opens the chosen
+// entry's files and hands its timer that entry, and every pause stands behind a modal dialog, also when
+// the bar's navigation starts a launch without one.
+TEST_F(LaunchFlowTest, ALaunchKeepsTheEntryItBeganWithThroughItsPauses) {
+  PracticeWindow& w = launch_window();
+  select(2);
+  w._on_start_practice_click();
+  clock.advance(2000);
+  ASSERT_EQ(opened.size(), 1u);
+
+  int pauses = 0;
+  int unguarded = 0;
+  w.launch_seams.pause = [&](int ms) {
+    if (visible_progress().empty() ||
+        visible_progress().front()->windowModality() != Qt::ApplicationModal)
+      ++unguarded;
+    if (pauses++ == 0) select(1);  // the collection "Warm-up"
+    clock.advance(ms);
+  };
+  select(0);
+  w._on_start_practice_click();
+  clock.advance(3000);
+  EXPECT_GT(pauses, 0);
+  EXPECT_EQ(unguarded, 0);
+  ASSERT_EQ(opened.size(), 2u) << "only the etude is opened, not the collection selected meanwhile";
+  EXPECT_EQ(path_file_name(opened.back().first), "Etude.pdf");
+  EXPECT_EQ(w.last_launched_item_id, std::optional<std::int64_t>(etude_entry));
+  ASSERT_TRUE(w.timer_dialog);
+  EXPECT_EQ(w.timer_dialog->asset_name, QStringLiteral("Etude"));
+  EXPECT_EQ(w.timer_dialog->playlist_item_id, std::optional<std::int64_t>(etude_entry));
+
+  // The bar's own launches hand no dialog; one is put up before anything waits.
+  pauses = 0;
+  select(2);
+  w._launch_timer(false, false, nullptr);
+  clock.advance(3000);
+  EXPECT_GT(pauses, 0);
+  EXPECT_EQ(unguarded, 0);
+  EXPECT_EQ(path_file_name(opened.back().first), "Tab.gp5");
+  EXPECT_EQ(w.timer_dialog->playlist_item_id, std::optional<std::int64_t>(tab_entry));
+}
+
 TEST(LaunchRules, WindowSignaturesIgnoreOrderCaseAndSurroundingSpace) {
   const auto signature = [](std::vector<std::pair<int, std::string>> windows) {
     std::vector<LiveWindow> live;
