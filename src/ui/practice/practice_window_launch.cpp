@@ -386,28 +386,25 @@ void PracticeWindow::_pause_after_opening(QPointer<QProgressDialog>& progress, c
 }
 
 PracticeWindow::LaunchEntry PracticeWindow::_launch_entry() const {
-  return LaunchEntry{current_item,
-                     current_playlist_item_id,
-                     practice_item_name(current_item),
-                     spin_duration->value(),
-                     spin_bpm->value(),
-                     utf8(subdivision_key_of(combo_subdivision))};
+  return LaunchEntry{
+      current_item,           current_playlist_item_id, practice_item_name(current_item),
+      spin_duration->value(), spin_bpm->value(),        utf8(subdivision_key_of(combo_subdivision))};
 }
 
 void PracticeWindow::_launch_timer(bool with_metronome, bool start_immediately, QProgressDialog* given) {
   _launch_entry_timer(_launch_entry(), with_metronome, start_immediately, given);
 }
 
-void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_metronome, bool start_immediately,
-                                         QProgressDialog* given) {
+void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_metronome,
+                                         bool start_immediately, QProgressDialog* given) {
   const QString& name = entry.name;
   // The whole launch stands behind a modal dialog, so nothing is chosen or started again while its
   // pauses let the event loop run.
   QPointer<QProgressDialog> progress(
       given != nullptr ? given
-                       : new_launch_progress(this, QStringLiteral("Lumetto"),
-                                             QStringLiteral("Preparing your practice session…\n\nOpening ‘%1’…")
-                                                 .arg(name)));
+                       : new_launch_progress(
+                             this, QStringLiteral("Lumetto"),
+                             QStringLiteral("Preparing your practice session…\n\nOpening ‘%1’…").arg(name)));
   if (timer_dialog && timer_dialog->isVisible()) _drop_timer_dialog();
 
   const int minutes = entry.minutes;

@@ -283,7 +283,12 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
       }
       if (!state.running_since) {
         state.running_since = elapsed;
-        state.delay = _get_app_restore_delay(*state.runtime, DEFAULT_APP_DELAY_SEC);
+        // The musician sets delays by the name the layout and the settings show ("mupdf"); the
+        // program found running may go by another ("mupdf-x11" behind its wrapper).
+        constexpr double UNSET = -1.0;
+        const double by_name = _get_app_restore_delay(app, UNSET);
+        state.delay =
+            by_name != UNSET ? by_name : _get_app_restore_delay(*state.runtime, DEFAULT_APP_DELAY_SEC);
         console_print("[RESTORE] app '" + app + "' resolved to '" + *state.runtime + "' at " +
                       one_decimal(elapsed) + "s");
         console_print("[RESTORE] delay for '" + app + "' (runtime '" + *state.runtime +

@@ -414,8 +414,7 @@ TEST_F(LaunchFlowTest, ALaunchKeepsTheEntryItBeganWithThroughItsPauses) {
   int pauses = 0;
   int unguarded = 0;
   w.launch_seams.pause = [&](int ms) {
-    if (visible_progress().empty() ||
-        visible_progress().front()->windowModality() != Qt::ApplicationModal)
+    if (visible_progress().empty() || visible_progress().front()->windowModality() != Qt::ApplicationModal)
       ++unguarded;
     if (pauses++ == 0) select(1);  // the collection "Warm-up"
     clock.advance(ms);
@@ -441,6 +440,31 @@ TEST_F(LaunchFlowTest, ALaunchKeepsTheEntryItBeganWithThroughItsPauses) {
   EXPECT_EQ(unguarded, 0);
   EXPECT_EQ(path_file_name(opened.back().first), "Tab.gp5");
   EXPECT_EQ(w.timer_dialog->playlist_item_id, std::optional<std::int64_t>(tab_entry));
+}
+
+// The delay a musician set for "scorepad" holds when the program runs under another process name (a
+// wrapper's real binary): the name the layout and the settings use comes first, the running name after.
+TEST_F(LaunchFlowTest, AProgramsDelayIsFoundByItsLayoutNameWhenItRunsUnderAnother) {
+  programs["scorepad"].process = "scorepad-bin";
+  store.save_app_identity(identity_key("scorepad"),
+                          Json{{"process_name", "scorepad-bin"}, {"source", "cache"}});
+  save_layout("asset", etude, {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED)});
+  prefs::open(prefs::group::PRACTICE_WINDOW)->setValue("restore_global_delay_sec", 0.0);
+  for (const auto& [delays, placed_after_ms] : std::vector<std::pair<std::map<std::string, double>, int>>{
+           {{{"scorepad", 0.5}, {"scorepad-bin", 6.0}}, 2000},  // the layout's name wins
+           {{{"scorepad-bin", 0.5}}, 2000},                     // else the running name
+       }) {
+    PracticeWindow& fresh = launch_window();
+    fresh.app_restore_delays = delays;
+    select(0);
+    fresh._on_start_practice_click();
+    clock.advance(placed_after_ms);
+    EXPECT_EQ(rect_of("scorepad-bin"), ETUDE_SAVED) << delays.begin()->first;
+    window.reset();
+    desk.terminate_process(pids.at("scorepad-bin"), desktop::Termination::force);
+    windows.clear();
+    pids.clear();
+  }
 }
 
 TEST(LaunchRules, WindowSignaturesIgnoreOrderCaseAndSurroundingSpace) {
