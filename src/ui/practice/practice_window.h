@@ -243,6 +243,10 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   static std::optional<WindowSignature> _window_signature(const std::vector<LiveWindow>& windows);
   static std::string _normalize_app_name_key(std::optional<std::string_view> name);
   double _get_app_restore_delay(const std::string& app_name, double default_seconds) const;
+  // The own delay of a program in a restore wait: by the layout's name, the running process's name,
+  // or a configured program that runs as that process; else the default.
+  double _restore_delay_for(const std::string& app, const std::string& runtime,
+                            const LaunchBaseline& baseline);
 
   LaunchSeams launch_seams;
   void _switch_to_library();

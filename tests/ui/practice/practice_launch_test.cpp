@@ -443,23 +443,32 @@ TEST_F(LaunchFlowTest, ALaunchKeepsTheEntryItBeganWithThroughItsPauses) {
 }
 
 // The delay a musician set for "scorepad" holds when the program runs under another process name (a
-// wrapper's real binary): the name the layout and the settings use comes first, the running name after.
-TEST_F(LaunchFlowTest, AProgramsDelayIsFoundByItsLayoutNameWhenItRunsUnderAnother) {
+// wrapper's real binary), whichever of the two names the layout recorded: the layout's name comes first,
+// then the running name, then a program set up with a delay that is known to run as that process.
+TEST_F(LaunchFlowTest, AProgramsDelayIsFoundWhenItRunsUnderAnotherName) {
   programs["scorepad"].process = "scorepad-bin";
   store.save_app_identity(identity_key("scorepad"),
                           Json{{"process_name", "scorepad-bin"}, {"source", "cache"}});
-  save_layout("asset", etude, {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED)});
   prefs::open(prefs::group::PRACTICE_WINDOW)->setValue("restore_global_delay_sec", 0.0);
-  for (const auto& [delays, placed_after_ms] : std::vector<std::pair<std::map<std::string, double>, int>>{
-           {{{"scorepad", 0.5}, {"scorepad-bin", 6.0}}, 2000},  // the layout's name wins
-           {{{"scorepad-bin", 0.5}}, 2000},                     // else the running name
-       }) {
+  struct Case {
+    std::string layout_app;
+    std::map<std::string, double> delays;
+  };
+  const Case cases[] = {
+      {"scorepad", {{"scorepad", 0.5}, {"scorepad-bin", 6.0}}},  // the layout's name wins
+      {"scorepad", {{"scorepad-bin", 0.5}}},                     // else the running name
+      {"scorepad-bin", {{"scorepad", 0.5}}},                     // else the program it runs for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout_app + " / " + c.delays.begin()->first);
+    save_layout("asset", etude, {entry(c.layout_app, "Etude.pdf - Scorepad", ETUDE_SAVED)});
     PracticeWindow& fresh = launch_window();
-    fresh.app_restore_delays = delays;
+    fresh.app_restore_delays = c.delays;
     select(0);
     fresh._on_start_practice_click();
-    clock.advance(placed_after_ms);
-    EXPECT_EQ(rect_of("scorepad-bin"), ETUDE_SAVED) << delays.begin()->first;
+    // Running at 0.5 s, its own delay over at 1.0 s, stable at 1.5 s; the 2 s default would be 3.0 s.
+    clock.advance(2000);
+    EXPECT_EQ(rect_of("scorepad-bin"), ETUDE_SAVED);
     window.reset();
     desk.terminate_process(pids.at("scorepad-bin"), desktop::Termination::force);
     windows.clear();
