@@ -6,6 +6,9 @@
 //    every window stands at its saved place. No delays are configured, so this is what the wait itself
 //    costs once the programs are ready. Reference: one poll interval plus twice the bare restore of the
 //    same windows by the X11 manager alone (displaced the same way, restored with restore_snapshot).
+//    Run with the default two stable polls and with one: a program counts as settled once its windows
+//    look the same on that many polls in a row, so the first poll that sees the settled windows comes
+//    up to one interval after they settled, and each further stable poll adds one interval.
 //  - whole_launch: from pressing Start Practice to the layout restored, with the delays a musician would
 //    keep (a global delay of 1 s and 1 s for each program). Reference: the configured delays, the global
 //    one plus the longest program's own (those run side by side): the least the waiting can cost.
@@ -20,9 +23,9 @@
 #include <QFile>
 #include <QProgressDialog>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTableView>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -228,9 +231,10 @@ struct Fixture {
     return out.fileName().toStdString();
   }
 
-  void configure(double global_delay, double program_delay) {
+  void configure(double global_delay, double program_delay, int stable_polls = 2) {
     auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
     settings->setValue("restore_poll_interval_ms", POLL_MS);
+    settings->setValue("restore_stable_polls_required", stable_polls);
     settings->setValue("restore_global_delay_sec", global_delay);
     settings->setValue("timer_auto_start_on_item_launch", true);
     settings->sync();
@@ -284,10 +288,11 @@ Fixture& fixture() {
   return f;
 }
 
+// The argument is "Stable Polls Required": 2 by default, 1 the quickest a musician can set.
 void layout_after_settle(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
-  f.configure(0.0, 0.0);
+  f.configure(0.0, 0.0, static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::unique_ptr<Watcher> watcher;
     Clock::time_point pressed;
@@ -342,7 +347,12 @@ void whole_launch_floor(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(layout_after_settle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(layout_after_settle_floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(layout_after_settle)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(layout_after_settle_floor)
+    ->Arg(2)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(whole_launch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(whole_launch_floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
