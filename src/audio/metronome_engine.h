@@ -48,8 +48,8 @@ class MetronomeEngine final : private AudioRenderer {
   static constexpr int DEFAULT_SAMPLE_RATE = 44100;
   static constexpr std::size_t FRAMES_PER_BLOCK = 512;
   static constexpr std::size_t BEAT_QUEUE_CAPACITY = 64;
-  static constexpr int MIN_BPM = 20;
-  static constexpr int MAX_BPM = 300;
+  static constexpr int MIN_BPM = BPM_ENGINE_MIN;
+  static constexpr int MAX_BPM = BPM_ENGINE_MAX;
 
   using BeatQueue = DropOldestQueue<BeatNotification, BEAT_QUEUE_CAPACITY>;
 
