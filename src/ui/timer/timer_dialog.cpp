@@ -448,6 +448,7 @@ void TimerDialog::_poll_beat_queue() {
       if (!metronome_running) return;
     }
     _process_beat(beat->beat_index, beat->is_downbeat, beat->is_subdivision);
+    if (beat->is_count_in) _show_count_in_beat(beat->beat_index);
   }
   _follow_engine_tempo();
 }

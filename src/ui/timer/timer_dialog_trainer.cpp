@@ -83,6 +83,10 @@ void TimerDialog::_end_count_in() {
   if (!metronome_enabled) _stop_metronome();
 }
 
+void TimerDialog::_show_count_in_beat(int beat_index) {
+  compact_beat_position->setText(QStringLiteral("−%1").arg(beats_per_measure - beat_index));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Tap tempo
 

@@ -58,7 +58,10 @@ TEST_F(TimerTrainerTest, TheClockStartsOnTheFirstBeatAfterTheCountIn) {
     EXPECT_FALSE(dialog.timer->isActive());
     EXPECT_TRUE(dialog.metronome_engine().counting_in());
 
-    EXPECT_TRUE(play_blocks(dialog, 344)) << "the count-in is heard";
+    play_blocks(dialog, 1);
+    EXPECT_EQ(dialog.compact_beat_position->text(), QStringLiteral("−4")) << "beats left to the start";
+    EXPECT_TRUE(play_blocks(dialog, 343)) << "the count-in is heard";
+    EXPECT_EQ(dialog.compact_beat_position->text(), QStringLiteral("−1"));
     EXPECT_FALSE(dialog.timer->isActive()) << "still counting in";
     EXPECT_EQ(dialog.remaining_seconds, 60);
 
@@ -67,6 +70,7 @@ TEST_F(TimerTrainerTest, TheClockStartsOnTheFirstBeatAfterTheCountIn) {
     EXPECT_TRUE(dialog.timer->isActive());
     EXPECT_EQ(dialog.metronome_running, with_metronome);
     EXPECT_EQ(dialog.metronome_engine().is_running(), with_metronome);
+    EXPECT_EQ(dialog.compact_beat_position->text(), QStringLiteral("1/4"));
     if (with_metronome) {
       EXPECT_TRUE(play_blocks(dialog, 100)) << "the metronome plays on";
     }
