@@ -299,7 +299,7 @@ void TimerDialog::_stop_clock() {
   if (timer->isActive()) timer->stop();
   _stop_metronome();
   is_running = false;
-  counting_in = false;
+  if (counting_in) _cancel_count_in();
 }
 
 void TimerDialog::_pause_clock() {

@@ -274,6 +274,8 @@ class TimerDialog : public QDialog {
   // Plays a count-in bar first when the preference asks for one; true when one began.
   bool _start_count_in();
   void _end_count_in();
+  // Stopped before its end: the bar shows the first beat again.
+  void _cancel_count_in();
   // The bar counts the beats left before the clock starts: "−4" .. "−1" in 4/4.
   void _show_count_in_beat(int beat_index);
   // Shows the tempo the trainer has stepped to.

@@ -80,7 +80,18 @@ void TimerDialog::_end_count_in() {
   compact_beat_position->setToolTip(QString());
   timer->start(CLOCK_INTERVAL_MS);
   // The silent bar after a count-in only marked the first beat.
-  if (!metronome_enabled) _stop_metronome();
+  if (!metronome_enabled) {
+    _stop_metronome();
+    current_beat = 0;
+    _update_beat_position_display();
+  }
+}
+
+void TimerDialog::_cancel_count_in() {
+  counting_in = false;
+  compact_beat_position->setToolTip(QString());
+  current_beat = 0;
+  _update_beat_position_display();
 }
 
 void TimerDialog::_show_count_in_beat(int beat_index) {

@@ -102,6 +102,7 @@ TEST_F(TimerTrainerTest, PausingDuringTheCountInCancelsItAndTheClockStaysStill) 
   EXPECT_FALSE(dialog.counting_in);
   EXPECT_FALSE(dialog.metronome_running);
   EXPECT_FALSE(dialog.metronome_engine().is_running());
+  EXPECT_EQ(dialog.compact_beat_position->text(), QStringLiteral("1/4"));
   dialog._poll_beat_queue();
   EXPECT_FALSE(dialog.timer->isActive());
 }
