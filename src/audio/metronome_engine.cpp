@@ -68,17 +68,39 @@ bool MetronomeEngine::set_beats_per_measure(int beats) {
   return false;
 }
 
-void MetronomeEngine::start() {
+void MetronomeEngine::start(CountIn count_in) {
   if (!output_->available()) return;
   stop();
-  _publish(_render_measure());
+  if (count_in == CountIn::none) {
+    _publish(_render_measure());
+  } else {
+    std::unique_ptr<const RenderedMeasure> measure = _render_measure();
+    std::unique_ptr<const RenderedMeasure> after =
+        count_in == CountIn::then_play ? std::move(measure)
+                                       : std::make_unique<const RenderedMeasure>(_silent_copy(*measure));
+    try {
+      _publish(std::make_unique<const RenderedMeasure>(
+          _build_count_in(sample_rate_, bpm_, beats_per_measure_, raw_samples_)));
+    } catch (const std::bad_alloc& error) {
+      throw MetronomeRenderError(fmt::format("no memory to render the count-in: {}", error.what()));
+    }
+    pending_raw_ = after.release();
+    pending_bpm_ = bpm_;
+    pending_ends_count_in_ = true;
+    counting_in_ = true;
+    switch_bar_.store(1, std::memory_order_seq_cst);
+    pending_.store(pending_raw_, std::memory_order_seq_cst);
+  }
+  ramp_base_bar_ = count_in == CountIn::none ? 0 : 1;
   buf_pos_.store(0, std::memory_order_relaxed);
+  bar_.store(0, std::memory_order_relaxed);
   timeline_.reset();
   beat_queue_.clear();
   {
     std::lock_guard lock(running_mutex_);
     running_.store(true, std::memory_order_release);
   }
+  _plan_step();
   try {
     std::unique_ptr<AudioStream> stream =
         output_->open(StreamFormat{sample_rate_, 2, FRAMES_PER_BLOCK}, static_cast<AudioRenderer&>(*this));
@@ -87,8 +109,7 @@ void MetronomeEngine::start() {
   } catch (...) {
     // Nothing plays, so the engine must not claim to run: a caller that asks is_running() after a
     // failed start would otherwise show a metronome that is silent.
-    std::lock_guard lock(running_mutex_);
-    running_.store(false, std::memory_order_release);
+    stop();
     throw;
   }
 }
@@ -103,6 +124,10 @@ void MetronomeEngine::stop() {
     stream_->close();
     stream_.reset();
   }
+  // No callback runs now: whatever is pending can go.
+  _take_switch();
+  _withdraw_pending();
+  counting_in_ = false;
   _release_retired();
   _report_xruns();
 }
@@ -114,8 +139,25 @@ bool MetronomeEngine::is_running() const {
 
 bool MetronomeEngine::audio_output_available() const { return output_->available(); }
 
+void MetronomeEngine::set_tempo_ramp(std::optional<TempoRamp> ramp) {
+  if (ramp) {
+    ramp->step_bpm = std::max(1, ramp->step_bpm);
+    ramp->every_bars = std::max(1, ramp->every_bars);
+    ramp->target_bpm = std::clamp(ramp->target_bpm, MIN_BPM, MAX_BPM);
+  }
+  ramp_ = ramp;
+  // During a count-in the pending measure is the bar after it; the ramp starts there anyway.
+  if (counting_in_ || !is_running()) return;
+  _take_switch();
+  _withdraw_pending();
+  ramp_base_bar_ = bar_.load(std::memory_order_seq_cst) + 1;
+  _plan_step();
+}
+
 std::optional<BeatNotification> MetronomeEngine::take_beat() {
   _report_xruns();
+  _take_switch();
+  _plan_step();
   _release_retired();
   return beat_queue_.pop();
 }
@@ -138,28 +180,100 @@ bool MetronomeEngine::_rerender() {
   std::unique_ptr<const RenderedMeasure> measure;
   try {
     measure = _render_measure();
-    // Publishing needs one slot for the replaced measure; claim it while failing is still harmless.
-    retired_.reserve(retired_.size() + 1);
+    // Publishing needs slots for the replaced and the withdrawn measure; claim them while failing is
+    // still harmless.
+    retired_.reserve(retired_.size() + 3);
   } catch (const std::exception& error) {
     log::get(log::METRONOME_LOGGER)
         ->error("The measure was not changed; the previous one keeps playing: {}", error.what());
     return false;
   }
-  _publish(std::move(measure));
+  _take_switch();
+  // The pending measure was made for the old settings. Taken out before publishing, so the callback
+  // can no longer switch to it once the new measure is in.
+  const RenderedMeasure* pending = pending_.exchange(nullptr, std::memory_order_seq_cst);
+  pending_raw_ = nullptr;
+  const RenderedMeasure* replaced = _publish(std::move(measure));
+  // When the callback switched to it in between, it was the measure just replaced and is retired.
+  if (pending != nullptr && pending != replaced) _retire(pending);
+  // A change during a count-in ends it: the new measure plays at once.
+  counting_in_ = false;
+  pending_ends_count_in_ = false;
+  ramp_base_bar_ = bar_.load(std::memory_order_seq_cst) + 1;
+  _plan_step();
   return true;
 }
 
-void MetronomeEngine::_publish(std::unique_ptr<const RenderedMeasure> measure) {
+const RenderedMeasure* MetronomeEngine::_publish(std::unique_ptr<const RenderedMeasure> measure) {
   // Room first: once the old measure is out of `render_data_`, failing to record it would free it
   // while a callback may still be reading it.
   retired_.reserve(retired_.size() + 1);
   const RenderedMeasure* old = render_data_.exchange(measure.release(), std::memory_order_seq_cst);
-  // Read after the exchange (both sequentially consistent): an even value means no callback is
-  // inside, and every later one sees the new measure; an odd value names the callback that may
-  // still hold the old one, and any change means it has left.
+  _retire(old);
+  return old;
+}
+
+void MetronomeEngine::_retire(const RenderedMeasure* measure) {
+  if (measure == nullptr) return;
+  // Read after the measure left every shared place (sequentially consistent): an even value means no
+  // callback is inside, and every later one cannot reach it; an odd value names the callback that
+  // may still hold it, and any change means it has left.
   const std::uint64_t epoch = callback_epoch_.load(std::memory_order_seq_cst);
-  if (old != nullptr) retired_.push_back({std::unique_ptr<const RenderedMeasure>(old), epoch});
+  retired_.push_back({std::unique_ptr<const RenderedMeasure>(measure), epoch});
   _release_retired();
+}
+
+void MetronomeEngine::_take_switch() {
+  if (pending_raw_ != nullptr && render_data_.load(std::memory_order_seq_cst) == pending_raw_) {
+    pending_.store(nullptr, std::memory_order_seq_cst);
+    pending_raw_ = nullptr;
+    bpm_ = pending_bpm_;
+    if (pending_ends_count_in_) counting_in_ = false;
+    pending_ends_count_in_ = false;
+    ramp_base_bar_ = last_switch_bar_.load(std::memory_order_seq_cst);
+  }
+  _retire(taken_over_.exchange(nullptr, std::memory_order_seq_cst));
+}
+
+void MetronomeEngine::_withdraw_pending() {
+  if (pending_raw_ == nullptr) return;
+  const RenderedMeasure* pending = pending_.exchange(nullptr, std::memory_order_seq_cst);
+  if (pending != nullptr && render_data_.load(std::memory_order_seq_cst) == pending) {
+    // The callback switched to it just now: it plays, so it is taken as a switch.
+    pending_.store(pending, std::memory_order_seq_cst);
+    _take_switch();
+    return;
+  }
+  pending_raw_ = nullptr;
+  pending_ends_count_in_ = false;
+  _retire(pending);
+}
+
+void MetronomeEngine::_plan_step() {
+  if (!ramp_ || pending_raw_ != nullptr || counting_in_ || !is_running()) return;
+  // The callback's last switch must be collected first: it keeps one slot for what it replaced.
+  if (taken_over_.load(std::memory_order_seq_cst) != nullptr) return;
+  const int target = ramp_->target_bpm;
+  if (bpm_ == target) return;
+  const int next =
+      bpm_ < target ? std::min(target, bpm_ + ramp_->step_bpm) : std::max(target, bpm_ - ramp_->step_bpm);
+  const int current = std::exchange(bpm_, next);
+  std::unique_ptr<const RenderedMeasure> measure;
+  try {
+    measure = _render_measure();
+    retired_.reserve(retired_.size() + 2);
+  } catch (const std::exception& error) {
+    bpm_ = current;
+    log::get(log::METRONOME_LOGGER)->error("The tempo stays at {} BPM: {}", current, error.what());
+    ramp_.reset();
+    return;
+  }
+  bpm_ = current;
+  pending_raw_ = measure.release();
+  pending_bpm_ = next;
+  pending_ends_count_in_ = false;
+  switch_bar_.store(ramp_base_bar_ + ramp_->every_bars, std::memory_order_seq_cst);
+  pending_.store(pending_raw_, std::memory_order_seq_cst);
 }
 
 void MetronomeEngine::_release_retired() {
@@ -207,25 +321,40 @@ void MetronomeEngine::render(float* out, std::size_t frames, const BlockInfo& in
     std::fill_n(out, 2 * frames, 0.0f);
   } else {
     const float volume = volume_.load(std::memory_order_relaxed);
-    const std::int64_t n = measure->n;
     // After a re-render to a shorter measure the position may lie beyond it. (A division costs as
     // much as a good part of the copy, so only when needed.)
     std::int64_t position = buf_pos_.load(std::memory_order_relaxed);
-    if (position >= n) position %= n;
-    const float* const pattern = measure->pattern_ext.data();
+    if (position >= measure->n) position %= measure->n;
     std::size_t done = 0;
-    // One pass for every real block: measures are far longer than a block, and the doubled
-    // measure makes the read contiguous across the measure's end. The loop only matters for a
-    // block longer than a measure, which a tiny sample rate could produce.
+    // Copied up to the bar line at most, so that a pending measure can take over exactly there; the
+    // doubled measure is still what lets a read start anywhere in it.
     while (done < frames) {
-      const std::int64_t chunk = std::min<std::int64_t>(static_cast<std::int64_t>(frames - done), n);
-      const float* __restrict src = pattern + 2 * position;
+      const std::int64_t n = measure->n;
+      const std::int64_t chunk =
+          std::min<std::int64_t>(static_cast<std::int64_t>(frames - done), n - position);
+      const float* __restrict src = measure->pattern_ext.data() + 2 * position;
       float* __restrict dst = out + 2 * done;
       for (std::int64_t i = 0; i < 2 * chunk; ++i) dst[i] = src[i] * volume;
       _queue_ticks(*measure, position, chunk);
       position += chunk;
-      if (position >= n) position -= n;
       done += static_cast<std::size_t>(chunk);
+      if (position < n) continue;
+      position = 0;
+      const std::int64_t bar = bar_.load(std::memory_order_relaxed) + 1;
+      bar_.store(bar, std::memory_order_seq_cst);
+      const RenderedMeasure* next = pending_.load(std::memory_order_seq_cst);
+      if (next == nullptr || next == measure || bar < switch_bar_.load(std::memory_order_seq_cst) ||
+          taken_over_.load(std::memory_order_seq_cst) != nullptr) {
+        continue;
+      }
+      last_switch_bar_.store(bar, std::memory_order_seq_cst);
+      // Fails when the GUI thread has published a measure of its own during this block; that one
+      // then plays from the next block on.
+      const RenderedMeasure* expected = measure;
+      if (render_data_.compare_exchange_strong(expected, next, std::memory_order_seq_cst)) {
+        taken_over_.store(measure, std::memory_order_seq_cst);
+        measure = next;
+      }
     }
     buf_pos_.store(position, std::memory_order_relaxed);
   }
@@ -240,14 +369,14 @@ void MetronomeEngine::_queue_ticks(const RenderedMeasure& measure, std::int64_t 
   const std::int64_t end = from + frames;
   for (const TickPosition& tick : measure.tick_positions) {
     if (tick.position >= from && tick.position < end) {
-      beat_queue_.push({tick.beat_index, tick.is_downbeat, tick.is_subdivision});
+      beat_queue_.push({tick.beat_index, tick.is_downbeat, tick.is_subdivision, measure.count_in});
     }
   }
   const std::int64_t wrapped_end = end - measure.n;
   if (wrapped_end <= 0) return;
   for (const TickPosition& tick : measure.tick_positions) {
     if (tick.position >= wrapped_end) break;
-    beat_queue_.push({tick.beat_index, tick.is_downbeat, tick.is_subdivision});
+    beat_queue_.push({tick.beat_index, tick.is_downbeat, tick.is_subdivision, measure.count_in});
   }
 }
 

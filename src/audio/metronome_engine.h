@@ -48,8 +48,8 @@ class MetronomeEngine final : private AudioRenderer {
   static constexpr int DEFAULT_SAMPLE_RATE = 44100;
   static constexpr std::size_t FRAMES_PER_BLOCK = 512;
   static constexpr std::size_t BEAT_QUEUE_CAPACITY = 64;
-  static constexpr int MIN_BPM = 20;
-  static constexpr int MAX_BPM = 300;
+  static constexpr int MIN_BPM = BPM_ENGINE_MIN;
+  static constexpr int MAX_BPM = BPM_ENGINE_MAX;
 
   using BeatQueue = DropOldestQueue<BeatNotification, BEAT_QUEUE_CAPACITY>;
 
@@ -76,11 +76,37 @@ class MetronomeEngine final : private AudioRenderer {
   // Clamped to MIN_BEATS_PER_MEASURE..MAX_BEATS_PER_MEASURE, which bounds a measure's size.
   bool set_beats_per_measure(int beats);
 
+  // What comes before the first measure. A count-in is one bar at the current tempo and beats with
+  // every beat accented; its beats are reported with is_count_in. After it the measure plays
+  // (then_play), or a silent measure reports the beats that would have been heard (then_silence),
+  // so the caller knows where the first beat after the count-in falls and may stop the engine there.
+  enum class CountIn { none, then_play, then_silence };
+
   // Starts, or restarts from the top of the measure with an empty queue. Does nothing when no audio
   // output is available. Throws AudioOutputError with the host's text when the stream cannot be
   // opened or started, and MetronomeRenderError when the measure cannot get its memory; the engine
   // is then stopped (is_running() false) and stays usable.
-  void start();
+  void start(CountIn count_in = CountIn::none);
+  // From start(count-in) until the GUI thread has seen the bar after the count-in begin.
+  bool counting_in() const { return counting_in_; }
+
+  // A tempo that moves by steps: every `every_bars` bars the tempo changes by `step_bpm` towards
+  // `target_bpm`, never past it, and stays there. The step is made by the audio callback on the bar
+  // line itself: the bar before ends whole and the next begins at the new tempo on the following
+  // frame, so no click is lost or doubled. The next step's measure is rendered ahead on the GUI
+  // thread (in take_beat()); bpm() follows once the GUI thread has seen a step. Bars count from the
+  // first bar after a count-in; while running, from the next bar line, and again after any setter
+  // changes the measure.
+  struct TempoRamp {
+    int step_bpm = 1;    // at least 1; the direction comes from the target
+    int every_bars = 1;  // at least 1
+    int target_bpm = 60;
+
+    friend bool operator==(const TempoRamp&, const TempoRamp&) = default;
+  };
+  // Nothing ends the ramp. Values are clamped (target to MIN_BPM..MAX_BPM).
+  void set_tempo_ramp(std::optional<TempoRamp> ramp);
+  const std::optional<TempoRamp>& tempo_ramp() const { return ramp_; }
   // Stops and closes the stream. Safe at any time, also twice. Queued notifications stay queued.
   void stop();
 
@@ -91,7 +117,8 @@ class MetronomeEngine final : private AudioRenderer {
   // The queue the callback fills. Only the GUI thread removes entries.
   BeatQueue& beat_queue() { return beat_queue_; }
   // The GUI poll's way in: the oldest queued notification, or nothing. Also writes the warnings for
-  // any troubled blocks the callback has counted since the last call.
+  // any troubled blocks the callback has counted since the last call, takes note of a tempo step or
+  // the end of a count-in, and renders the next step's measure.
   std::optional<BeatNotification> take_beat();
   // Troubled blocks: callbacks that arrived with host status flags set, and gaps in the device's
   // timeline that the host did not flag. Never reset.
@@ -126,8 +153,16 @@ class MetronomeEngine final : private AudioRenderer {
   RenderedMeasure _build_render_data() const;
   // False, with the error logged and the current measure left playing, when rendering failed.
   bool _rerender();
-  void _publish(std::unique_ptr<const RenderedMeasure> measure);
+  // Returns the measure it replaced (now retired), or null.
+  const RenderedMeasure* _publish(std::unique_ptr<const RenderedMeasure> measure);
+  void _retire(const RenderedMeasure* measure);
   void _release_retired();
+  // Notices a switch the callback made to the pending measure, and retires what it replaced.
+  void _take_switch();
+  // Withdraws the pending measure (retiring it unless the callback has just switched to it).
+  void _withdraw_pending();
+  // Renders and offers the ramp's next step when one is due and nothing is pending.
+  void _plan_step();
   void _report_xruns();
 
   const std::shared_ptr<AudioOutput> output_;
@@ -149,6 +184,24 @@ class MetronomeEngine final : private AudioRenderer {
   // Incremented as the callback enters and leaves: odd while a callback runs.
   std::atomic<std::uint64_t> callback_epoch_{0};
   std::vector<RetiredMeasure> retired_;  // GUI thread only
+
+  // The measure that takes over at a bar line. Set by the GUI thread; the callback switches to it at
+  // the first bar line at or after `switch_bar_` by exchanging `render_data_` (only when that still
+  // holds the measure it is playing), and leaves what it replaced in `taken_over_` for the GUI
+  // thread to retire. `pending_` keeps pointing at it until the GUI thread has noticed.
+  std::atomic<const RenderedMeasure*> pending_{nullptr};
+  std::atomic<std::int64_t> switch_bar_{0};
+  std::atomic<const RenderedMeasure*> taken_over_{nullptr};
+  std::atomic<std::int64_t> last_switch_bar_{0};
+  // Bars begun since start(), the first being bar 0. Written by the callback only.
+  std::atomic<std::int64_t> bar_{0};
+  // GUI thread only: what is pending and what it means.
+  const RenderedMeasure* pending_raw_ = nullptr;
+  int pending_bpm_ = 60;
+  bool pending_ends_count_in_ = false;
+  bool counting_in_ = false;
+  std::optional<TempoRamp> ramp_;
+  std::int64_t ramp_base_bar_ = 0;  // the bar in which the current tempo's count of bars began
 
   // Read position in the current measure. Set by start() before the stream exists; afterwards
   // only the callback reads and writes it.

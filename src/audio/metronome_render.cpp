@@ -43,8 +43,10 @@ std::int64_t round_half_even(double value) {
   return static_cast<std::int64_t>(up ? whole + 1.0 : whole);
 }
 
-RenderedMeasure _build_render_data(int sample_rate, int bpm, std::string_view subdivision,
-                                   int beats_per_measure, const RawClicks& clicks) {
+namespace {
+
+RenderedMeasure build_measure(int sample_rate, int bpm, std::string_view subdivision, int beats_per_measure,
+                              const RawClicks& clicks, bool count_in) {
   const int beats = std::clamp(beats_per_measure, MIN_BEATS_PER_MEASURE, MAX_BEATS_PER_MEASURE);
   const int ticks_in_beat = std::max(1, ticks_per_beat(subdivision));
   const std::int64_t ticks_in_measure = static_cast<std::int64_t>(ticks_in_beat) * beats;
@@ -65,9 +67,9 @@ RenderedMeasure _build_render_data(int sample_rate, int bpm, std::string_view su
     const std::int64_t position = round_half_even(static_cast<double>(k) * frames_per_tick);
     const bool on_beat = tick_in_beat == 0;
     const bool downbeat = on_beat && beat_index == 0;
-    const ClickKind kind = downbeat  ? ClickKind::downbeat
-                           : on_beat ? ClickKind::beat
-                                     : ClickKind::subdivision;
+    const ClickKind kind = downbeat || count_in ? ClickKind::downbeat
+                           : on_beat            ? ClickKind::beat
+                                                : ClickKind::subdivision;
     const std::vector<float>& click = clicks[static_cast<std::size_t>(kind)];
     const float level = VOLUME_MULTIPLIERS[static_cast<std::size_t>(kind)];
     // A click that runs past the end of the measure is cut there: wrapping it onto the downbeat
@@ -89,10 +91,30 @@ RenderedMeasure _build_render_data(int sample_rate, int bpm, std::string_view su
   std::transform(frames, first_copy_end, frames, [](float s) { return std::clamp(s, -1.0f, 1.0f); });
   std::copy(frames, first_copy_end, first_copy_end);
 
+  measure.count_in = count_in;
   log::get(log::METRONOME_LOGGER)
-      ->debug("Rendered: {} BPM {} {}/4 => {} samples ({:.0f} ms)", bpm, subdivision, beats, n,
-              1000.0 * static_cast<double>(n) / sample_rate);
+      ->debug("Rendered{}: {} BPM {} {}/4 => {} samples ({:.0f} ms)", count_in ? " count-in" : "", bpm,
+              subdivision, beats, n, 1000.0 * static_cast<double>(n) / sample_rate);
   return measure;
+}
+
+}  // namespace
+
+RenderedMeasure _build_render_data(int sample_rate, int bpm, std::string_view subdivision,
+                                   int beats_per_measure, const RawClicks& clicks) {
+  return build_measure(sample_rate, bpm, subdivision, beats_per_measure, clicks, false);
+}
+
+RenderedMeasure _build_count_in(int sample_rate, int bpm, int beats_per_measure, const RawClicks& clicks) {
+  return build_measure(sample_rate, bpm, "quarter", beats_per_measure, clicks, true);
+}
+
+RenderedMeasure _silent_copy(const RenderedMeasure& measure) {
+  RenderedMeasure silent;
+  silent.n = measure.n;
+  silent.pattern_ext.assign(measure.pattern_ext.size(), 0.0f);
+  silent.tick_positions = measure.tick_positions;
+  return silent;
 }
 
 }  // namespace lumetto

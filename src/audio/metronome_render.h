@@ -52,6 +52,7 @@ struct RenderedMeasure {
   std::vector<float> pattern_ext;
   std::int64_t n = 1;                        // the measure's length in frames
   std::vector<TickPosition> tick_positions;  // in tick order, which is also time order
+  bool count_in = false;                     // its ticks are reported as count-in beats
 };
 
 // Nearest integer, an exact half going to the even neighbour. Tick positions use this so that a
@@ -63,5 +64,13 @@ std::int64_t round_half_even(double value);
 // MIN_BEATS_PER_MEASURE..MAX_BEATS_PER_MEASURE. Throws std::bad_alloc when memory runs out.
 RenderedMeasure _build_render_data(int sample_rate, int bpm, std::string_view subdivision,
                                    int beats_per_measure, const RawClicks& clicks);
+
+// One bar that counts the player in: a click on every beat, each with the downbeat's accent, no
+// subdivisions. Its ticks carry the count-in mark.
+RenderedMeasure _build_count_in(int sample_rate, int bpm, int beats_per_measure, const RawClicks& clicks);
+
+// The same measure without sound: its ticks are still reported, so a count-in that is not followed
+// by the metronome still says where the first beat after it falls.
+RenderedMeasure _silent_copy(const RenderedMeasure& measure);
 
 }  // namespace lumetto

@@ -46,6 +46,8 @@ inline const Key<bool> timer_auto_start_with_metronome{group::PRACTICE_WINDOW,
                                                        "timer_auto_start_with_metronome", false};
 inline constexpr const char* SPACEBAR_METRONOME_ONLY = "metronome_only";
 inline constexpr const char* SPACEBAR_TIMER_AND_METRONOME = "timer_and_metronome";
+// One accented bar of clicks before the timer's clock starts.
+inline const Key<bool> count_in_enabled{group::PRACTICE_WINDOW, "count_in_enabled", false};
 inline const Key<QString> compact_spacebar_mode{group::PRACTICE_WINDOW, "compact_spacebar_mode",
                                                 SPACEBAR_METRONOME_ONLY};
 inline const Key<std::optional<QByteArray>> practice_window_geometry{group::PRACTICE_WINDOW, "window_geometry",

@@ -23,7 +23,8 @@ set_tests_properties(audio.metronome_concurrency_tsan PROPERTIES
 # only known once ctest has listed them, so the property is set by a script ctest runs after that.
 set(lumetto_audio_serial_script "${CMAKE_CURRENT_BINARY_DIR}/audio_run_serial.cmake")
 file(WRITE "${lumetto_audio_serial_script}" [=[
-foreach(tests IN ITEMS audio_metronome_device_audio_test_TESTS audio_metronome_gaps_audio_test_TESTS)
+foreach(tests IN ITEMS audio_metronome_device_audio_test_TESTS audio_metronome_gaps_audio_test_TESTS
+                      audio_metronome_trainer_audio_test_TESTS)
   if(${tests})
     set_tests_properties(${${tests}} PROPERTIES RUN_SERIAL TRUE)
   endif()

@@ -127,5 +127,55 @@ TEST(MetronomeConcurrency, CallbackRunsCleanlyWhileTheGuiRetunesAndDrains) {
   EXPECT_EQ(engine.xrun_count(), 0);
 }
 
+TEST(MetronomeConcurrency, StepsAndCountInsHandOverWhileTheGuiRetunes) {
+  // Short bars and a step on every bar line, so the callback keeps switching to the pending measure
+  // while the GUI thread renders the next step, withdraws it on a retune, or restarts with a count-in.
+  auto output = std::make_shared<FakeAudioOutput>();
+  MetronomeEngine engine(output, MetronomeEngine::DEFAULT_SAMPLE_RATE, 1);
+  engine.set_bpm(250);
+  engine.set_tempo_ramp(MetronomeEngine::TempoRamp{7, 1, 300});
+  engine.start(MetronomeEngine::CountIn::then_play);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::atomic<int> bad_samples{0};
+  std::thread audio([&] {
+    std::array<float, 2 * MetronomeEngine::FRAMES_PER_BLOCK> block{};
+    while (!stop.load(std::memory_order_relaxed)) {
+      if (!output->pump_into(block.data(), MetronomeEngine::FRAMES_PER_BLOCK)) {
+        std::this_thread::yield();
+        continue;
+      }
+      for (float s : block) {
+        if (!std::isfinite(s) || s < -1.0f || s > 1.0f) bad_samples.fetch_add(1, std::memory_order_relaxed);
+      }
+      blocks.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+
+  int steps_seen = 0;
+  int last_bpm = engine.bpm();
+  const int rounds = 400 * ENGINE_SCALE;
+  for (int i = 0; i < rounds; ++i) {
+    while (engine.take_beat()) {
+    }
+    if (engine.bpm() != last_bpm) ++steps_seen;
+    last_bpm = engine.bpm();
+    if (i % 40 == 13) engine.set_bpm(230 + i % 20);
+    if (i % 40 == 27) engine.set_tempo_ramp(MetronomeEngine::TempoRamp{5, 1, i % 80 < 40 ? 300 : 200});
+    if (i % 100 == 99) engine.start(MetronomeEngine::CountIn::then_silence);
+    // Give the callback time to reach bar lines (one bar is about 8800 frames).
+    const int before = blocks.load();
+    while (blocks.load() < before + 3 && !stop.load()) std::this_thread::yield();
+  }
+  stop.store(true);
+  audio.join();
+  engine.stop();
+
+  EXPECT_EQ(bad_samples.load(), 0);
+  EXPECT_GT(steps_seen, 0);
+  EXPECT_EQ(engine.xrun_count(), 0);
+}
+
 }  // namespace
 }  // namespace lumetto

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <thread>
 
+#include "support/generated_media.h"
 #include "window_management/desktop/x11/x11_desktop.h"
 #include "window_management/event_loop_pause.h"
 #include "window_management/windows/windows_window_manager.h"
@@ -32,39 +33,7 @@ using desktop::Rect;
 using desktop::WindowHandle;
 using desktop::WindowState;
 
-// A PDF of `pages` empty pages, each with one black square further right than the last.
-QByteArray pdf_with_pages(int pages) {
-  std::vector<std::string> objects;
-  std::string kids;
-  for (int i = 0; i < pages; ++i) kids += std::to_string(3 + i) + " 0 R ";
-  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-  for (int i = 0; i < pages; ++i) {
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents " +
-                      std::to_string(3 + pages + i) + " 0 R >>");
-  }
-  for (int i = 0; i < pages; ++i) {
-    const std::string stream = "0 0 0 rg " + std::to_string(20 + 40 * i) + " 50 60 60 re f";
-    objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
-                      "\nendstream");
-  }
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t n = 0; n < objects.size(); ++n) {
-    offsets.push_back(out.size());
-    out += std::to_string(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return QByteArray::fromStdString(out);
-}
+using testing::pdf_with_pages;
 
 int frame_error(const Rect& a, const Rect& b) {
   return std::max({std::abs(a.left - b.left), std::abs(a.top - b.top), std::abs(a.right - b.right),

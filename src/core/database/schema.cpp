@@ -118,6 +118,23 @@ constexpr const char* TABLES[TABLE_COUNT] = {
 	PRIMARY KEY (id),
 	FOREIGN KEY(collection_id) REFERENCES collections (id) ON DELETE CASCADE
 ))",
+    // The tempo trainer of one asset or one collection: a table of its own, so that builds which
+    // do not know it read the library as before.
+    R"(CREATE TABLE IF NOT EXISTS tempo_trainer (
+	id INTEGER NOT NULL,
+	asset_id INTEGER,
+	collection_id INTEGER,
+	step_bpm INTEGER NOT NULL,
+	every_bars INTEGER NOT NULL,
+	target_bpm INTEGER NOT NULL,
+	enabled INTEGER NOT NULL DEFAULT 1,
+	PRIMARY KEY (id),
+	UNIQUE (asset_id),
+	UNIQUE (collection_id),
+	CHECK ((asset_id IS NULL) <> (collection_id IS NULL)),
+	FOREIGN KEY(asset_id) REFERENCES assets (id) ON DELETE CASCADE,
+	FOREIGN KEY(collection_id) REFERENCES collections (id) ON DELETE CASCADE
+))",
 };
 
 // The practice journal: one row per practice run. A deleted asset, collection or playlist leaves its

@@ -8,7 +8,7 @@ class Connection;
 
 namespace lumetto::schema {
 
-inline constexpr int TABLE_COUNT = 10;
+inline constexpr int TABLE_COUNT = 11;
 
 // Creates every table that does not exist yet; existing tables are left as they are.
 void create_missing_tables(sqlite::Connection& db);

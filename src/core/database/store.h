@@ -32,6 +32,17 @@ class Connection;
 class Transaction;
 }  // namespace sqlite
 
+// How a tempo trainer moves the metronome: by step_bpm every every_bars bars up (or down) to
+// target_bpm. Kept per asset and per collection.
+struct TempoTrainerSettings {
+  int step_bpm = 5;
+  int every_bars = 4;
+  int target_bpm = 120;
+  bool enabled = true;
+
+  friend bool operator==(const TempoTrainerSettings&, const TempoTrainerSettings&) = default;
+};
+
 class Store {
  public:
   // Opens (or creates) the library file, creates missing tables, adds playlists.sort_order to older
@@ -240,6 +251,17 @@ class Store {
   // number of layouts rewritten.
   int rename_app_in_snapshots(const std::string& old_app, const std::string& new_app,
                               const std::string& extension);
+
+  // ---- tempo trainer ---------------------------------------------------------------------------
+
+  // Settings of one asset's or collection's tempo trainer (ref_type "asset" or "collection").
+  // get_ gives nothing when none are stored. save_ writes them (replacing earlier ones) and throws
+  // StoreError for an unknown ref_type, a step or bar count below 1 or a target outside 20..300,
+  // and DatabaseConstraintError when the asset or collection does not exist.
+  std::optional<TempoTrainerSettings> get_tempo_trainer(const std::string& ref_type, std::int64_t ref_id);
+  void save_tempo_trainer(const std::string& ref_type, std::int64_t ref_id,
+                          const TempoTrainerSettings& settings);
+  void delete_tempo_trainer(const std::string& ref_type, std::int64_t ref_id);
 
   // ---- learned application identities ----------------------------------------------------------
 

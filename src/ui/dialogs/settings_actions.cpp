@@ -191,6 +191,7 @@ void show_settings(PracticeWindow& window) {
   dialog.auto_start_timer_checkbox->setChecked(prefs::read(settings, prefs::timer_auto_start_on_item_launch));
   dialog.auto_start_with_metronome_checkbox->setChecked(
       prefs::read(settings, prefs::timer_auto_start_with_metronome));
+  dialog.count_in_checkbox->setChecked(prefs::read(settings, prefs::count_in_enabled));
   const int mode = dialog.spacebar_mode_combo->findData(prefs::read(settings, prefs::compact_spacebar_mode));
   dialog.spacebar_mode_combo->setCurrentIndex(mode >= 0 ? mode : 0);
   // Out-of-range stored values show (and are written back) at the nearest limit.
@@ -223,6 +224,7 @@ void show_settings(PracticeWindow& window) {
                     dialog.auto_start_timer_checkbox->isChecked());
   settings.setValue(prefs::timer_auto_start_with_metronome.name,
                     dialog.auto_start_with_metronome_checkbox->isChecked());
+  settings.setValue(prefs::count_in_enabled.name, dialog.count_in_checkbox->isChecked());
   settings.setValue(prefs::compact_spacebar_mode.name, dialog.spacebar_mode_combo->currentData().toString());
   settings.setValue(prefs::restore_global_delay_sec.name, dialog.global_restore_delay_spin->value());
   settings.setValue(prefs::restore_poll_interval_ms.name, dialog.restore_poll_interval_spin->value());

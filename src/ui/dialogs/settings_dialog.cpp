@@ -96,6 +96,9 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
       new QCheckBox(QStringLiteral("Auto-start with metronome"), timer_group);
   auto_start_with_metronome_checkbox->setToolTip(
       QStringLiteral("If enabled, auto-start will run timer + metronome; if disabled, timer only"));
+  count_in_checkbox = new QCheckBox(QStringLiteral("Count in one bar before the timer starts"), timer_group);
+  count_in_checkbox->setToolTip(
+      QStringLiteral("One accented bar at the item's tempo; the timer starts on the first beat after it"));
   spacebar_mode_combo = new QComboBox(timer_group);
   spacebar_mode_combo->addItem(QStringLiteral("Metronome only"),
                                QString::fromLatin1(prefs::SPACEBAR_METRONOME_ONLY));
@@ -104,6 +107,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   spacebar_mode_combo->setToolTip(QStringLiteral("Choose what Space does in compact timer mode"));
   timer_form->addRow(auto_start_timer_checkbox);
   timer_form->addRow(auto_start_with_metronome_checkbox);
+  timer_form->addRow(count_in_checkbox);
   timer_form->addRow(QStringLiteral("Space Bar Controls:"), spacebar_mode_combo);
   practice_layout->addWidget(timer_group);
 

@@ -34,6 +34,7 @@ class SettingsDialog : public QDialog {
   QPushButton* manage_tags_btn = nullptr;
   QCheckBox* auto_start_timer_checkbox = nullptr;
   QCheckBox* auto_start_with_metronome_checkbox = nullptr;
+  QCheckBox* count_in_checkbox = nullptr;
   QComboBox* spacebar_mode_combo = nullptr;  // item data: the stored value
   QDoubleSpinBox* global_restore_delay_spin = nullptr;
   QSpinBox* restore_poll_interval_spin = nullptr;

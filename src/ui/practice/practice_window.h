@@ -224,8 +224,8 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   void _maybe_autostart_after_restore(bool with_metronome, bool start_immediately);
   // The timer window object `destroyed` is gone (null: whichever is referenced).
   void _on_timer_closed(QObject* destroyed = nullptr);
-  void _minimize_browser_if_not_needed();
-  void _minimize_browser_fallback();
+  void _minimize_browser_if_not_needed(const std::optional<PlaylistItem>& item);
+  void _minimize_browser_fallback(const std::optional<PlaylistItem>& item);
   // Closes the previous entry's applications one by one where the window manager cannot; returns the
   // progress dialog shown last (possibly closed already), which the launch then holds.
   QProgressDialog* _desktop_cleanup_with_interaction_fallback(const QString& item_name);
@@ -244,6 +244,10 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   static std::optional<WindowSignature> _window_signature(const std::vector<LiveWindow>& windows);
   static std::string _normalize_app_name_key(std::optional<std::string_view> name);
   double _get_app_restore_delay(const std::string& app_name, double default_seconds) const;
+  // The own delay of a program in a restore wait: by the layout's name, the running process's name,
+  // or a configured program that runs as that process; else the default.
+  double _restore_delay_for(const std::string& app, const std::string& runtime,
+                            const LaunchBaseline& baseline);
 
   LaunchSeams launch_seams;
   void _switch_to_library();
@@ -280,6 +284,19 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   void _set_metronome_playing(bool playing);
   void _show_error(const QString& title, const std::exception& error);
 
+  // The entry a launch works on, as it stood when the launch began: the launch's pauses run the event
+  // loop, and the selection and the controls may change meanwhile.
+  struct LaunchEntry {
+    std::optional<PlaylistItem> item;
+    std::optional<std::int64_t> playlist_item_id;
+    QString name;
+    int minutes = 0;
+    int bpm = 0;
+    QString subdivision;
+  };
+  LaunchEntry _launch_entry() const;
+  void _launch_entry_timer(const LaunchEntry& entry, bool with_metronome, bool start_immediately,
+                           QProgressDialog* progress);
   LaunchSeams _default_launch_seams();
   void _poll_restore_wait(const std::shared_ptr<RestoreWait>& wait);
   void _best_effort_restore(const std::shared_ptr<RestoreWait>& wait, const QString& text);

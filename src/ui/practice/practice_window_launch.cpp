@@ -168,7 +168,8 @@ void PracticeWindow::_on_start_practice_click() {
   }
   if (timer_dialog) _drop_timer_dialog();
 
-  const QString name = practice_item_name(current_item);
+  const LaunchEntry entry = _launch_entry();
+  const QString& name = entry.name;
   const QString opening = QStringLiteral("Preparing your practice session…\n\nOpening ‘%1’…").arg(name);
   QPointer<QProgressDialog> progress = new_launch_progress(
       this, QStringLiteral("Lumetto"),
@@ -184,7 +185,7 @@ void PracticeWindow::_on_start_practice_click() {
   if (start_practice_button != nullptr) start_practice_action->setText(QStringLiteral("Resume Practice"));
 
   const TimerLaunchPreferences preferences = _get_timer_launch_preferences();
-  _launch_timer(preferences.with_metronome, preferences.start_immediately, progress);
+  _launch_entry_timer(entry, preferences.with_metronome, preferences.start_immediately, progress);
 }
 
 void PracticeWindow::_on_playlist_item_double_clicked(const QModelIndex& index) {
@@ -280,21 +281,21 @@ void PracticeWindow::_drop_timer_dialog() {
 // ---------------------------------------------------------------------------------------------------
 // Getting the desktop ready
 
-void PracticeWindow::_minimize_browser_if_not_needed() {
-  if (!current_item) return;
+void PracticeWindow::_minimize_browser_if_not_needed(const std::optional<PlaylistItem>& item) {
+  if (!item) return;
   try {
-    wm->minimize_browser_if_not_needed(practice_item_for(*current_item, store_));
+    wm->minimize_browser_if_not_needed(practice_item_for(*item, store_));
   } catch (const NotSupportedError&) {
-    _minimize_browser_fallback();
+    _minimize_browser_fallback(item);
   } catch (const std::exception& error) {
     console_print(std::string("Could not minimise the browser: ") + error.what());
   }
 }
 
-void PracticeWindow::_minimize_browser_fallback() {
-  if (current_platform() != Platform::macos || !current_item) return;
+void PracticeWindow::_minimize_browser_fallback(const std::optional<PlaylistItem>& item) {
+  if (current_platform() != Platform::macos || !item) return;
   try {
-    if (item_needs_browser(practice_item_for(*current_item, store_))) return;
+    if (item_needs_browser(practice_item_for(*item, store_))) return;
     const auto browser = get_default_browser();
     if (!browser || !wm->is_app_running(*browser)) return;
     // The name goes in as an AppleScript string literal, escaped, so it can only ever be a name.
@@ -384,17 +385,34 @@ void PracticeWindow::_pause_after_opening(QPointer<QProgressDialog>& progress, c
   showMinimized();
 }
 
+PracticeWindow::LaunchEntry PracticeWindow::_launch_entry() const {
+  return LaunchEntry{
+      current_item,           current_playlist_item_id, practice_item_name(current_item),
+      spin_duration->value(), spin_bpm->value(),        utf8(subdivision_key_of(combo_subdivision))};
+}
+
 void PracticeWindow::_launch_timer(bool with_metronome, bool start_immediately, QProgressDialog* given) {
-  QPointer<QProgressDialog> progress(given);
+  _launch_entry_timer(_launch_entry(), with_metronome, start_immediately, given);
+}
+
+void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_metronome,
+                                         bool start_immediately, QProgressDialog* given) {
+  const QString& name = entry.name;
+  // The whole launch stands behind a modal dialog, so nothing is chosen or started again while its
+  // pauses let the event loop run.
+  QPointer<QProgressDialog> progress(
+      given != nullptr ? given
+                       : new_launch_progress(
+                             this, QStringLiteral("Lumetto"),
+                             QStringLiteral("Preparing your practice session…\n\nOpening ‘%1’…").arg(name)));
   if (timer_dialog && timer_dialog->isVisible()) _drop_timer_dialog();
 
-  const int minutes = spin_duration->value();
-  const int bpm = spin_bpm->value();
-  const QString name = practice_item_name(current_item);
+  const int minutes = entry.minutes;
+  const int bpm = entry.bpm;
   const bool cleanup_enabled = prefs::read(*settings, prefs::desktop_cleanup_enabled);
   bool restoring = false;
 
-  _minimize_browser_if_not_needed();
+  _minimize_browser_if_not_needed(entry.item);
 
   bool closed_previous = false;
   if (cleanup_enabled && !last_opened_apps.empty()) {
@@ -449,7 +467,7 @@ void PracticeWindow::_launch_timer(bool with_metronome, bool start_immediately, 
     }
   };
 
-  const std::optional<PlaylistItem> item = current_item;
+  const std::optional<PlaylistItem>& item = entry.item;
   if (item && item->asset && !item->asset->path.empty()) {
     const Asset& asset = *item->asset;
     std::optional<std::string> app;
@@ -576,15 +594,15 @@ void PracticeWindow::_launch_timer(bool with_metronome, bool start_immediately, 
   }
 
   last_opened_apps = opened_apps;
-  last_launched_item_id = current_playlist_item_id;
+  last_launched_item_id = entry.playlist_item_id;
 
   // The time signature and timer mode come from what the library holds for the asset or collection.
   TimerItemSettings timer_settings;
   timer_settings.minutes = minutes;
   timer_settings.bpm = bpm;
   timer_settings.asset_name = name;
-  timer_settings.playlist_item_id = current_playlist_item_id;
-  timer_settings.subdivision = utf8(subdivision_key_of(combo_subdivision));
+  timer_settings.playlist_item_id = entry.playlist_item_id;
+  timer_settings.subdivision = entry.subdivision;
   if (item && (item->asset || item->collection)) {
     std::optional<PlaylistItem> fresh;
     try {

@@ -112,6 +112,25 @@ double PracticeWindow::_get_app_restore_delay(const std::string& app_name, doubl
   return default_seconds;
 }
 
+double PracticeWindow::_restore_delay_for(const std::string& app, const std::string& runtime,
+                                          const LaunchBaseline& baseline) {
+  // The musician sets delays for the programs the settings show ("mupdf"); a layout may name the
+  // process it found running instead ("mupdf-x11" behind its wrapper). The layout's name comes first,
+  // then the running one, then any program set up with a delay that runs as this process.
+  constexpr double UNSET = -1.0;
+  for (const std::string* name : {&app, &runtime}) {
+    if (const double seconds = _get_app_restore_delay(*name, UNSET); seconds != UNSET) return seconds;
+  }
+  for (const auto& [configured, seconds] : app_restore_delays) {
+    try {
+      if (wm->resolve_app_identity(configured, &store_, baseline) == runtime) return seconds;
+    } catch (const std::exception& error) {
+      console_print("[RESTORE] could not look up '" + configured + "': " + error.what());
+    }
+  }
+  return DEFAULT_APP_DELAY_SEC;
+}
+
 std::optional<WindowSignature> PracticeWindow::_window_signature(const std::vector<LiveWindow>& windows) {
   if (windows.empty()) return std::nullopt;
   WindowSignature signature;
@@ -283,7 +302,7 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
       }
       if (!state.running_since) {
         state.running_since = elapsed;
-        state.delay = _get_app_restore_delay(*state.runtime, DEFAULT_APP_DELAY_SEC);
+        state.delay = _restore_delay_for(app, *state.runtime, wait->baseline);
         console_print("[RESTORE] app '" + app + "' resolved to '" + *state.runtime + "' at " +
                       one_decimal(elapsed) + "s");
         console_print("[RESTORE] delay for '" + app + "' (runtime '" + *state.runtime +

@@ -104,6 +104,7 @@ TimerDialog::TimerDialog(const TimerItemSettings& item, TimerOwner* owner, QWidg
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
   _connect_item_actions();
+  _connect_trainer_controls();
   _update_item_name_tooltip();
   _update_window_layout_button();
 }
@@ -300,6 +301,7 @@ void TimerDialog::_stop_clock() {
   if (timer->isActive()) timer->stop();
   _stop_metronome();
   is_running = false;
+  if (counting_in) _cancel_count_in();
 }
 
 void TimerDialog::_pause_clock() {
@@ -317,8 +319,10 @@ void TimerDialog::_toggle_compact_timer(std::optional<bool> with_metronome) {
   is_running = true;
   run_recorder_->clock_started(owner_ ? owner_->store() : nullptr, playlist_item_id,
                                asset_name.toStdString());
-  timer->start(CLOCK_INTERVAL_MS);
-  if (metronome_enabled) _start_metronome();
+  if (!_start_count_in()) {
+    timer->start(CLOCK_INTERVAL_MS);
+    if (metronome_enabled) _start_metronome();
+  }
   _update_timer_button();
   _set_metronome_button(true);
 }
@@ -392,7 +396,7 @@ void TimerDialog::reset_timer() {
 // ---------------------------------------------------------------------------------------------------
 // Metronome
 
-void TimerDialog::_start_metronome() {
+void TimerDialog::_start_metronome(bool count_in) {
   if (metronome_running) return;
   metronome_running = true;
   // The expanded controls hold the tempo and the subdivision; what was last played does not matter.
@@ -405,8 +409,12 @@ void TimerDialog::_start_metronome() {
   _metronome_engine->set_bpm(current_bpm);
   _metronome_engine->set_subdivision(key);
   _metronome_engine->set_beats_per_measure(beats_per_measure);
+  _apply_tempo_trainer();
   try {
-    _metronome_engine->start();
+    using CountIn = MetronomeEngine::CountIn;
+    _metronome_engine->start(!count_in           ? CountIn::none
+                             : metronome_enabled ? CountIn::then_play
+                                                 : CountIn::then_silence);
   } catch (const MetronomeRenderError& error) {
     _report_metronome_failure(QString::fromUtf8(error.what()), false);
     return;
@@ -445,8 +453,14 @@ void TimerDialog::_poll_beat_queue() {
   if (!metronome_running) return;
   // Everything queued so far, so a late poll catches up at once instead of trailing the sound.
   while (const std::optional<BeatNotification> beat = _metronome_engine->take_beat()) {
+    if (counting_in && !beat->is_count_in) {
+      _end_count_in();
+      if (!metronome_running) return;
+    }
     _process_beat(beat->beat_index, beat->is_downbeat, beat->is_subdivision);
+    if (beat->is_count_in) _show_count_in_beat(beat->beat_index);
   }
+  _follow_engine_tempo();
 }
 
 void TimerDialog::_update_beat_position_display() {
@@ -554,6 +568,12 @@ void TimerDialog::keyPressEvent(QKeyEvent* event) {
     } else {
       _toggle_compact_metronome_only();
     }
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_T && !event->isAutoRepeat() &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    _tap_tempo();
     event->accept();
     return;
   }

@@ -12,7 +12,9 @@
 #include <utility>
 
 #include "core/database/records.h"
+#include "core/database/store.h"
 #include "core/shared_tables.h"
+#include "ui/timer/tap_tempo.h"
 
 class QComboBox;
 class QGroupBox;
@@ -92,7 +94,8 @@ class TimerDialog : public QDialog {
   void reset_timer();
   void _switch_to_compact();
   void _switch_to_expanded();
-  void _start_metronome();
+  // With `count_in`, one accented bar comes first (the metronome then plays on only when enabled).
+  void _start_metronome(bool count_in = false);
   void _stop_metronome();
   void _on_time_signature_changed(const QString& text);
   void _update_beat_position_display();
@@ -141,6 +144,21 @@ class TimerDialog : public QDialog {
   // replace it so the machine's own browser settings do not matter). An empty function restores it.
   using DefaultBrowserLookup = std::function<std::optional<std::string>()>;
   static void set_default_browser_lookup(DefaultBrowserLookup lookup);
+
+  // ---- count-in, tap tempo and the tempo trainer (timer_dialog_trainer.cpp) ----
+  // One tap of the tempo (the T key); ignored while a text field has the focus. From the third tap
+  // on, the tempo is set and stored as a typed one.
+  void _tap_tempo();
+  // When a tap happens, in milliseconds on a steady clock; tests give taps times of their own.
+  using TapClock = std::function<std::int64_t()>;
+  void set_tap_clock(TapClock clock) { tap_clock_ = std::move(clock); }
+  // The trainer's settings (right-click on the bar's tempo); opened without a nested event loop.
+  void _show_tempo_trainer();
+  QDialog* tempo_trainer_dialog() const;
+  // The clock waits for the count-in bar to end.
+  bool counting_in = false;
+  // The trainer of the item's asset or collection, as stored (read on the first metronome start).
+  std::optional<TempoTrainerSettings> tempo_trainer;
 
   // The practice window retunes this engine directly while the timer's metronome runs.
   MetronomeEngine& metronome_engine() { return *_metronome_engine; }
@@ -254,6 +272,21 @@ class TimerDialog : public QDialog {
   void _save_metronome_to_database(int bpm, const QString& subdivision);
   // `no_output`: the device failed; otherwise the measure could not be rendered.
   void _report_metronome_failure(const QString& error, bool no_output);
+  // Plays a count-in bar first when the preference asks for one; true when one began.
+  bool _start_count_in();
+  void _end_count_in();
+  // Stopped before its end: the bar shows the first beat again.
+  void _cancel_count_in();
+  // The bar counts the beats left before the clock starts: "−4" .. "−1" in 4/4.
+  void _show_count_in_beat(int beat_index);
+  // Shows the tempo the trainer has stepped to.
+  void _follow_engine_tempo();
+  void _load_tempo_trainer();
+  void _apply_tempo_trainer();
+  void _save_tempo_trainer(const TempoTrainerSettings& settings);
+  // Plays and stores a tempo as the bar's tempo prompt does.
+  void _set_bpm_as_typed(int bpm);
+  void _connect_trainer_controls();
   void _show_time_signature(const QString& text);
   void _navigate(int offset);
   void _connect_item_actions();
@@ -282,6 +315,10 @@ class TimerDialog : public QDialog {
   bool alarm_loaded_ = false;
   bool audio_failure_reported_ = false;
   QPointer<VolumePopup> volume_popup_;
+  TapTempo tap_tempo_{BPM_ENGINE_MIN, BPM_ENGINE_MAX};  // the engine's range
+  TapClock tap_clock_;
+  bool trainer_loaded_ = false;
+  QPointer<QDialog> trainer_dialog_;
   std::unique_ptr<PracticeRunRecorder> run_recorder_;  // the practice journal's runs
 };
 

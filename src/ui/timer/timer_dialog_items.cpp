@@ -521,14 +521,18 @@ void TimerDialog::_edit_bpm_inline() {
   const std::optional<int> bpm =
       prompts().get_int(this, QStringLiteral("Edit BPM"), QStringLiteral("Tempo (BPM):"), current_bpm,
                         BPM_PROMPT_MIN, BPM_PROMPT_MAX, 1);
-  if (!bpm || *bpm == current_bpm) return;
-  current_bpm = *bpm;
+  if (bpm) _set_bpm_as_typed(*bpm);
+}
+
+void TimerDialog::_set_bpm_as_typed(int bpm) {
+  if (bpm == current_bpm) return;
+  current_bpm = bpm;
   // The field stops at its own maximum and stores what it took; the value entered is played and
   // stored below, so the bar's tempo is what is heard.
-  spin_bpm->setValue(*bpm);
-  compact_bpm_label->setText(QStringLiteral("♩ %1").arg(*bpm));
-  if (metronome_running) _metronome_engine->set_bpm(*bpm);
-  _save_bpm_to_db(*bpm);
+  spin_bpm->setValue(bpm);
+  compact_bpm_label->setText(QStringLiteral("♩ %1").arg(bpm));
+  if (metronome_running) _metronome_engine->set_bpm(bpm);
+  _save_bpm_to_db(bpm);
 }
 
 void TimerDialog::_save_bpm_to_db(int bpm) {

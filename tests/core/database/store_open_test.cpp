@@ -42,7 +42,7 @@ std::string table_sql(const fs::path& db, const std::string& table) {
   return rows.empty() ? std::string() : std::regex_replace(rows[0][0], std::regex("\\s+"), " ");
 }
 
-TEST_F(StoreTest, NewFileHasExactlyTheElevenTablesWithTheirColumnsAndConstraints) {
+TEST_F(StoreTest, NewFileHasExactlyTheTwelveTablesWithTheirColumnsAndConstraints) {
   struct Table {
     std::string name;
     std::vector<std::string> columns;
@@ -95,6 +95,12 @@ TEST_F(StoreTest, NewFileHasExactlyTheElevenTablesWithTheirColumnsAndConstraints
        {"id INTEGER NOT NULL PK", "collection_id INTEGER NOT NULL", "tag_name VARCHAR NOT NULL",
         "created_at DATETIME" + ts},
        "PRIMARY KEY (id), FOREIGN KEY(collection_id) REFERENCES collections (id) ON DELETE CASCADE )"},
+      {"tempo_trainer",
+       {"id INTEGER NOT NULL PK", "asset_id INTEGER", "collection_id INTEGER", "step_bpm INTEGER NOT NULL",
+        "every_bars INTEGER NOT NULL", "target_bpm INTEGER NOT NULL", "enabled INTEGER NOT NULL DEFAULT 1"},
+       "PRIMARY KEY (id), UNIQUE (asset_id), UNIQUE (collection_id), CHECK ((asset_id IS NULL) <> "
+       "(collection_id IS NULL)), FOREIGN KEY(asset_id) REFERENCES assets (id) ON DELETE CASCADE, "
+       "FOREIGN KEY(collection_id) REFERENCES collections (id) ON DELETE CASCADE )"},
       {"practice_runs",
        {"id INTEGER NOT NULL PK", "asset_id INTEGER", "collection_id INTEGER", "playlist_id INTEGER",
         "entry_type VARCHAR NOT NULL", "entry_name VARCHAR NOT NULL", "started_at DATETIME NOT NULL",
@@ -196,7 +202,7 @@ TEST(StoreOpen, OlderFileGainsSortOrderAndItsPlaylistsListNewestFirst) {
   EXPECT_EQ(playlists[1].name, "Older");
   EXPECT_FALSE(playlists[0].sort_order.has_value());
   // The rest of the schema is created beside the old table.
-  EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0], "11");
+  EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0], "12");
   // Opening again keeps working although the column now exists.
   EXPECT_NO_THROW(Store again(db.string()));
 }
@@ -332,7 +338,7 @@ TEST(StoreOpen, NewPathOrEmptyFileBecomesANewLibrary) {
     const fs::path db = make_temp_dir("new") / "library.sqlite3";
     make(db);
     Store store(db.string());
-    EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0], "11");
+    EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0], "12");
     EXPECT_EQ(store.list_tag_definitions().size(), 6u);
     EXPECT_FALSE(store.is_read_only());
   }

@@ -102,6 +102,24 @@ TEST_F(Settings, ShowsTheStoredValuesAndOkWritesTheEditedOnesBack) {
   EXPECT_EQ(eight_values().at(7).toInt(), 1);
 }
 
+TEST_F(Settings, CountInIsOffUntilTickedAndOnlyOkStoresIt) {
+  PracticeWindow& w = make_window();
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    DialogScript script;
+    script.then<SettingsDialog>([ok](SettingsDialog& d) {
+      EXPECT_FALSE(d.count_in_checkbox->isChecked());
+      d.count_in_checkbox->setChecked(true);
+      (ok ? d.ok_button : d.cancel_button)->click();
+      return d.result();
+    });
+    show_settings(w);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(stored("count_in_enabled").isValid() && stored("count_in_enabled").toBool(), ok);
+  }
+  EXPECT_TRUE(prefs::read(prefs::count_in_enabled));
+}
+
 TEST_F(Settings, ValuesTheControlsCannotShowAreWrittenBackAsShown) {
   PracticeWindow& w = window_with({{"compact_spacebar_mode", "everything"},
                                    {"restore_global_delay_sec", 20.0},

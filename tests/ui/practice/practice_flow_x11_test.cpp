@@ -23,6 +23,7 @@
 #include "core/preferences.h"
 #include "support/app_style.h"
 #include "support/fake_audio_output.h"
+#include "support/generated_media.h"
 #include "support/test_environment.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_window.h"
@@ -42,62 +43,6 @@ namespace {
 
 using desktop::Rect;
 using desktop::WindowHandle;
-
-// A two-page score, one black square per page.
-QByteArray score_pdf() {
-  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                   "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 5 0 R >>",
-                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 6 0 R >>"};
-  for (const char* stream : {"0 0 0 rg 20 50 60 60 re f", "0 0 0 rg 120 50 60 60 re f"}) {
-    objects.push_back("<< /Length " + std::to_string(std::strlen(stream)) + " >>\nstream\n" + stream +
-                      "\nendstream");
-  }
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t n = 0; n < objects.size(); ++n) {
-    offsets.push_back(out.size());
-    out += std::to_string(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return QByteArray::fromStdString(out);
-}
-
-// A minute of a quiet A (8 kHz, 8-bit mono PCM), long enough to still play while the test runs.
-QByteArray recording_wav() {
-  const int rate = 8000;
-  const int samples = rate * 60;
-  QByteArray data;
-  const auto u32 = [&data](quint32 v) {
-    for (int i = 0; i < 4; ++i) data.append(char((v >> (8 * i)) & 0xff));
-  };
-  const auto u16 = [&data](quint16 v) {
-    data.append(char(v & 0xff));
-    data.append(char(v >> 8));
-  };
-  data.append("RIFF");
-  u32(36 + samples);
-  data.append("WAVEfmt ");
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate);
-  u16(1);
-  u16(8);
-  data.append("data");
-  u32(samples);
-  for (int i = 0; i < samples; ++i) data.append(char(128 + 20 * std::sin(2 * M_PI * 440 * i / rate)));
-  return data;
-}
 
 int frame_error(const Rect& a, const Rect& b) {
   return std::max({std::abs(a.left - b.left), std::abs(a.top - b.top), std::abs(a.right - b.right),
@@ -279,8 +224,8 @@ class PracticeFlowX11Test : public ::testing::Test {
 };
 
 TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayoutWasSaved) {
-  const std::string score = file("score.pdf", score_pdf());
-  const std::string take = file("take.wav", recording_wav());
+  const std::string score = file("score.pdf", testing::pdf_with_pages(2));
+  const std::string take = file("take.wav", testing::recording_wav(60));
   const std::string notes = file("etude.notes", "slow, then faster");
   const std::string warm_up = file("warm-up.notes", "scales");
   // Our test application, reached the way a musician's own choice of program is: a script given the

@@ -400,6 +400,82 @@ TEST_F(LaunchFlowTest, ResumeShowsTheSameTimerWithoutOpeningFilesAgain) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
+// A launch works on the entry chosen when it began. Its pauses let the event loop run, so the selection
+// can move meanwhile (here: a refresh that selects another row); the launch still opens the chosen
+// entry's files and hands its timer that entry, and every pause stands behind a modal dialog, also when
+// the bar's navigation starts a launch without one.
+TEST_F(LaunchFlowTest, ALaunchKeepsTheEntryItBeganWithThroughItsPauses) {
+  PracticeWindow& w = launch_window();
+  select(2);
+  w._on_start_practice_click();
+  clock.advance(2000);
+  ASSERT_EQ(opened.size(), 1u);
+
+  int pauses = 0;
+  int unguarded = 0;
+  w.launch_seams.pause = [&](int ms) {
+    if (visible_progress().empty() || visible_progress().front()->windowModality() != Qt::ApplicationModal)
+      ++unguarded;
+    if (pauses++ == 0) select(1);  // the collection "Warm-up"
+    clock.advance(ms);
+  };
+  select(0);
+  w._on_start_practice_click();
+  clock.advance(3000);
+  EXPECT_GT(pauses, 0);
+  EXPECT_EQ(unguarded, 0);
+  ASSERT_EQ(opened.size(), 2u) << "only the etude is opened, not the collection selected meanwhile";
+  EXPECT_EQ(path_file_name(opened.back().first), "Etude.pdf");
+  EXPECT_EQ(w.last_launched_item_id, std::optional<std::int64_t>(etude_entry));
+  ASSERT_TRUE(w.timer_dialog);
+  EXPECT_EQ(w.timer_dialog->asset_name, QStringLiteral("Etude"));
+  EXPECT_EQ(w.timer_dialog->playlist_item_id, std::optional<std::int64_t>(etude_entry));
+
+  // The bar's own launches hand no dialog; one is put up before anything waits.
+  pauses = 0;
+  select(2);
+  w._launch_timer(false, false, nullptr);
+  clock.advance(3000);
+  EXPECT_GT(pauses, 0);
+  EXPECT_EQ(unguarded, 0);
+  EXPECT_EQ(path_file_name(opened.back().first), "Tab.gp5");
+  EXPECT_EQ(w.timer_dialog->playlist_item_id, std::optional<std::int64_t>(tab_entry));
+}
+
+// The delay a musician set for "scorepad" holds when the program runs under another process name (a
+// wrapper's real binary), whichever of the two names the layout recorded: the layout's name comes first,
+// then the running name, then a program set up with a delay that is known to run as that process.
+TEST_F(LaunchFlowTest, AProgramsDelayIsFoundWhenItRunsUnderAnotherName) {
+  programs["scorepad"].process = "scorepad-bin";
+  store.save_app_identity(identity_key("scorepad"),
+                          Json{{"process_name", "scorepad-bin"}, {"source", "cache"}});
+  prefs::open(prefs::group::PRACTICE_WINDOW)->setValue("restore_global_delay_sec", 0.0);
+  struct Case {
+    std::string layout_app;
+    std::map<std::string, double> delays;
+  };
+  const Case cases[] = {
+      {"scorepad", {{"scorepad", 0.5}, {"scorepad-bin", 6.0}}},  // the layout's name wins
+      {"scorepad", {{"scorepad-bin", 0.5}}},                     // else the running name
+      {"scorepad-bin", {{"scorepad", 0.5}}},                     // else the program it runs for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout_app + " / " + c.delays.begin()->first);
+    save_layout("asset", etude, {entry(c.layout_app, "Etude.pdf - Scorepad", ETUDE_SAVED)});
+    PracticeWindow& fresh = launch_window();
+    fresh.app_restore_delays = c.delays;
+    select(0);
+    fresh._on_start_practice_click();
+    // Running at 0.5 s, its own delay over at 1.0 s, stable at 1.5 s; the 2 s default would be 3.0 s.
+    clock.advance(2000);
+    EXPECT_EQ(rect_of("scorepad-bin"), ETUDE_SAVED);
+    window.reset();
+    desk.terminate_process(pids.at("scorepad-bin"), desktop::Termination::force);
+    windows.clear();
+    pids.clear();
+  }
+}
+
 TEST(LaunchRules, WindowSignaturesIgnoreOrderCaseAndSurroundingSpace) {
   const auto signature = [](std::vector<std::pair<int, std::string>> windows) {
     std::vector<LiveWindow> live;

@@ -1,0 +1,229 @@
+// The timer window's count-in, tap tempo and tempo trainer.
+//
+// The count-in and the trainer's steps are played by the engine itself, on bar lines; the window
+// only starts its clock on the first beat after the count-in and shows the tempo the engine reached.
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "audio/metronome_engine.h"
+#include "core/logging.h"
+#include "core/preferences.h"
+#include "ui/timer/clickable_label.h"
+#include "ui/timer/timer_dialog.h"
+#include "ui/timer/timer_owner.h"
+
+namespace lumetto {
+
+namespace {
+
+constexpr int MAX_STEP_BPM = 50;
+constexpr int MAX_EVERY_BARS = 64;
+
+void print(const QString& line) { console_print(line.toStdString()); }
+
+bool is_text_field(const QWidget* widget) {
+  return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+         qobject_cast<const QTextEdit*>(widget) != nullptr ||
+         qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
+}
+
+}  // namespace
+
+void TimerDialog::_connect_trainer_controls() {
+  if (!tap_clock_) {
+    QElapsedTimer since;
+    since.start();
+    tap_clock_ = [since] { return static_cast<std::int64_t>(since.elapsed()); };
+  }
+  compact_bpm_label->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(compact_bpm_label, &QWidget::customContextMenuRequested, this, &TimerDialog::_show_tempo_trainer);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Count-in
+
+bool TimerDialog::_start_count_in() {
+  // A metronome that already plays has given the pulse; so has none at all.
+  if (metronome_running || !prefs::read(prefs::count_in_enabled) ||
+      !_metronome_engine->audio_output_available()) {
+    return false;
+  }
+  _start_metronome(/*count_in=*/true);
+  if (!_metronome_engine->counting_in()) {
+    // The engine could not start (already reported): the clock starts at once instead.
+    if (!metronome_enabled) _stop_metronome();
+    return false;
+  }
+  counting_in = true;
+  compact_beat_position->setToolTip(QStringLiteral("Count-in"));
+  return true;
+}
+
+void TimerDialog::_end_count_in() {
+  counting_in = false;
+  compact_beat_position->setToolTip(QString());
+  timer->start(CLOCK_INTERVAL_MS);
+  // The silent bar after a count-in only marked the first beat.
+  if (!metronome_enabled) {
+    _stop_metronome();
+    current_beat = 0;
+    _update_beat_position_display();
+  }
+}
+
+void TimerDialog::_cancel_count_in() {
+  counting_in = false;
+  compact_beat_position->setToolTip(QString());
+  current_beat = 0;
+  _update_beat_position_display();
+}
+
+void TimerDialog::_show_count_in_beat(int beat_index) {
+  compact_beat_position->setText(QStringLiteral("−%1").arg(beats_per_measure - beat_index));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Tap tempo
+
+void TimerDialog::_tap_tempo() {
+  // Typing a "t" into the notes or the tempo field is not a tap.
+  if (is_text_field(QApplication::focusWidget()) || is_text_field(focusWidget())) return;
+  if (const std::optional<int> bpm = tap_tempo_.tap(tap_clock_())) _set_bpm_as_typed(*bpm);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Tempo trainer
+
+void TimerDialog::_follow_engine_tempo() {
+  if (!_metronome_engine->tempo_ramp()) return;
+  const int bpm = _metronome_engine->bpm();
+  if (bpm == current_bpm) return;
+  current_bpm = bpm;
+  // Shown, not stored: the item keeps the tempo it starts from.
+  const QSignalBlocker quiet(spin_bpm);
+  spin_bpm->setValue(bpm);
+  compact_bpm_label->setText(QStringLiteral("♩%1").arg(bpm));
+}
+
+void TimerDialog::_load_tempo_trainer() {
+  if (trainer_loaded_) return;
+  trainer_loaded_ = true;
+  Store* store = owner_ ? owner_->store() : nullptr;
+  if (store == nullptr) return;
+  try {
+    const std::optional<PlaylistItem> entry = _read_entry();
+    if (!entry) return;
+    const auto [ref_type, ref_id] = _reference_of(*entry);
+    tempo_trainer = store->get_tempo_trainer(ref_type, ref_id);
+  } catch (const std::exception& error) {
+    print(QStringLiteral("Error reading the tempo trainer: %1").arg(QString::fromUtf8(error.what())));
+  }
+}
+
+void TimerDialog::_apply_tempo_trainer() {
+  _load_tempo_trainer();
+  if (!tempo_trainer || !tempo_trainer->enabled) {
+    _metronome_engine->set_tempo_ramp(std::nullopt);
+    return;
+  }
+  _metronome_engine->set_tempo_ramp(MetronomeEngine::TempoRamp{
+      tempo_trainer->step_bpm, tempo_trainer->every_bars, tempo_trainer->target_bpm});
+}
+
+void TimerDialog::_save_tempo_trainer(const TempoTrainerSettings& settings) {
+  Store* store = owner_ ? owner_->store() : nullptr;
+  if (store == nullptr) return;
+  try {
+    const std::optional<PlaylistItem> entry = _read_entry();
+    if (!entry) return;
+    const auto [ref_type, ref_id] = _reference_of(*entry);
+    store->save_tempo_trainer(ref_type, ref_id, settings);
+    print(QStringLiteral("Saved tempo trainer: %1 BPM every %2 bars to %3 BPM for %4 %5")
+              .arg(settings.step_bpm)
+              .arg(settings.every_bars)
+              .arg(settings.target_bpm)
+              .arg(QString::fromStdString(ref_type))
+              .arg(ref_id));
+  } catch (const std::exception& error) {
+    print(QStringLiteral("Error saving the tempo trainer: %1").arg(QString::fromUtf8(error.what())));
+  }
+}
+
+QDialog* TimerDialog::tempo_trainer_dialog() const { return trainer_dialog_.data(); }
+
+void TimerDialog::_show_tempo_trainer() {
+  if (trainer_dialog_) {
+    trainer_dialog_->raise();
+    trainer_dialog_->activateWindow();
+    return;
+  }
+  _load_tempo_trainer();
+  const TempoTrainerSettings shown =
+      tempo_trainer.value_or(TempoTrainerSettings{5, 4, std::min(current_bpm + 20, BPM_ENGINE_MAX), false});
+
+  auto* dialog = new QDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QStringLiteral("Tempo Trainer"));
+  dialog->setObjectName(QStringLiteral("TempoTrainerDialog"));
+  auto* layout = new QVBoxLayout(dialog);
+  auto* enabled = new QCheckBox(QStringLiteral("Change the tempo step by step"), dialog);
+  enabled->setObjectName(QStringLiteral("TrainerEnabled"));
+  enabled->setChecked(shown.enabled);
+  layout->addWidget(enabled);
+
+  auto* form = new QFormLayout;
+  auto* step = new QSpinBox(dialog);
+  step->setObjectName(QStringLiteral("TrainerStep"));
+  step->setRange(1, MAX_STEP_BPM);
+  step->setSuffix(QStringLiteral(" BPM"));
+  step->setValue(shown.step_bpm);
+  auto* every = new QSpinBox(dialog);
+  every->setObjectName(QStringLiteral("TrainerEvery"));
+  every->setRange(1, MAX_EVERY_BARS);
+  every->setSuffix(QStringLiteral(" bars"));
+  every->setValue(shown.every_bars);
+  auto* target = new QSpinBox(dialog);
+  target->setObjectName(QStringLiteral("TrainerTarget"));
+  target->setRange(BPM_ENGINE_MIN, BPM_ENGINE_MAX);
+  target->setSuffix(QStringLiteral(" BPM"));
+  target->setValue(shown.target_bpm);
+  form->addRow(QStringLiteral("Step:"), step);
+  form->addRow(QStringLiteral("Every:"), every);
+  form->addRow(QStringLiteral("Target:"), target);
+  layout->addLayout(form);
+  auto* hint =
+      new QLabel(QStringLiteral("From the item's tempo up (or down) to the target, on bar lines."), dialog);
+  hint->setWordWrap(true);
+  layout->addWidget(hint);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, enabled, step, every, target] {
+    const TempoTrainerSettings settings{step->value(), every->value(), target->value(), enabled->isChecked()};
+    tempo_trainer = settings;
+    _save_tempo_trainer(settings);
+    // A running metronome takes it from its next bar line.
+    if (metronome_running) _apply_tempo_trainer();
+    dialog->accept();
+  });
+  trainer_dialog_ = dialog;
+  dialog->show();
+}
+
+}  // namespace lumetto
