@@ -20,6 +20,7 @@
 
 #include "core/database/store.h"
 #include "support/bench_main.h"
+#include "support/widget_bench.h"
 #include "support/generated_library.h"
 #include "ui/journal/practice_journal_window.h"
 #include "ui/style.h"
@@ -92,17 +93,8 @@ const fs::path& journal_library() {
   return file;
 }
 
-void private_preferences() {
-  static QTemporaryDir dir;
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-}
-
-void styled() {
-  static bool done = false;
-  if (!done) apply_app_style(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-  done = true;
-}
+using bench_support::private_preferences;
+using bench_support::styled;
 
 // Opens the window on `days` and lets it paint.
 std::unique_ptr<PracticeJournalWindow> open_window(Store& store, int days) {

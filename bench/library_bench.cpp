@@ -21,6 +21,7 @@
 
 #include "core/database/store.h"
 #include "support/bench_main.h"
+#include "support/widget_bench.h"
 #include "support/generated_library.h"
 #include "ui/library/library_window.h"
 #include "ui/style.h"
@@ -36,17 +37,8 @@ using namespace lumetto::bench_library;
 const QString SHORTER = QStringLiteral("piece 12");
 const QString LONGER = QStringLiteral("piece 123");
 
-void private_preferences() {
-  static QTemporaryDir dir;
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-}
-
-void styled() {
-  static bool done = false;
-  if (!done) apply_app_style(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-  done = true;
-}
+using bench_support::private_preferences;
+using bench_support::styled;
 
 void settle() { QCoreApplication::processEvents(); }
 

@@ -22,21 +22,7 @@ constexpr int RATE = testing::SINK_RATE;
 constexpr float VOLUME = 0.8f;
 using testing::SinkRecorder;
 
-// First frame of each click: the first audible frame after a long silence. A click starts at zero
-// phase, so this is one frame after its rendered position, the same for every click.
-std::vector<std::int64_t> find_onsets(const std::vector<float>& samples) {
-  std::vector<std::int64_t> onsets;
-  std::int64_t quiet = 1'000'000;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (std::abs(samples[i]) < 1e-4f) {
-      ++quiet;
-      continue;
-    }
-    if (quiet >= 1000) onsets.push_back(static_cast<std::int64_t>(i));
-    quiet = 0;
-  }
-  return onsets;
-}
+using testing::find_onsets;
 
 // One take: 10.8 s of 120 BPM sixteenths, recorded from the sink. `why` is set when the take could
 // not be made at all.

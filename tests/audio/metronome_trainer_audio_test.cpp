@@ -20,20 +20,7 @@ namespace {
 
 using testing::SinkRecorder;
 
-// First frame of each click: the first audible frame after a long silence.
-std::vector<std::int64_t> find_onsets(const std::vector<float>& samples) {
-  std::vector<std::int64_t> onsets;
-  std::int64_t quiet = 1'000'000;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (std::abs(samples[i]) < 1e-4f) {
-      ++quiet;
-      continue;
-    }
-    if (quiet >= 1000) onsets.push_back(static_cast<std::int64_t>(i));
-    quiet = 0;
-  }
-  return onsets;
-}
+using testing::find_onsets;
 
 struct Take {
   std::vector<float> left, right;

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +17,22 @@
 namespace lumetto::testing {
 
 inline constexpr int SINK_RATE = 44100;
+
+// First frame of each click: the first audible frame after a long silence. A click starts at zero
+// phase, so this is one frame after its rendered position, the same for every click.
+inline std::vector<std::int64_t> find_onsets(const std::vector<float>& samples) {
+  std::vector<std::int64_t> onsets;
+  std::int64_t quiet = 1'000'000;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (std::abs(samples[i]) < 1e-4f) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= 1000) onsets.push_back(static_cast<std::int64_t>(i));
+    quiet = 0;
+  }
+  return onsets;
+}
 
 // Whether test.sh started the audio server; `why` says what to do when it did not.
 inline bool audio_server_running(std::string& why) {
