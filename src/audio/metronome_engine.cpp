@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -235,9 +236,21 @@ void MetronomeEngine::_take_switch() {
   _retire(taken_over_.exchange(nullptr, std::memory_order_seq_cst));
 }
 
+void MetronomeEngine::_wait_for_callback_to_leave() const {
+  // Odd while a callback is inside; any change means it has left. A callback only copies one block,
+  // so this is a wait of microseconds.
+  const std::uint64_t inside = callback_epoch_.load(std::memory_order_seq_cst);
+  if (inside % 2 == 0) return;
+  while (callback_epoch_.load(std::memory_order_seq_cst) == inside) std::this_thread::yield();
+}
+
 void MetronomeEngine::_withdraw_pending() {
   if (pending_raw_ == nullptr) return;
   const RenderedMeasure* pending = pending_.exchange(nullptr, std::memory_order_seq_cst);
+  // A callback inside may have read the measure just before it was taken out and may still switch to
+  // it at its bar line; whether it did is known only once it has left. Deciding earlier would free a
+  // measure that then plays.
+  _wait_for_callback_to_leave();
   if (pending != nullptr && render_data_.load(std::memory_order_seq_cst) == pending) {
     // The callback switched to it just now: it plays, so it is taken as a switch.
     pending_.store(pending, std::memory_order_seq_cst);

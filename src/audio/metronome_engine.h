@@ -161,6 +161,8 @@ class MetronomeEngine final : private AudioRenderer {
   void _take_switch();
   // Withdraws the pending measure (retiring it unless the callback has just switched to it).
   void _withdraw_pending();
+  // Returns once no callback that was inside when called still is.
+  void _wait_for_callback_to_leave() const;
   // Renders and offers the ramp's next step when one is due and nothing is pending.
   void _plan_step();
   void _report_xruns();
