@@ -72,18 +72,24 @@ TEST(DropOldestQueueConcurrency, DrainingWhileTheProducerDropsLosesOrderNothing)
   EXPECT_GT(dropped, 0) << "the producer never got ahead; the test did not exercise dropping";
 }
 
-TEST(MetronomeConcurrency, CallbackRunsCleanlyWhileTheGuiRetunesAndDrains) {
-  auto output = std::make_shared<FakeAudioOutput>();
-  MetronomeEngine engine(output);
-  engine.start();
-
-  std::atomic<bool> stop{false};
+// The audio thread of a real stream, played by hand: asks the fake output for block after block until
+// finished, counting the blocks and any sample that is not a finite value within [-1, 1].
+class AudioPump {
+ public:
+  explicit AudioPump(FakeAudioOutput& output) : output_(output), thread_([this] { run(); }) {}
+  ~AudioPump() { finish(); }
+  void finish() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
   std::atomic<int> blocks{0};
   std::atomic<int> bad_samples{0};
-  std::thread audio([&] {
+
+ private:
+  void run() {
     std::array<float, 2 * MetronomeEngine::FRAMES_PER_BLOCK> block{};
-    while (!stop.load(std::memory_order_relaxed)) {
-      if (!output->pump_into(block.data(), MetronomeEngine::FRAMES_PER_BLOCK)) {
+    while (!stop_.load(std::memory_order_relaxed)) {
+      if (!output_.pump_into(block.data(), MetronomeEngine::FRAMES_PER_BLOCK)) {
         std::this_thread::yield();  // between a restart's stop and start
         continue;
       }
@@ -92,7 +98,18 @@ TEST(MetronomeConcurrency, CallbackRunsCleanlyWhileTheGuiRetunesAndDrains) {
       }
       blocks.fetch_add(1, std::memory_order_relaxed);
     }
-  });
+  }
+  FakeAudioOutput& output_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(MetronomeConcurrency, CallbackRunsCleanlyWhileTheGuiRetunesAndDrains) {
+  auto output = std::make_shared<FakeAudioOutput>();
+  MetronomeEngine engine(output);
+  engine.start();
+
+  AudioPump audio(*output);
 
   static constexpr const char* SUBDIVISIONS[] = {"quarter", "eighth", "triplet", "sixteenth"};
   int beats_seen = 0;
@@ -113,16 +130,15 @@ TEST(MetronomeConcurrency, CallbackRunsCleanlyWhileTheGuiRetunesAndDrains) {
     std::this_thread::yield();
   }
   // Let the callback render a while longer on the last measure.
-  const int before = blocks.load();
-  while (blocks.load() < before + 200) std::this_thread::yield();
-  stop.store(true);
-  audio.join();
+  const int before = audio.blocks.load();
+  while (audio.blocks.load() < before + 200) std::this_thread::yield();
+  audio.finish();
   engine.stop();
   while (engine.take_beat()) ++beats_seen;
 
-  EXPECT_EQ(bad_samples.load(), 0);
+  EXPECT_EQ(audio.bad_samples.load(), 0);
   EXPECT_EQ(bad_beats, 0);
-  EXPECT_GT(blocks.load(), 200);
+  EXPECT_GT(audio.blocks.load(), 200);
   EXPECT_GT(beats_seen, 0);
   EXPECT_EQ(engine.xrun_count(), 0);
 }
@@ -136,22 +152,7 @@ TEST(MetronomeConcurrency, StepsAndCountInsHandOverWhileTheGuiRetunes) {
   engine.set_tempo_ramp(MetronomeEngine::TempoRamp{7, 1, 300});
   engine.start(MetronomeEngine::CountIn::then_play);
 
-  std::atomic<bool> stop{false};
-  std::atomic<int> blocks{0};
-  std::atomic<int> bad_samples{0};
-  std::thread audio([&] {
-    std::array<float, 2 * MetronomeEngine::FRAMES_PER_BLOCK> block{};
-    while (!stop.load(std::memory_order_relaxed)) {
-      if (!output->pump_into(block.data(), MetronomeEngine::FRAMES_PER_BLOCK)) {
-        std::this_thread::yield();
-        continue;
-      }
-      for (float s : block) {
-        if (!std::isfinite(s) || s < -1.0f || s > 1.0f) bad_samples.fetch_add(1, std::memory_order_relaxed);
-      }
-      blocks.fetch_add(1, std::memory_order_relaxed);
-    }
-  });
+  AudioPump audio(*output);
 
   int steps_seen = 0;
   int last_bpm = engine.bpm();
@@ -165,14 +166,13 @@ TEST(MetronomeConcurrency, StepsAndCountInsHandOverWhileTheGuiRetunes) {
     if (i % 40 == 27) engine.set_tempo_ramp(MetronomeEngine::TempoRamp{5, 1, i % 80 < 40 ? 300 : 200});
     if (i % 100 == 99) engine.start(MetronomeEngine::CountIn::then_silence);
     // Give the callback time to reach bar lines (one bar is about 8800 frames).
-    const int before = blocks.load();
-    while (blocks.load() < before + 3 && !stop.load()) std::this_thread::yield();
+    const int before = audio.blocks.load();
+    while (audio.blocks.load() < before + 3) std::this_thread::yield();
   }
-  stop.store(true);
-  audio.join();
+  audio.finish();
   engine.stop();
 
-  EXPECT_EQ(bad_samples.load(), 0);
+  EXPECT_EQ(audio.bad_samples.load(), 0);
   EXPECT_GT(steps_seen, 0);
   EXPECT_EQ(engine.xrun_count(), 0);
 }

@@ -76,17 +76,10 @@ TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
   std::string why;
   ASSERT_TRUE(testing::audio_server_running(why)) << why;
 
-  // A busy machine now and then starves the device for a moment, and the silence it then plays
-  // shifts every later click. The engine counts such a gap (the gap test holds it to that); this
-  // test is about where the clicks land when nothing went wrong, so a take with a counted gap is
-  // played again, up to three times.
-  Take take;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    take = play_and_record(why);
-    ASSERT_TRUE(why.empty()) << why;
-    if (take.xruns == 0) break;
-    std::printf("take %d: the engine counted %d gap(s) in the output; playing again\n", attempt, take.xruns);
-  }
+  // This test is about where the clicks land when nothing went wrong (the gap test holds the engine
+  // to counting gaps).
+  const Take take = testing::take_without_gaps(play_and_record, why);
+  ASSERT_TRUE(why.empty()) << why;
   ASSERT_EQ(take.xruns, 0) << "every take had a gap in the output";
   const std::vector<float>& left = take.left;
   const std::vector<float>& right = take.right;

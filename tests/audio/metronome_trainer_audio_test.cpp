@@ -68,13 +68,8 @@ Take play_and_record(std::string& why) {
 TEST(MetronomeTrainerDevice, StepsFrom60To72LandOnBarLines) {
   std::string why;
   ASSERT_TRUE(testing::audio_server_running(why)) << why;
-  Take take;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    take = play_and_record(why);
-    ASSERT_TRUE(why.empty()) << why;
-    if (take.xruns == 0) break;
-    std::printf("take %d: the engine counted %d gap(s) in the output; playing again\n", attempt, take.xruns);
-  }
+  const Take take = testing::take_without_gaps(play_and_record, why);
+  ASSERT_TRUE(why.empty()) << why;
   ASSERT_EQ(take.xruns, 0) << "every take had a gap in the output";
   EXPECT_EQ(take.tempi, (std::vector<int>{60, 64, 68, 72}));
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,6 +33,21 @@ inline std::vector<std::int64_t> find_onsets(const std::vector<float>& samples) 
     quiet = 0;
   }
   return onsets;
+}
+
+// A busy machine now and then starves the device for a moment, and the silence it then plays shifts
+// every later click. The engine counts such a gap; a test about where clicks land plays a take with a
+// counted gap again, up to three times. `play(why)` records one take (with `xruns`); `why` is set when
+// a take could not be made at all.
+template <class Play>
+auto take_without_gaps(Play play, std::string& why) {
+  auto take = play(why);
+  for (int attempt = 2; attempt <= 3 && why.empty() && take.xruns != 0; ++attempt) {
+    std::printf("take %d: the engine counted %d gap(s) in the output; playing again\n", attempt - 1,
+                take.xruns);
+    take = play(why);
+  }
+  return take;
 }
 
 // Whether test.sh started the audio server; `why` says what to do when it did not.
