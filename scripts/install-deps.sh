@@ -26,9 +26,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # display for window tests and screenshots
   xvfb openbox x11-utils xterm imagemagick fonts-dejavu-core fonts-noto-color-emoji
-  # the programs musicians use that the X11 window tests run for real: a score reader (mupdf,
-  # started through a wrapper script) and a video player (mpv)
-  mupdf mpv
+  # the programs musicians use that the X11 window tests run for real: score readers (mupdf,
+  # started through a wrapper script, and qpdfview) and a video player (mpv); a second window
+  # manager (xfwm4) and the session bus they run under
+  mupdf mpv qpdfview xfwm4 dbus-daemon
   # packaging: the .deb (dpkg-shlibdeps for its dependencies) and the checks of the desktop entry
   # and the AppStream metainfo
   dpkg-dev desktop-file-utils appstream

@@ -2,9 +2,10 @@
 # Starts and stops the services the tests need, in the background, under a scratch folder:
 #   - Xvfb on a free display plus openbox (for tests labelled x11),
 #   - a private PulseAudio server whose default sink is a 44.1 kHz float null sink
-#     (for tests labelled audio).
+#     (for tests labelled audio),
+#   - a session bus, as every desktop session has one (programs such as qpdfview look for it).
 # Sourced by test.sh:  services_start <scratch>;  ...;  services_stop
-# Exports DISPLAY, PULSE_SERVER and the folders the audio client needs.
+# Exports DISPLAY, PULSE_SERVER, DBUS_SESSION_BUS_ADDRESS and the folders the audio client needs.
 
 SERVICES_PIDS=()
 
@@ -81,6 +82,17 @@ CONF
   echo "test services: PulseAudio at $PULSE_SERVER, default sink testsink"
 }
 
+_start_session_bus() {
+  local scratch="$1" out
+  out="$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>"$scratch/dbus.log")" || {
+    echo "test services: the session bus did not start (see $scratch/dbus.log)" >&2
+    return 1
+  }
+  export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$out")"
+  SERVICES_PIDS+=("$(sed -n 2p <<<"$out")")
+  echo "test services: session bus at $DBUS_SESSION_BUS_ADDRESS"
+}
+
 services_start() {
   local scratch="$1"
   mkdir -p "$scratch"
@@ -88,6 +100,7 @@ services_start() {
   mkdir -p "$scratch/xdg-runtime" && chmod 700 "$scratch/xdg-runtime"
   export XDG_RUNTIME_DIR="$scratch/xdg-runtime"
   # A failed service is reported; the tests that need it then fail and say why.
+  _start_session_bus "$scratch" || true
   _start_display "$scratch" || true
   _start_audio "$scratch" || true
 }

@@ -158,7 +158,8 @@ OpenResult open_web_address(Platform platform, const std::string& address) {
       // The shell guesses the scheme of a "www." address itself.
       if (WindowsShell* shell = current_windows_shell()) {
         std::string ignored;
-        shell->shell_open(address, ignored);
+        std::int64_t no_pid = 0;  // a browser is never ended, so its process is not followed
+        shell->shell_open(address, ignored, no_pid);
       }
       break;
     case Platform::macos:
@@ -171,7 +172,8 @@ OpenResult open_web_address(Platform platform, const std::string& address) {
   return OpenResult{true, std::nullopt};
 }
 
-OpenResult open_on_windows(const std::string& path, const std::optional<std::string>& app_name) {
+OpenResult open_on_windows(const std::string& path, const std::optional<std::string>& app_name,
+                           std::int64_t& started_pid) {
   WindowsShell* shell = current_windows_shell();
   if (shell == nullptr) return failed("Failed to open file");
   std::string error;
@@ -188,11 +190,12 @@ OpenResult open_on_windows(const std::string& path, const std::optional<std::str
         use_association = registered && ascii_lower(*registered) == ascii_lower(path_file_name(*executable));
       }
       const bool started =
-          use_association ? shell->shell_open(path, error) : shell->start_process(*executable, path, error);
+          use_association ? shell->shell_open(path, error, started_pid)
+                          : shell->start_process(*executable, path, error, started_pid);
       return started ? OpenResult{true, std::nullopt} : failed(error);
     }
   }
-  if (!shell->shell_open(path, error)) return failed(error);
+  if (!shell->shell_open(path, error, started_pid)) return failed(error);
   return OpenResult{true, std::nullopt};
 }
 
@@ -378,8 +381,12 @@ OpenResult open_in_default_app(const std::string& path, const std::optional<std:
         return command_outcome(command_runner().run("open", {absolute}, OPEN_COMMAND_TIMEOUT),
                                "Failed to open file");
       }
-      case Platform::windows:
-        return open_on_windows(absolute, app_name);
+      case Platform::windows: {
+        std::int64_t pid = 0;
+        const OpenResult opened = open_on_windows(absolute, app_name, pid);
+        if (opened.ok && started_pid != nullptr) *started_pid = pid;
+        return opened;
+      }
       case Platform::other: {
 #ifndef _WIN32
         // The chosen application's own command line, run directly; without one the desktop decides.

@@ -95,10 +95,12 @@ class WindowsShell {
   // The full path of an executable found on the search path (PATH).
   virtual std::optional<std::string> search_path(const std::string& executable) = 0;
   // The shell's default open action for a file or a web address. False with `error` set on failure.
-  virtual bool shell_open(const std::string& target, std::string& error) = 0;
-  // Starts `executable` with `argument` as its only argument, without waiting.
+  // `pid` gets the process the shell started for it, or 0 when it started none it could tell (the
+  // request went to a program already running).
+  virtual bool shell_open(const std::string& target, std::string& error, std::int64_t& pid) = 0;
+  // Starts `executable` with `argument` as its only argument, without waiting; `pid` gets its id.
   virtual bool start_process(const std::string& executable, const std::string& argument,
-                             std::string& error) = 0;
+                             std::string& error, std::int64_t& pid) = 0;
 };
 
 // The platform this build runs on, and its Windows shell (null off Windows).

@@ -68,23 +68,32 @@ class Win32WindowsShell final : public WindowsShell {
     return std::nullopt;
   }
 
-  bool shell_open(const std::string& target, std::string& error) override {
+  bool shell_open(const std::string& target, std::string& error, std::int64_t& pid) override {
+    pid = 0;
     const std::wstring file = win32_wide(target);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_FLAG_NO_UI;
+    // The process handle, when the shell started one, tells which program runs for the file.
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOCLOSEPROCESS;
     // No verb: the file type's default one, as a double click in the file manager uses. Types whose
     // handler registers only "play" or "edit" have no "open" at all.
     info.lpVerb = nullptr;
     info.lpFile = file.c_str();
     info.nShow = SW_SHOWNORMAL;
-    if (ShellExecuteExW(&info)) return true;
+    if (ShellExecuteExW(&info)) {
+      if (info.hProcess != nullptr) {
+        pid = static_cast<std::int64_t>(GetProcessId(info.hProcess));
+        CloseHandle(info.hProcess);
+      }
+      return true;
+    }
     error = win32_error_text(GetLastError());
     return false;
   }
 
-  bool start_process(const std::string& executable, const std::string& argument,
-                     std::string& error) override {
+  bool start_process(const std::string& executable, const std::string& argument, std::string& error,
+                     std::int64_t& pid) override {
+    pid = 0;
     const std::wstring application = win32_wide(executable);
     // The child parses its own command line, so the file goes in quoted by the usual rules.
     std::wstring command_line =
@@ -97,6 +106,7 @@ class Win32WindowsShell final : public WindowsShell {
       error = win32_error_text(GetLastError());
       return false;
     }
+    pid = static_cast<std::int64_t>(process.dwProcessId);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;

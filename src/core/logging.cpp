@@ -88,8 +88,15 @@ class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 
 struct Registry {
   std::mutex mutex;
-  std::vector<spdlog::sink_ptr> sinks;
+  std::vector<spdlog::sink_ptr> sinks;       // the log file, then standard error
+  std::vector<spdlog::sink_ptr> file_sinks;  // the log file alone
   std::map<std::string, std::shared_ptr<spdlog::logger>> loggers;
+
+  // A console line is already on standard output; its record goes to the file only, or the terminal
+  // would show every such line twice.
+  const std::vector<spdlog::sink_ptr>& sinks_for(const std::string& name) const {
+    return name == PRINT_LOGGER ? file_sinks : sinks;
+  }
 };
 
 Registry& registry() {
@@ -139,8 +146,9 @@ fs::path setup_logging(const fs::path& log_dir) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     r.sinks = {file_sink, stderr_sink};
+    r.file_sinks = {file_sink};
     for (auto& [name, logger] : r.loggers) {
-      logger->sinks() = r.sinks;
+      logger->sinks() = r.sinks_for(name);
       logger->set_level(default_level_for(name));
     }
   }
@@ -152,6 +160,7 @@ void shutdown_logging() {
   auto& r = registry();
   std::lock_guard lock(r.mutex);
   r.sinks.clear();
+  r.file_sinks.clear();
   for (auto& [name, logger] : r.loggers) logger->sinks().clear();
 }
 
@@ -160,7 +169,8 @@ std::shared_ptr<spdlog::logger> get(const std::string& name) {
   std::lock_guard lock(r.mutex);
   auto it = r.loggers.find(name);
   if (it != r.loggers.end()) return it->second;
-  auto logger = std::make_shared<spdlog::logger>(name, r.sinks.begin(), r.sinks.end());
+  const auto& sinks = r.sinks_for(name);
+  auto logger = std::make_shared<spdlog::logger>(name, sinks.begin(), sinks.end());
   logger->set_level(default_level_for(name));
   logger->flush_on(spdlog::level::debug);
   r.loggers.emplace(name, logger);

@@ -133,7 +133,14 @@ std::optional<QRect> fit_geometry_to_area(const QRect& geometry, const QRect& ar
                                           int default_height, double max_fraction) {
   if (area.isEmpty()) return std::nullopt;
   const bool size_fits = geometry.width() <= area.width() && geometry.height() <= area.height();
-  if (size_fits && area.contains(geometry.topLeft())) return std::nullopt;
+  if (size_fits && area.contains(geometry)) return std::nullopt;
+  if (size_fits && area.contains(geometry.topLeft())) {
+    // Pulled back by what runs past the right and bottom edges; the size fits, so the corner stays in.
+    QRect moved = geometry;
+    moved.moveLeft(std::min(geometry.left(), area.right() + 1 - geometry.width()));
+    moved.moveTop(std::min(geometry.top(), area.bottom() + 1 - geometry.height()));
+    return moved;
+  }
   const QSize size = cap_size_to_area(area, default_width, default_height, max_fraction);
   const int x = area.x() + (area.width() - size.width()) / 2;
   const int y = area.y() + (area.height() - size.height()) / 2;

@@ -46,8 +46,9 @@ QSize cap_size_to_area(const QRect& area, int width, int height, double max_frac
 // The same against the widget's available screen area. An empty area leaves the size as it is.
 QSize cap_size_to_screen(const QWidget* widget, int width, int height, double max_fraction = 0.9);
 
-// Where a window with `geometry` belongs inside `area`: nothing (leave it) when its size fits and its
-// top-left corner lies inside; otherwise the default size, capped, centred in the area.
+// Where a window with `geometry` belongs inside `area`: nothing (leave it) when it lies wholly inside;
+// moved inside, its size kept, when its size fits and its top-left corner lies inside (a window whose
+// lower part runs off the screen); otherwise the default size, capped, centred in the area.
 std::optional<QRect> fit_geometry_to_area(const QRect& geometry, const QRect& area, int default_width,
                                           int default_height, double max_fraction = 0.9);
 // Applies fit_geometry_to_area to a window right after it restored its saved geometry, so a geometry

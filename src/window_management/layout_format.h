@@ -67,6 +67,8 @@ inline constexpr const char* IDENTITY_SOURCE_BROWSER = "browser_substitution";
 inline constexpr const char* IDENTITY_SOURCE_WINDOW_DIFF = "window_diff";
 inline constexpr const char* IDENTITY_SOURCE_WINDOW_DIFF_DISAMBIGUATED = "window_diff_disambiguated";
 inline constexpr const char* IDENTITY_SOURCE_CACHE = "cache";
+// Found among the processes Lumetto itself started for the name (a wrapper's real program).
+inline constexpr const char* IDENTITY_SOURCE_LAUNCHED = "launched";
 
 nlohmann::ordered_json learned_identity(const std::string& process_name, const std::string& source);
 // The key a learned identity is stored under: the configured name as given, or its last path component

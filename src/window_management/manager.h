@@ -8,6 +8,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,6 +115,12 @@ class WindowManager {
   virtual void remember_launch(const std::string& app_name, std::int64_t pid) {
     (void)app_name;
     (void)pid;
+  }
+  // The process names that the processes started for `app_name` (and their descendants) run under now;
+  // empty where the manager keeps no such record. Learns and stores nothing.
+  virtual std::set<std::string> launched_process_names(const std::string& app_name) {
+    (void)app_name;
+    return {};
   }
 };
 

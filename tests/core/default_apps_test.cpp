@@ -204,6 +204,33 @@ TEST_F(WindowsOpenTest, TheRegisteredHandlerOpensThroughTheShellAnyOtherIsStarte
   EXPECT_EQ(shell.started[0].executable, foxit.string());
 }
 
+// The launcher follows what it started (a clean-up may end only that), so each way of opening reports
+// the process it started, and a failed open reports none.
+TEST_F(WindowsOpenTest, EachOpenReportsTheProcessItStarted) {
+  const fs::path acrobat = make_exe("Adobe/Acrobat.exe");
+  register_pdf_handler(acrobat);
+  shell.on_path = {{"Acrobat.exe", acrobat.string()}};
+  shell.next_pid = 4321;
+  const struct {
+    const char* name;
+    std::optional<std::string> app;
+    std::int64_t pid;
+  } cases[] = {
+      {"started directly", std::string("D:\Tools\Reader.exe"), 4321},
+      {"through the registered handler", std::string("Acrobat.exe"), 4322},
+      {"the shell's default", std::nullopt, 4323},
+  };
+  for (const auto& c : cases) {
+    std::int64_t pid = -1;
+    EXPECT_TRUE(open_in_default_app("C:\\a.pdf", c.app, &pid).ok) << c.name;
+    EXPECT_EQ(pid, c.pid) << c.name;
+  }
+  shell.shell_open_error = "No application is associated with the specified file for this operation.";
+  std::int64_t pid = -1;
+  EXPECT_FALSE(open_in_default_app("C:\\a.xyz", std::nullopt, &pid).ok);
+  EXPECT_EQ(pid, 0);
+}
+
 TEST_F(WindowsOpenTest, DisplayNamesResolveThroughTheAliasTable) {
   const fs::path acro64 = make_exe("Reader/AcroRd64.exe");
   const fs::path acrobat = make_exe("Acrobat/Acrobat.exe");

@@ -63,8 +63,10 @@ TEST_F(LoggingTest, ConsoleLinesArePrintedAndLoggedUnderPrint) {
   ::testing::internal::CaptureStderr();
   console_print("[LMT] Using default database: /x/library.sqlite3");
   const std::string out = ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "[LMT] Using default database: /x/library.sqlite3\n");
+  // Once on the terminal: the record of a console line does not go to standard error as well.
+  EXPECT_EQ(err, "");
   const auto lines = lines_of(read_file(file_));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].substr(24), "print INFO [LMT] Using default database: /x/library.sqlite3");

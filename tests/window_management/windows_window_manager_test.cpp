@@ -612,6 +612,9 @@ TEST_F(WindowsManagerTest, CleanupClosesPolitelyThenTerminatesButNeverABrowser) 
   const auto browser = desk.add_process("chrome.exe");
   desk.process(browser).exits_on_close = false;
   desk.add_window(browser, "YouTube - Google Chrome");
+  // Lumetto started both; a browser is still never ended.
+  wm.remember_launch("Transcribe.exe", stubborn);
+  wm.remember_launch("chrome.exe", browser);
 
   const CleanupResult result =
       wm.cleanup_previous_item({"vlc.exe", "Transcribe.exe", "chrome.exe", "x.exe"}, 2.0);
@@ -640,6 +643,7 @@ TEST_F(WindowsManagerTest, EndingAStubbornProcessNeverBlocksTheInterface) {
   desk.process(stubborn).exits_on_close = false;
   desk.process(stubborn).ignores_termination_request = true;
   desk.add_window(stubborn, "Lesson - Transcribe!");
+  manager.remember_launch("Transcribe.exe", stubborn);
 
   const CleanupResult result = manager.cleanup_previous_item({"Transcribe.exe"}, 1.0);
   EXPECT_EQ(result.closed, std::vector<std::string>{"Transcribe.exe"});
@@ -683,6 +687,9 @@ TEST_F(WindowsManagerTest, AProgramThatAsksBeforeClosingIsNeverEnded) {
     const auto stuck_main = d.add_window(stuck, "Lesson - Transcribe!");
     // A window it had open already (a search box) asks nothing.
     d.window(d.add_window(stuck, "Find", "#32770")).owner = stuck_main;
+    // Both started by Lumetto: only the one that asks nothing may be ended.
+    manager.remember_launch("notepad.exe", notes);
+    manager.remember_launch("Transcribe.exe", stuck);
 
     const CleanupResult result = manager.cleanup_previous_item({"notepad.exe", "Transcribe.exe"}, 5.0);
     EXPECT_EQ(d.terminated, std::vector<FakeDesktop::Pid>{stuck});
@@ -723,7 +730,8 @@ TEST_F(WindowsManagerTest, ALookAlikeNameNeverClosesAnotherProgram) {
   };
   for (const auto& [name, running] : cases) EXPECT_EQ(wm.is_app_running(name), running) << name;
 
-  // The program itself is still closed, under any case of its name.
+  // The program itself is still closed, under any case of its name (and, as Lumetto started it, ended).
+  wm.remember_launch("NotePad.exe", notes);
   EXPECT_EQ(wm.cleanup_previous_item({"NotePad.exe"}, 1.0).closed, std::vector<std::string>{"NotePad.exe"});
   EXPECT_FALSE(desk.process(notes).alive);
 }
@@ -789,20 +797,74 @@ TEST_F(WindowsManagerTest, AStartedProgramThatStaysIsNeverReportedClosed) {
   EXPECT_EQ(result.still_running, std::vector<std::string>{"scorepad"});
 }
 
-// The identity search teaches the manager what a configured name runs as: afterwards the name finds the
-// program's windows, by its process name and by the class of the windows that appeared.
-TEST_F(WindowsManagerTest, WhatTheIdentitySearchFindsStandsForTheName) {
+// A program is tied to a configured name only by being started for it. While a launch is under way
+// another program may open a window (the musician's own editor, a program in the delay table that is not
+// running at all): the name never resolves to it, nothing is learned or stored of it, and the clean-up
+// of that name neither closes nor ends it. Lumetto itself is never closed or ended either.
+TEST_F(WindowsManagerTest, ANameResolvesOnlyToWhatIsTiedToItAndCleanUpEndsOnlyWhatWeStarted) {
+  desk.names_ignore_case = false;
+  const auto own = desk.add_process("lumetto", "/usr/bin/lumetto");
+  desk.own_pid = own;
+  const auto own_window = desk.add_window(own, "Practice", "lumetto");
+  const auto editor = desk.add_process("gedit", "/usr/bin/gedit");
+  desk.process(editor).exits_on_close = false;
   const LaunchBaseline baseline = wm.snapshot_before_launch();
-  const auto program = desk.add_process("mupdf-x11");
-  desk.add_window(program, "etude.pdf - 1/3", "mupdf.MuPDF");
-  EXPECT_TRUE(wm.capture_snapshot({"mupdf"}).empty());
-  EXPECT_EQ(wm.resolve_app_identity_with("mupdf", nullptr, baseline),
-            std::optional<std::string>("mupdf-x11"));
-  EXPECT_TRUE(wm.is_app_running("mupdf"));
-  EXPECT_EQ(wm.capture_snapshot({"mupdf"}).size(), 1u);
-  const CleanupResult result = wm.cleanup_previous_item({"mupdf"}, 1.0);
-  EXPECT_EQ(result.closed, std::vector<std::string>{"mupdf"});
-  EXPECT_FALSE(desk.process(program).alive);
+  // Lumetto starts "mupdf", a wrapper whose child is the real program; the editor opens a window too.
+  const auto wrapper = desk.add_process("dash", "/usr/bin/dash");
+  wm.remember_launch("mupdf", wrapper);
+  const auto reader = desk.add_process("mupdf-x11", "/usr/bin/mupdf-x11");
+  desk.process(reader).parent = wrapper;
+  desk.process(reader).exits_on_close = false;
+  const auto score = desk.add_window(reader, "etude.pdf - 1/3 (96 dpi)", "mupdf.MuPDF");
+  // The only new window is the reader's: still not the program of an unrelated name.
+  EXPECT_EQ(wm.resolve_app_identity_with("qpdfview", nullptr, baseline), std::nullopt);
+  EXPECT_EQ(wm.resolve_app_identity_with("GuitarPro.exe", nullptr, baseline), std::nullopt);
+  const auto draft = desk.add_window(editor, "notes.txt (~/) - gedit", "gedit.Gedit");
+
+  MemoryIdentities identities;
+  // Learned by an older build from the only new window, whatever its name.
+  identities.rows["GuitarPro.exe"] = {{"process_name", "mupdf-x11"}, {"source", "window_diff"}};
+  const struct {
+    const char* name;
+    std::optional<std::string> resolved;
+  } cases[] = {
+      {"qpdfview", std::nullopt},       // not running: not the program that opened a window meanwhile
+      {"GuitarPro.exe", std::nullopt},  // nor through what an older build stored
+      {"Sibelius", std::nullopt},
+      {"lumetto", std::string("lumetto")},  // a name that runs is itself
+      {"mupdf", std::string("mupdf-x11")},  // what Lumetto started for the name, under its own name
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wm.resolve_app_identity_with(c.name, &identities, baseline), c.resolved) << c.name;
+    EXPECT_EQ(wm.resolve_app_identity_with(c.name, &identities, std::nullopt), c.resolved) << c.name;
+  }
+  EXPECT_FALSE(identities.rows.contains("qpdfview"));
+  EXPECT_FALSE(identities.rows.contains("Sibelius"));
+  EXPECT_EQ(identities.rows.at("mupdf")["source"], "launched");
+  EXPECT_EQ(identities.rows.at("GuitarPro.exe")["source"], "window_diff");  // left as it was
+
+  // Clean-up of names tied to nothing here touches nothing.
+  const CleanupResult absent = wm.cleanup_previous_item({"qpdfview", "GuitarPro.exe", "Sibelius"}, 1.0);
+  EXPECT_EQ(absent.closed, (std::vector<std::string>{"qpdfview", "GuitarPro.exe", "Sibelius"}));
+  EXPECT_TRUE(desk.ops.empty());
+  EXPECT_TRUE(desk.terminated.empty());
+
+  // The editor, asked to close by its own name, keeps its work: it was running before, so it is never
+  // ended. Lumetto's own window is never even asked.
+  const CleanupResult named = wm.cleanup_previous_item({"gedit", "lumetto"}, 1.0);
+  EXPECT_EQ(desk.ops_on(draft).size(), 1u);
+  EXPECT_TRUE(desk.ops_on(own_window).empty());
+  EXPECT_TRUE(desk.terminated.empty());
+  EXPECT_EQ(named.still_running, (std::vector<std::string>{"gedit", "lumetto"}));
+
+  // What Lumetto started is closed and, when it stays, ended.
+  const CleanupResult started = wm.cleanup_previous_item({"mupdf"}, 1.0);
+  EXPECT_EQ(started.closed, std::vector<std::string>{"mupdf"});
+  EXPECT_EQ(desk.ops_on(score).size(), 1u);
+  // The wrapper, waiting on its program, is Lumetto's too.
+  EXPECT_EQ(desk.terminated, (std::vector<FakeDesktop::Pid>{wrapper, reader}));
+  EXPECT_TRUE(desk.process(editor).alive);
+  EXPECT_TRUE(desk.process(own).alive);
 }
 
 TEST_F(WindowsManagerTest, CloseAppsAsksWithoutWaitingAndSkipsBrowsers) {

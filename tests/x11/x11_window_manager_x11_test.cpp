@@ -137,10 +137,20 @@ TEST_F(X11WindowManagerTest, RunningAppsWindowsAndCleanup) {
   EXPECT_FALSE(manager_->is_app_running(APP));
 }
 
-TEST_F(X11WindowManagerTest, ApplicationThatIgnoresCloseIsEndedAfterTheTimeout) {
+// A program that ignores the polite close is ended after the time-out when Lumetto started it; one the
+// musician started is asked and left to decide.
+TEST_F(X11WindowManagerTest, ApplicationThatIgnoresCloseIsEndedAfterTheTimeoutOnlyWhenWeStartedIt) {
+  std::unique_ptr<TestClient> theirs;
+  ASSERT_TRUE(open(theirs, "their own", {500, 100, 800, 300}, /*ignore_close=*/true));
+  CleanupResult cleanup = manager_->cleanup_previous_item({APP}, 1.0);
+  EXPECT_FALSE(theirs->wait_for_exit(1000)) << "a program Lumetto did not start was ended";
+  EXPECT_EQ(cleanup.still_running, std::vector<std::string>{APP});
+  theirs.reset();
+
   std::unique_ptr<TestClient> a;
   ASSERT_TRUE(open(a, "unsaved changes", {100, 100, 400, 300}, /*ignore_close=*/true));
-  const CleanupResult cleanup = manager_->cleanup_previous_item({APP}, 1.0);
+  manager_->remember_launch(APP, a->pid());
+  cleanup = manager_->cleanup_previous_item({APP}, 1.0);
   EXPECT_TRUE(a->wait_for_exit(3000)) << "the stubborn application should have been terminated";
   EXPECT_EQ(cleanup.closed, std::vector<std::string>{APP});
 }
@@ -180,6 +190,7 @@ TEST_F(X11WindowManagerTest, EndingAStubbornApplicationKeepsTheInterfaceRunning)
   ASSERT_TRUE(open(a, "ignores everything", {100, 100, 400, 300}, true, true));
   a->process().readAllStandardOutput();
   WindowsWindowManager manager(*desktop_, &pause_with_event_loop);
+  manager.remember_launch(APP, a->pid());
   bool asked_to_terminate = false;
   int ticks_after_request = 0;
   QTimer ticker;
@@ -198,16 +209,18 @@ TEST_F(X11WindowManagerTest, EndingAStubbornApplicationKeepsTheInterfaceRunning)
   EXPECT_GT(ticks_after_request, 0) << "the interface stood still while the process was being ended";
 }
 
-TEST_F(X11WindowManagerTest, ResolvesAConfiguredNameByTheWindowsThatAppeared) {
+// A configured name that matches nothing running resolves to the program Lumetto started for it, and
+// never to a program that merely opened a window since the launch began.
+TEST_F(X11WindowManagerTest, ResolvesAConfiguredNameByWhatWasStartedForIt) {
   std::unique_ptr<TestClient> before;
   ASSERT_TRUE(open(before, "already open elsewhere", {100, 100, 400, 300}));
   const LaunchBaseline baseline = manager_->snapshot_before_launch();
-  // Nothing named like the configured application runs; a new window of another process appeared.
   EXPECT_FALSE(manager_->resolve_app_identity_with("Score Reader Deluxe", nullptr, std::nullopt));
   std::unique_ptr<TestClient> launched;
   ASSERT_TRUE(open(launched, "freshly launched score", {500, 100, 800, 300}));
-  // The only process with a new window is a test window, though one was already running: the new
-  // window decides it.
+  // A new window of a program whose name has nothing to do with the configured one: not taken.
+  EXPECT_FALSE(manager_->resolve_app_identity_with("Score Reader Deluxe", nullptr, baseline));
+  manager_->remember_launch("Score Reader Deluxe", launched->pid());
   const auto resolved = manager_->resolve_app_identity_with("Score Reader Deluxe", nullptr, baseline);
   EXPECT_EQ(resolved, std::optional<std::string>(APP));
 }

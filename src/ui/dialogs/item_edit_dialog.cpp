@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -138,6 +139,13 @@ void TagHeaderView::set_checked(int column, bool checked) {
   viewport()->update();
 }
 
+int TagHeaderView::tag_column_width(const QString& text, int minimum) const {
+  QFont tag_font = font();
+  tag_font.setPixelSize(TAG_HEADER_FONT_PX);
+  // paintSection keeps 6 px clear on each side; two more keep the last letter off the section's edge.
+  return std::max(minimum, QFontMetrics(tag_font).horizontalAdvance(text) + 2 * 6 + 2);
+}
+
 void TagHeaderView::paintSection(QPainter* painter, const QRect& rect, int logical_index) const {
   if (!rect.isValid()) return;
   painter->save();
@@ -267,8 +275,10 @@ ItemEditDialog::ItemEditDialog(const std::vector<LibraryRow>& items, Store& stor
     if (auto* item = table->horizontalHeaderItem(column)) item->setTextAlignment(Qt::AlignCenter);
   }
   table->setColumnWidth(NAME_COLUMN, NAME_WIDTH);
+  // Each tag column is as wide as its header needs ("Exercise", "Technique" whole), never narrower than
+  // the check boxes need.
   for (int column = FIRST_TAG_COLUMN; column < notes_column(); ++column)
-    table->setColumnWidth(column, TAG_WIDTH);
+    table->setColumnWidth(column, header->tag_column_width(labels.at(column), TAG_WIDTH));
   table->setColumnWidth(notes_column(), NOTES_WIDTH);
   header->setup_tag_checkboxes(FIRST_TAG_COLUMN, static_cast<int>(tag_definitions.size()));
   table->setSelectionBehavior(QAbstractItemView::SelectRows);

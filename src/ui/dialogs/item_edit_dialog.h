@@ -37,6 +37,8 @@ class TagHeaderView : public QHeaderView {
   bool is_tag_column(int column) const;
   bool is_checked(int column) const;
   void set_checked(int column, bool checked);
+  // The width a tag column needs to show `text` whole in this header, at least `minimum`.
+  int tag_column_width(const QString& text, int minimum) const;
 
  signals:
   void tag_column_toggled(int column);

@@ -110,6 +110,8 @@ class LibraryWindow : public QMainWindow {
   void update_total_playlist_time();
   void on_add_selected_to_playlist();
   void _load_playlist(const Playlist& playlist);
+  // Selects the playlist with this id in the list (after a refresh) and shows its entries.
+  void _select_playlist(std::int64_t playlist_id);
   void _show_quick_start();
   // Shows the practice window (with this window's playlist) and hides this one.
   void _return_to_practice();

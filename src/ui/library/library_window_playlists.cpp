@@ -82,8 +82,9 @@ void LibraryWindow::_on_new_playlist() {
                       QStringLiteral("Playlist name cannot be empty."));
     return;
   }
+  std::int64_t created = 0;
   try {
-    store.create_playlist(name->toStdString());
+    created = store.create_playlist(name->toStdString()).id;
   } catch (const StoreError& error) {
     prompts().warning(this, QStringLiteral("Invalid Playlist Name"), error_text(error));
     return;
@@ -95,8 +96,21 @@ void LibraryWindow::_on_new_playlist() {
     return;
   }
   playlist_model->refresh();
+  // The new playlist is the one the musician fills next ("Add Selected to Playlist").
+  _select_playlist(created);
   _refresh_practice_playlists();
   status(QStringLiteral("Created playlist '%1'").arg(*name), 3000);
+}
+
+void LibraryWindow::_select_playlist(std::int64_t playlist_id) {
+  const auto& playlists = playlist_model->playlists();
+  for (int row = 0; row < static_cast<int>(playlists.size()); ++row) {
+    if (playlists[static_cast<std::size_t>(row)].id == playlist_id) {
+      playlist_list->setCurrentIndex(playlist_model->index(row));
+      _load_playlist(playlists[static_cast<std::size_t>(row)]);
+      return;
+    }
+  }
 }
 
 void LibraryWindow::on_add_selected_to_playlist() {
@@ -220,14 +234,7 @@ void LibraryWindow::_duplicate_playlist(const Playlist& playlist) {
     for (const PlaylistItem& entry : entries)
       store.add_to_playlist(copy.id, {entry.item_id}, entry.item_type);
     playlist_model->refresh();
-    const auto& playlists = playlist_model->playlists();
-    for (int row = 0; row < static_cast<int>(playlists.size()); ++row) {
-      if (playlists[static_cast<std::size_t>(row)].id == copy.id) {
-        playlist_list->setCurrentIndex(playlist_model->index(row));
-        _load_playlist(playlists[static_cast<std::size_t>(row)]);
-        break;
-      }
-    }
+    _select_playlist(copy.id);
     _refresh_practice_playlists();
     status(
         QStringLiteral("Created playlist '%1' with %2 items").arg(new_name, QString::number(entries.size())),

@@ -246,8 +246,7 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   double _get_app_restore_delay(const std::string& app_name, double default_seconds) const;
   // The own delay of a program in a restore wait: by the layout's name, the running process's name,
   // or a configured program that runs as that process; else the default.
-  double _restore_delay_for(const std::string& app, const std::string& runtime,
-                            const LaunchBaseline& baseline);
+  double _restore_delay_for(const std::string& app, const std::string& runtime);
 
   LaunchSeams launch_seams;
   void _switch_to_library();

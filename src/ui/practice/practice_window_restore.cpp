@@ -112,18 +112,26 @@ double PracticeWindow::_get_app_restore_delay(const std::string& app_name, doubl
   return default_seconds;
 }
 
-double PracticeWindow::_restore_delay_for(const std::string& app, const std::string& runtime,
-                                          const LaunchBaseline& baseline) {
+double PracticeWindow::_restore_delay_for(const std::string& app, const std::string& runtime) {
   // The musician sets delays for the programs the settings show ("mupdf"); a layout may name the
   // process it found running instead ("mupdf-x11" behind its wrapper). The layout's name comes first,
-  // then the running one, then any program set up with a delay that runs as this process.
+  // then the running one, then a program set up with a delay that is known to run as this process: one
+  // Lumetto started that runs under that name now, or one the library learned it for. Nothing is
+  // resolved or learned here: a delay is looked up, never a program's identity decided.
   constexpr double UNSET = -1.0;
   for (const std::string* name : {&app, &runtime}) {
     if (const double seconds = _get_app_restore_delay(*name, UNSET); seconds != UNSET) return seconds;
   }
+  if (runtime.empty()) return DEFAULT_APP_DELAY_SEC;
   for (const auto& [configured, seconds] : app_restore_delays) {
     try {
-      if (wm->resolve_app_identity(configured, &store_, baseline) == runtime) return seconds;
+      if (wm->launched_process_names(configured).contains(runtime)) return seconds;
+      const auto stored = store_.get_app_identity(identity_key(configured));
+      if (stored && stored->is_object()) {
+        const auto process = stored->find("process_name");
+        if (process != stored->end() && process->is_string() && process->get<std::string>() == runtime)
+          return seconds;
+      }
     } catch (const std::exception& error) {
       console_print("[RESTORE] could not look up '" + configured + "': " + error.what());
     }
@@ -302,7 +310,7 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
       }
       if (!state.running_since) {
         state.running_since = elapsed;
-        state.delay = _restore_delay_for(app, *state.runtime, wait->baseline);
+        state.delay = _restore_delay_for(app, *state.runtime);
         console_print("[RESTORE] app '" + app + "' resolved to '" + *state.runtime + "' at " +
                       one_decimal(elapsed) + "s");
         console_print("[RESTORE] delay for '" + app + "' (runtime '" + *state.runtime +

@@ -334,14 +334,13 @@ std::vector<std::pair<WindowHandle, ProcessId>> WindowsWindowManager::visible_wi
     const AppTargets& targets) {
   std::vector<std::pair<WindowHandle, ProcessId>> windows;
   if (targets.empty()) return windows;
+  const ProcessId own = desktop_.own_process_id();
   const desktop::WindowSurvey survey(desktop_);
   for (WindowHandle hwnd : desktop_.top_level_windows()) {
     if (!desktop_.is_visible(hwnd)) continue;
     const auto pid = desktop_.window_process(hwnd);
-    if (!pid) continue;
-    bool belongs =
-        targets.pids.contains(*pid) ||
-        (!targets.classes.empty() && targets.classes.contains(desktop_.class_name(hwnd).value_or("")));
+    if (!pid || *pid == own) continue;
+    bool belongs = targets.pids.contains(*pid);
     if (!belongs && (!targets.keys.empty() || !targets.names.empty())) {
       if (const auto info = _get_process_info(*pid); info && !info->name.empty()) {
         belongs = targets.keys.contains(_normalize_name(info->name)) ||
@@ -408,19 +407,25 @@ WindowsWindowManager::AppTargets WindowsWindowManager::targets_of(const std::str
       }
     }
   }
-  if (LearnedApp* app = learned_for(name)) {
-    if (!app->processes.empty()) {
-      refresh_processes(*app, desktop_.processes());
-      for (const auto& [pid, started] : app->processes) targets.pids.insert(pid);
-    }
-    if (match == NameMatch::by_key) {
-      targets.keys.insert(app->process_keys.begin(), app->process_keys.end());
-    } else {
-      for (const auto& learned : app->process_names) targets.names.insert(same_name_form(learned));
-    }
-    targets.classes = app->classes;
-  }
+  targets.pids = launched_pids(name);
   return targets;
+}
+
+std::set<ProcessId> WindowsWindowManager::launched_pids(const std::string& name) {
+  std::set<ProcessId> pids;
+  LearnedApp* app = learned_for(name);
+  if (app == nullptr || app->processes.empty()) return pids;
+  refresh_processes(*app, desktop_.processes());
+  for (const auto& [pid, started] : app->processes) pids.insert(pid);
+  return pids;
+}
+
+std::set<std::string> WindowsWindowManager::launched_process_names(const std::string& app_name) {
+  std::set<std::string> names;
+  for (ProcessId pid : launched_pids(app_name)) {
+    if (const auto info = desktop_.process_info(pid); info && !info->name.empty()) names.insert(info->name);
+  }
+  return names;
 }
 
 void WindowsWindowManager::remember_launch(const std::string& app_name, std::int64_t pid) {
@@ -428,19 +433,6 @@ void WindowsWindowManager::remember_launch(const std::string& app_name, std::int
   const auto info = desktop_.process_info(static_cast<ProcessId>(pid));
   if (!info) return;  // already gone: nothing of it to find later
   learned_[identity_key(app_name)].processes.emplace(info->pid, info->started);
-}
-
-void WindowsWindowManager::learn(const std::string& configured_app_name, const std::string& process_name,
-                                 const std::vector<WindowRecord>& new_windows) {
-  const std::string key = _normalize_name(process_name);
-  if (key.empty()) return;
-  LearnedApp& app = learned_[identity_key(configured_app_name)];
-  app.process_keys.insert(key);
-  app.process_names.insert(process_name);
-  for (const WindowRecord& window : new_windows) {
-    if (_normalize_name(window.process_name) == key && !window.class_name.empty())
-      app.classes.insert(window.class_name);
-  }
 }
 
 std::map<ProcessId, WindowHandle> WindowsWindowManager::processes_asking(
@@ -547,6 +539,16 @@ void WindowsWindowManager::_close_process_gracefully(const std::string& process_
   if (left.empty()) return;
   // Browsers are asked to close but never forced: the user may have other pages open in them.
   if (is_browser_key(_normalize_name(process_name))) return;
+  // Only a program Lumetto started for this entry is ended by force. One that was running already, or
+  // that merely shares the name, is the musician's own: it was asked to close and is left to decide.
+  // Lumetto itself and any browser are never ended, whatever started them.
+  const ProcessId own = desktop_.own_process_id();
+  std::erase_if(left, [&](ProcessId pid) {
+    if (pid == own || !targets.pids.contains(pid)) return true;
+    const auto info = desktop_.process_info(pid);
+    return info && is_browser_key(_normalize_name(info->name));
+  });
+  if (left.empty()) return;
 
   // Ended with the request first, so a program may still tidy up; by force once the grace is over.
   for (const Termination how : {Termination::request, Termination::force}) {
@@ -897,15 +899,13 @@ WindowLayout WindowsWindowManager::capture_snapshot(const std::vector<std::strin
     AppTargets more = targets_of(name, true);
     targets.keys.merge(more.keys);
     targets.pids.merge(more.pids);
-    targets.classes.merge(more.classes);
   }
   const std::vector<WindowRecord> records = _enum_visible_windows();
 
   WindowLayout layout = WindowLayout::array();
   for (const WindowRecord& record : records) {
     const bool wanted = app_names.empty() || targets.keys.contains(_normalize_name(record.process_name)) ||
-                        (record.pid && targets.pids.contains(*record.pid)) ||
-                        targets.classes.contains(record.class_name);
+                        (record.pid && targets.pids.contains(*record.pid));
     if (!wanted) continue;
     layout.push_back(record.to_entry());
   }
@@ -925,6 +925,25 @@ LaunchBaseline WindowsWindowManager::snapshot_before_launch() {
   return baseline;
 }
 
+namespace {
+
+// Whether two process-name keys name one program the way a window difference may trust: one holds the
+// other ("guitarpro8" and "guitarpro").
+bool keys_related(const std::string& a, const std::string& b) {
+  return !a.empty() && !b.empty() && (a.find(b) != std::string::npos || b.find(a) != std::string::npos);
+}
+
+// Sources of a learned identity that were tied to the name itself when they were found. Older builds
+// stored whatever program opened the only new window as "window_diff", whatever its name: such a row,
+// and one without a source, counts only where the names are related.
+bool trusted_source(const std::string& source) {
+  return source == IDENTITY_SOURCE_NAME_MATCH || source == IDENTITY_SOURCE_ALIAS_MATCH ||
+         source == IDENTITY_SOURCE_BROWSER || source == IDENTITY_SOURCE_LAUNCHED ||
+         source == IDENTITY_SOURCE_WINDOW_DIFF_DISAMBIGUATED;
+}
+
+}  // namespace
+
 std::optional<std::string> WindowsWindowManager::resolve_app_identity_with(
     const std::string& configured_app_name, IdentityStore* identities,
     const LaunchBaseline& launch_baseline) {
@@ -937,23 +956,41 @@ std::optional<std::string> WindowsWindowManager::resolve_app_identity_with(
   std::map<std::string, std::string> running_by_key;
   for (const auto& name : running) running_by_key[_normalize_name(name)] = name;
 
-  std::vector<WindowRecord> new_windows;  // since the baseline, once the window difference is taken
   const auto use = [&](const std::string& process_name, const std::string& source) {
     if (identities != nullptr) identities->save_app_identity(lookup, learned_identity(process_name, source));
-    learn(configured_app_name, process_name, new_windows);
     return std::optional<std::string>(process_name);
   };
 
-  // A learned identity counts only while its process runs.
+  // What Lumetto started for the name comes first, under whatever name it runs: a wrapper script's
+  // program ("mupdf" starts "mupdf-x11"), a launcher's ("flatpak run"), a stub's. The process with a
+  // window stands for it; a start that has no window yet leaves the other rules to answer.
+  const std::set<ProcessId> launched = launched_pids(configured_app_name);
+  std::optional<std::vector<WindowRecord>> windows;  // enumerated once, when first needed
+  const auto live_windows = [&]() -> const std::vector<WindowRecord>& {
+    if (!windows) windows = _enum_visible_windows();
+    return *windows;
+  };
+  if (!launched.empty()) {
+    for (const WindowRecord& record : live_windows()) {
+      if (record.pid && launched.contains(*record.pid) && !record.process_name.empty())
+        return use(record.process_name, IDENTITY_SOURCE_LAUNCHED);
+    }
+  }
+
+  // A learned identity counts only while its process runs, and only when it was tied to the name.
   if (identities != nullptr) {
     if (const auto stored = identities->get_app_identity(lookup); stored && stored->is_object()) {
       const auto process = stored->find("process_name");
       if (process != stored->end() && process->is_string() && !process->get<std::string>().empty()) {
-        const auto live = running_by_key.find(_normalize_name(process->get<std::string>()));
-        if (live != running_by_key.end()) {
-          const auto source = stored->find("source");
-          return use(live->second, source != stored->end() && source->is_string() ? source->get<std::string>()
-                                                                                  : IDENTITY_SOURCE_CACHE);
+        const std::string process_key = _normalize_name(process->get<std::string>());
+        const auto live = running_by_key.find(process_key);
+        const auto source_field = stored->find("source");
+        const std::string source = source_field != stored->end() && source_field->is_string()
+                                       ? source_field->get<std::string>()
+                                       : std::string(IDENTITY_SOURCE_CACHE);
+        if (live != running_by_key.end() &&
+            (trusted_source(source) || keys_related(process_key, lookup_name_key))) {
+          return use(live->second, source);
         }
       }
     }
@@ -986,6 +1023,9 @@ std::optional<std::string> WindowsWindowManager::resolve_app_identity_with(
     }
   }
 
+  // The windows that appeared since the launch began. Whatever program opened them is not taken for the
+  // name on that alone (the musician may have opened another program meanwhile, and clean-up would then
+  // close it): only a program whose name is related to the configured one is.
   if (launch_baseline) {
     std::set<WindowHandle> before;
     if (launch_baseline->is_array()) {
@@ -999,21 +1039,17 @@ std::optional<std::string> WindowsWindowManager::resolve_app_identity_with(
       }
     }
     std::vector<std::pair<std::string, std::string>> groups;  // key, first name seen
-    for (WindowRecord& record : _enum_visible_windows()) {
+    for (const WindowRecord& record : live_windows()) {
       if (before.contains(record.hwnd) || record.process_name.empty()) continue;
       const std::string key = _normalize_name(record.process_name);
       const bool known =
           std::any_of(groups.begin(), groups.end(), [&key](const auto& g) { return g.first == key; });
       if (!known) groups.emplace_back(key, record.process_name);
-      new_windows.push_back(std::move(record));
     }
-    if (groups.size() == 1) return use(groups.front().second, IDENTITY_SOURCE_WINDOW_DIFF);
-    if (groups.size() > 1 && !lookup.empty()) {
-      for (const auto& [key, name] : groups) {
-        if (key.find(lookup_name_key) != std::string::npos ||
-            lookup_name_key.find(key) != std::string::npos) {
-          return use(name, IDENTITY_SOURCE_WINDOW_DIFF_DISAMBIGUATED);
-        }
+    for (const auto& [key, name] : groups) {
+      if (keys_related(key, lookup_name_key)) {
+        return use(name, groups.size() == 1 ? IDENTITY_SOURCE_WINDOW_DIFF
+                                            : IDENTITY_SOURCE_WINDOW_DIFF_DISAMBIGUATED);
       }
     }
   }

@@ -75,9 +75,10 @@ class WindowsWindowManager : public WindowManager {
   std::optional<std::string> resolve_app_identity(const std::string& configured_app_name, Store* store,
                                                   const LaunchBaseline& launch_baseline) override;
   // The launcher's call after starting a program for a configured application (see WindowManager). The
-  // process, its descendants, and the process names and window classes the identity search then finds
-  // for the name all stand for it from then on, in this run of Lumetto.
+  // process and its descendants stand for the name from then on, in this run of Lumetto: they are what
+  // the name resolves to first, and the only processes a clean-up may end by force.
   void remember_launch(const std::string& app_name, std::int64_t pid) override;
+  std::set<std::string> launched_process_names(const std::string& app_name) override;
 
   // The identity search itself, over any identity store (null: nothing is read or learned).
   std::optional<std::string> resolve_app_identity_with(const std::string& configured_app_name,
@@ -108,26 +109,25 @@ class WindowsWindowManager : public WindowManager {
   void _close_process_gracefully(const std::string& process_name, double timeout = 3.0);
 
  private:
-  // What stands for an application name: process-name keys, processes, window classes.
+  // What stands for an application name: process-name keys, exact process names, and the processes
+  // Lumetto started for it.
   struct AppTargets {
     std::set<std::string> keys;   // process-name keys
     std::set<std::string> names;  // process names exactly (see same_name_form)
     std::set<desktop::ProcessId> pids;
-    std::set<std::string> classes;
-    bool empty() const { return keys.empty() && names.empty() && pids.empty() && classes.empty(); }
+    bool empty() const { return keys.empty() && names.empty() && pids.empty(); }
   };
-  // What the launcher and the identity search taught us about one configured name.
+  // The processes the launcher started for one configured name, with their descendants. Nothing else is
+  // ever learned for a name: a program merely seen running (or opening a window) while a launch went on
+  // may be the musician's own, and must never be closed or ended in its place.
   struct LearnedApp {
     std::map<desktop::ProcessId, std::uint64_t> processes;  // pid -> its start time (a reused pid differs)
-    std::set<std::string> process_keys;
-    std::set<std::string> process_names;  // as the process list spells them
-    std::set<std::string> classes;
   };
   // How a name finds its processes. By key, "notepad++.exe" finds notepad.exe too: good enough to find
   // windows to capture or place, never to close or end a program, which takes the program itself.
   enum class NameMatch { by_key, exact };
-  // The name's key or exact names (with its close aliases when asked), plus what was learned for it;
-  // the processes learned are brought up to date first: those gone are dropped, new descendants added.
+  // The name's key or exact names (with its close aliases when asked), plus the processes started for it;
+  // those are brought up to date first: the ones gone are dropped, new descendants added.
   AppTargets targets_of(const std::string& name, bool with_close_aliases,
                         NameMatch match = NameMatch::by_key);
   // A process name in the form exact comparison uses: lower case where the system ignores case.
@@ -142,8 +142,8 @@ class WindowsWindowManager : public WindowManager {
       const std::set<desktop::WindowHandle>& before);
   LearnedApp* learned_for(const std::string& name);
   void refresh_processes(LearnedApp& app, const std::vector<desktop::ProcessInfo>& processes);
-  void learn(const std::string& configured_app_name, const std::string& process_name,
-             const std::vector<WindowRecord>& new_windows);
+  // The processes started for the name that still run, descendants included (empty when none).
+  std::set<desktop::ProcessId> launched_pids(const std::string& name);
 
   template <class Result, class LeaveAlone>
   Result restore_entries(const WindowLayout& snapshot, bool skip_missing,
@@ -153,7 +153,8 @@ class WindowsWindowManager : public WindowManager {
   // Process key of a window's owner, "" when it cannot be told.
   std::string window_process_key(desktop::WindowHandle window,
                                  std::optional<desktop::ProcessId>* pid = nullptr);
-  // Visible top-level windows (owned and untitled included) that belong to `targets`.
+  // Visible top-level windows (owned and untitled included) that belong to `targets`; Lumetto's own
+  // windows never do.
   std::vector<std::pair<desktop::WindowHandle, desktop::ProcessId>> visible_windows_of(
       const AppTargets& targets);
   void pause(std::chrono::milliseconds duration);

@@ -2,10 +2,13 @@
 // notes, names written on Save, and what Cancel keeps and undoes. What was written is read back through
 // a second connection.
 
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -128,6 +131,23 @@ TEST_F(ItemEditor, EachModeShowsItsRowsTitleHeaderAndSaveButton) {
     EXPECT_EQ(dialog.table->columnCount(), 1 + 6 + 1);  // name, the six seeded tags, notes
     EXPECT_EQ(dialog.table->horizontalHeaderItem(1)->text(), "🎵 Song");
     EXPECT_EQ(dialog.table->horizontalHeaderItem(7)->text(), "Notes");
+  }
+}
+
+// Tag headers are drawn in a 10 px font with 6 px kept clear on each side; "💪 Exercise" and
+// "🎯 Technique" do not fit a 50 px column, and a clipped header no longer says which tag it is.
+TEST_F(ItemEditor, EveryTagHeaderFitsItsColumnWhole) {
+  ItemEditDialog dialog({asset_row(etude, "Etude")}, store, nullptr, ItemEditDialog::MODE_IMPORT);
+  QFont font = dialog.table->horizontalHeader()->font();
+  font.setPixelSize(10);
+  const QFontMetrics metrics(font);
+  const QStringList seeded{"🎵 Song", "💪 Exercise", "🎼 Scales", "👨🏫 Lesson", "🥁 Rhythm", "🎯 Technique"};
+  for (int i = 0; i < seeded.size(); ++i) {
+    const int column = 1 + i;
+    ASSERT_EQ(dialog.table->horizontalHeaderItem(column)->text(), seeded[i]);
+    EXPECT_GE(dialog.table->columnWidth(column) - 2 * 6, metrics.horizontalAdvance(seeded[i]))
+        << seeded[i].toStdString();
+    EXPECT_GE(dialog.table->columnWidth(column), 50) << "room for the check boxes";
   }
 }
 

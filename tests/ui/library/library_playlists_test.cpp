@@ -96,6 +96,25 @@ TEST_F(LibraryPlaylists, NewPlaylistIsCreatedAsTypedAndTakenNamesAreReported) {
   EXPECT_EQ(count("FROM playlists"), 2);
 }
 
+// A musician makes a playlist and fills it at once: the new playlist is the selected one.
+TEST_F(LibraryPlaylists, ANewPlaylistIsSelectedSoTheNextAddFillsIt) {
+  load("Daily");
+  prompts.text_answers = {QString("Warm-ups")};
+  window->new_playlist_action->trigger();
+  const auto warm_ups = peek.number("SELECT id FROM playlists WHERE name = 'Warm-ups'");
+  ASSERT_TRUE(warm_ups);
+  EXPECT_EQ(window->playlist_list->currentIndex().row(), playlist_row("Warm-ups"));
+  EXPECT_EQ(window->current_playlist_id, *warm_ups);
+  EXPECT_EQ(window->lbl_pl->text(), "Playlist: Warm-ups");
+
+  select_rows({"Tab"});
+  window->on_add_selected_to_playlist();
+  EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.back().text.toStdString();
+  EXPECT_EQ(count("FROM playlist_items WHERE playlist_id = " + std::to_string(*warm_ups)), 1);
+  EXPECT_EQ(count("FROM playlist_items WHERE playlist_id = " + std::to_string(daily)), 2);
+  EXPECT_EQ(window->pl_items_model->rowCount(), 1);
+}
+
 TEST_F(LibraryPlaylists, RenamingTrimsRefusesEmptyAndTakenNamesAndFollowsTheLoadedLabel) {
   store.create_playlist("Evening");
   window->playlist_model->refresh();

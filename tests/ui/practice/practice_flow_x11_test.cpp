@@ -35,94 +35,13 @@
 #include <QTableView>
 
 // Last: Xlib's macros would clash with the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "support/x11_screen.h"
 
 namespace lumetto {
 namespace {
 
 using desktop::Rect;
 using desktop::WindowHandle;
-
-int frame_error(const Rect& a, const Rect& b) {
-  return std::max({std::abs(a.left - b.left), std::abs(a.top - b.top), std::abs(a.right - b.right),
-                   std::abs(a.bottom - b.bottom)});
-}
-
-std::string text(const Rect& r) {
-  return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
-         std::to_string(r.left) + "+" + std::to_string(r.top);
-}
-
-// The windows directly under the root, bottom to top (frames of managed windows, and windows the window
-// manager does not frame), and which of them holds `window`.
-std::vector<unsigned long> root_stacking() {
-  std::vector<unsigned long> order;
-  Display* dpy = XOpenDisplay(nullptr);
-  if (dpy == nullptr) return order;
-  Window root_return = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(dpy, DefaultRootWindow(dpy), &root_return, &parent, &children, &count) != 0) {
-    for (unsigned int i = 0; i < count; ++i) order.push_back(children[i]);
-    if (children != nullptr) XFree(children);
-  }
-  XCloseDisplay(dpy);
-  return order;
-}
-
-unsigned long top_level_of(unsigned long window) {
-  Display* dpy = XOpenDisplay(nullptr);
-  if (dpy == nullptr) return 0;
-  const Window root = DefaultRootWindow(dpy);
-  Window current = window;
-  for (;;) {
-    Window root_return = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(dpy, current, &root_return, &parent, &children, &count) == 0) {
-      current = 0;
-      break;
-    }
-    if (children != nullptr) XFree(children);
-    if (parent == root || parent == 0) break;
-    current = parent;
-  }
-  XCloseDisplay(dpy);
-  return current;
-}
-
-// The first viewable window, at any depth, whose name (_NET_WM_NAME) starts with `prefix`; 0 when none.
-unsigned long window_titled(const std::string& prefix) {
-  Display* dpy = XOpenDisplay(nullptr);
-  if (dpy == nullptr) return 0;
-  unsigned long found = 0;
-  const std::function<void(Window)> visit = [&](Window w) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long length = 0, after = 0;
-    unsigned char* name = nullptr;
-    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 1024, False, AnyPropertyType,
-                           &type, &format, &length, &after, &name) == Success &&
-        name != nullptr) {
-      XWindowAttributes attributes{};
-      if (std::string(reinterpret_cast<char*>(name), length).starts_with(prefix) &&
-          XGetWindowAttributes(dpy, w, &attributes) != 0 && attributes.map_state == IsViewable)
-        found = w;
-      XFree(name);
-    }
-    Window root_return = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (found == 0 && XQueryTree(dpy, w, &root_return, &parent, &children, &count) != 0) {
-      for (unsigned int i = 0; i < count && found == 0; ++i) visit(children[i]);
-      if (children != nullptr) XFree(children);
-    }
-  };
-  visit(DefaultRootWindow(dpy));
-  XCloseDisplay(dpy);
-  return found;
-}
 
 class PracticeFlowX11Test : public ::testing::Test {
  protected:
@@ -161,16 +80,6 @@ class PracticeFlowX11Test : public ::testing::Test {
     return path.toStdString();
   }
 
-  bool wait_until(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-      if (timer.elapsed() > ms) return false;
-      QTest::qWait(50);
-    }
-    return true;
-  }
-
   std::optional<WindowHandle> window_where(const std::function<bool(const std::string&)>& fits) {
     for (const auto w : desktop_->top_level_windows()) {
       if (fits(desktop_->window_text(w)) && desktop_->is_visible(w)) return w;
@@ -178,11 +87,7 @@ class PracticeFlowX11Test : public ::testing::Test {
     return std::nullopt;
   }
 
-  void shot(const QString& name) {
-    if (shots_.isEmpty()) return;
-    QTest::qWait(300);
-    QProcess::execute("import", {"-window", "root", shots_ + "/" + name + ".png"});
-  }
+  void shot(const QString& name) { testing::save_screen(shots_, name); }
 
   bool progress_visible() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -194,17 +99,12 @@ class PracticeFlowX11Test : public ::testing::Test {
   // The timer bar above every program window.
   ::testing::AssertionResult timer_on_top(const std::vector<WindowHandle>& programs) {
     if (!window_->timer_dialog) return ::testing::AssertionFailure() << "no timer window";
-    const auto order = root_stacking();
-    const auto position = [&order](unsigned long id) {
-      return std::find(order.begin(), order.end(), top_level_of(id)) - order.begin();
-    };
     // Found by its title: the bar's native window is made anew when it turns compact.
     const QString title = QStringLiteral("Practice Timer");
-    const auto timer = position(window_titled(title.toStdString()));
-    if (timer == static_cast<long>(order.size()))
-      return ::testing::AssertionFailure() << "no window titled " << title.toStdString();
+    const long timer = testing::stacking_position(testing::window_titled(title.toStdString()));
+    if (timer < 0) return ::testing::AssertionFailure() << "no window titled " << title.toStdString();
     for (const auto w : programs) {
-      if (position(static_cast<unsigned long>(w)) > timer)
+      if (testing::stacking_position(static_cast<unsigned long>(w)) > timer)
         return ::testing::AssertionFailure() << desktop_->window_text(w) << " is above the timer bar";
     }
     return ::testing::AssertionSuccess();
@@ -271,7 +171,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
 
   // 1. Launch: the three programs open, the timer bar is up and running.
   start(0);
-  ASSERT_TRUE(wait_until([&] { return all_three() && w.timer_dialog && !progress_visible(); }))
+  ASSERT_TRUE(testing::wait_until([&] { return all_three() && w.timer_dialog && !progress_visible(); }))
       << "the three programs did not open";
   EXPECT_EQ(w.last_opened_apps, (std::set<std::string>{"mupdf", "mpv", "notes-app"}));
   QTest::qWait(1000);
@@ -307,9 +207,9 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
 
   // 4. Next entry: the three programs close, the warm-up notes open.
   start(1);
-  ASSERT_TRUE(wait_until([&] { return !score_window() && !take_window() && !notes_window(); }))
+  ASSERT_TRUE(testing::wait_until([&] { return !score_window() && !take_window() && !notes_window(); }))
       << "the previous entry's programs are still open";
-  ASSERT_TRUE(wait_until([&] {
+  ASSERT_TRUE(testing::wait_until([&] {
     return window_where([](const std::string& t) { return t == "warm-up.notes - Notes"; }) &&
            !progress_visible();
   }));
@@ -321,7 +221,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
   // 5. Back: reopened and put where they were saved.
   start(0);
   bool progress_shot = false;
-  ASSERT_TRUE(wait_until(
+  ASSERT_TRUE(testing::wait_until(
       [&] {
         if (!progress_shot && progress_visible() && all_three()) {
           shot("5-restore-progress");
@@ -337,8 +237,8 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
       {"score", *score_window()}, {"take", *take_window()}, {"notes", *notes_window()}};
   for (const auto& [name, handle] : now) {
     const Rect r = *desktop_->window_rect(handle);
-    EXPECT_LE(frame_error(r, saved.at(name)), 2)
-        << name << ": " << text(r) << " saved " << text(saved.at(name));
+    EXPECT_LE(testing::frame_error(r, saved.at(name)), 2)
+        << name << ": " << testing::rect_text(r) << " saved " << testing::rect_text(saved.at(name));
   }
   EXPECT_TRUE(timer_on_top({now.at("score"), now.at("take"), now.at("notes")}));
   shot("6-restored-with-bar");

@@ -476,6 +476,28 @@ TEST_F(LaunchFlowTest, AProgramsDelayIsFoundWhenItRunsUnderAnotherName) {
   }
 }
 
+// The delay table names programs that are not running now. Looking their delays up during a restore,
+// while another program opens its window, neither takes that program for them nor stores anything: the
+// next clean-up of such a name would otherwise close the program that happened to open a window.
+TEST_F(LaunchFlowTest, LookingUpDelaysNeverTiesAnAbsentProgramToTheOneThatLaunched) {
+  prefs::open(prefs::group::PRACTICE_WINDOW)->setValue("restore_global_delay_sec", 0.0);
+  save_layout("asset", etude, {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED)});
+  PracticeWindow& w = launch_window();
+  w.app_restore_delays = {{"qpdfview", 0.5}, {"GuitarPro.exe", 0.5}, {"Sibelius", 0.5}};
+  select(0);
+  w._on_start_practice_click();
+  clock.advance(5000);
+  EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
+  for (const char* absent : {"qpdfview", "GuitarPro.exe", "Sibelius"})
+    EXPECT_EQ(store.get_app_identity(absent), std::nullopt) << absent;
+  // Their clean-up finds nothing of theirs to close.
+  const CleanupResult cleanup = manager.cleanup_previous_item({"qpdfview", "GuitarPro.exe", "Sibelius"}, 1.0);
+  EXPECT_TRUE(alive("scorepad"));
+  for (const auto& op : desk.ops) EXPECT_NE(op.what, "close");
+  EXPECT_TRUE(desk.terminated.empty());
+  EXPECT_TRUE(cleanup.still_running.empty());
+}
+
 TEST(LaunchRules, WindowSignaturesIgnoreOrderCaseAndSurroundingSpace) {
   const auto signature = [](std::vector<std::pair<int, std::string>> windows) {
     std::vector<LiveWindow> live;

@@ -49,17 +49,20 @@ class FakeWindowsShell final : public WindowsShell {
     if (found == on_path.end()) return std::nullopt;
     return found->second;
   }
-  bool shell_open(const std::string& target, std::string& error) override {
+  bool shell_open(const std::string& target, std::string& error, std::int64_t& pid) override {
     shell_opened.push_back(target);
     error = shell_open_error;
+    pid = shell_open_error.empty() ? next_pid++ : 0;
     return shell_open_error.empty();
   }
-  bool start_process(const std::string& executable, const std::string& argument,
-                     std::string& error) override {
+  bool start_process(const std::string& executable, const std::string& argument, std::string& error,
+                     std::int64_t& pid) override {
     started.push_back({executable, argument});
     error = start_error;
+    pid = start_error.empty() ? next_pid++ : 0;
     return start_error.empty();
   }
+  std::int64_t next_pid = 4000;  // the pid the next start reports
 };
 
 }  // namespace lumetto::testing

@@ -1,0 +1,157 @@
+#pragma once
+
+// What a test on the X11 display reads off the screen the way a user sees it: which windows lie above
+// which, a window found by its title at any depth, whether a window is minimised, frame errors, and
+// screenshots of the whole screen. Each question opens its own connection, so the answers never depend
+// on what the code under test has cached.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "window_management/desktop/desktop_seam.h"
+
+// Last: Xlib's macros would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace lumetto::testing {
+
+inline int frame_error(const desktop::Rect& a, const desktop::Rect& b) {
+  return std::max({std::abs(a.left - b.left), std::abs(a.top - b.top), std::abs(a.right - b.right),
+                   std::abs(a.bottom - b.bottom)});
+}
+
+inline std::string rect_text(const desktop::Rect& r) {
+  return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+         std::to_string(r.left) + "+" + std::to_string(r.top);
+}
+
+// Runs the event loop until `done` holds or `ms` have passed; whether it held.
+inline bool wait_until(const std::function<bool()>& done, int ms = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QTest::qWait(50);
+  }
+  return true;
+}
+
+// The windows directly under the root, bottom to top: frames of managed windows, and windows the window
+// manager does not frame.
+inline std::vector<unsigned long> root_stacking() {
+  std::vector<unsigned long> order;
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return order;
+  Window root_return = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(dpy, DefaultRootWindow(dpy), &root_return, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count; ++i) order.push_back(children[i]);
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(dpy);
+  return order;
+}
+
+// The child of the root that holds `window` (its frame, for a managed window).
+inline unsigned long top_level_of(unsigned long window) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return 0;
+  const Window root = DefaultRootWindow(dpy);
+  Window current = window;
+  for (;;) {
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, current, &root_return, &parent, &children, &count) == 0) {
+      current = 0;
+      break;
+    }
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) break;
+    current = parent;
+  }
+  XCloseDisplay(dpy);
+  return current;
+}
+
+// Where `window` lies in the root's stacking (higher is above); -1 when it is not on screen.
+inline long stacking_position(unsigned long window) {
+  const auto order = root_stacking();
+  const auto found = std::find(order.begin(), order.end(), top_level_of(window));
+  return found == order.end() ? -1 : static_cast<long>(found - order.begin());
+}
+
+// The first viewable window, at any depth, whose name (_NET_WM_NAME) starts with `prefix`; 0 when none.
+inline unsigned long window_titled(const std::string& prefix) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return 0;
+  unsigned long found = 0;
+  const std::function<void(Window)> visit = [&](Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long length = 0, after = 0;
+    unsigned char* name = nullptr;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &length, &after, &name) == Success &&
+        name != nullptr) {
+      XWindowAttributes attributes{};
+      if (std::string(reinterpret_cast<char*>(name), length).starts_with(prefix) &&
+          XGetWindowAttributes(dpy, w, &attributes) != 0 && attributes.map_state == IsViewable)
+        found = w;
+      XFree(name);
+    }
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (found == 0 && XQueryTree(dpy, w, &root_return, &parent, &children, &count) != 0) {
+      for (unsigned int i = 0; i < count && found == 0; ++i) visit(children[i]);
+      if (children != nullptr) XFree(children);
+    }
+  };
+  visit(DefaultRootWindow(dpy));
+  XCloseDisplay(dpy);
+  return found;
+}
+
+// Whether the user sees `window` at all: viewable, and not iconic (ICCCM WM_STATE).
+inline bool window_shown(unsigned long window) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return false;
+  XWindowAttributes attributes{};
+  bool shown = XGetWindowAttributes(dpy, static_cast<Window>(window), &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+  const Atom wm_state = XInternAtom(dpy, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (shown && XGetWindowProperty(dpy, static_cast<Window>(window), wm_state, 0, 2, False, wm_state, &type,
+                                  &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    constexpr long ICONIC = 3;
+    if (count >= 1 && format == 32 && reinterpret_cast<long*>(data)[0] == ICONIC) shown = false;
+    XFree(data);
+  }
+  XCloseDisplay(dpy);
+  return shown;
+}
+
+// A picture of the whole screen as `folder`/`name`.png, when a folder is given.
+inline void save_screen(const QString& folder, const QString& name) {
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  QTest::qWait(300);
+  QProcess::execute(QStringLiteral("import"), {"-window", "root", folder + "/" + name + ".png"});
+}
+
+}  // namespace lumetto::testing

@@ -1,0 +1,255 @@
+// A musician's practice on a real X11 desktop, done only through Lumetto's own controls: pick the first
+// entry and press Start Practice, arrange the score and the recording, press the bar's layout button,
+// move the windows away, press ⏭ (the entry's programs close, the next score opens) and ⏮ (they come
+// back where the layout has them). The score opens in a real PDF viewer as Debian installs it (mupdf
+// through its wrapper script, or qpdfview), the recording in mpv on the test's audio server. While
+// practising, the practice window is out of the way: minimised, with the score and the bar in view.
+// The same test runs on openbox and on xfwm4 (see extra.cmake), each under a session bus. Screenshots
+// of every step go to $LUMETTO_SHOTS when it is set.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <map>
+
+#include "core/database/store.h"
+#include "core/preferences.h"
+#include "support/app_style.h"
+#include "support/fake_audio_output.h"
+#include "support/fake_prompts.h"
+#include "support/generated_media.h"
+#include "ui/practice/practice_playlist_model.h"
+#include "ui/practice/practice_window.h"
+#include "ui/timer/timer_dialog.h"
+#include "window_management/desktop/x11/x11_desktop.h"
+#include "window_management/event_loop_pause.h"
+#include "window_management/windows/windows_window_manager.h"
+
+// Last: Xlib's macros would clash with the headers above.
+#include "support/x11_screen.h"
+
+namespace lumetto {
+namespace {
+
+using desktop::Rect;
+using desktop::WindowHandle;
+
+class MusicianX11Test : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    testing::apply_app_style_once();
+    desktop_ = desktop::X11Desktop::connect();
+    if (!desktop_) FAIL() << "no X display with an EWMH window manager (test.sh starts Xvfb and openbox)";
+    manager_ = std::make_unique<WindowsWindowManager>(*desktop_, &pause_with_event_loop);
+    ASSERT_TRUE(files_.isValid());
+    shots_ = qEnvironmentVariable("LUMETTO_SHOTS");
+    if (!shots_.isEmpty()) {
+      shots_ += QStringLiteral("/musician-%1-%2").arg(GetParam(), qEnvironmentVariable("LUMETTO_WM", "wm"));
+    }
+  }
+
+  void TearDown() override {
+    window_.reset();
+    store_.reset();
+    // The programs the launches started run detached; each was given a file of this test's folder.
+    const QByteArray folder = files_.path().toUtf8();
+    for (const auto& p : desktop::read_proc_processes("/proc")) {
+      QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.pid));
+      if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(folder) &&
+          p.pid != static_cast<desktop::ProcessId>(QCoreApplication::applicationPid()))
+        kill(static_cast<pid_t>(p.pid), SIGKILL);
+    }
+  }
+
+  std::string file(const QString& name, const QByteArray& content) {
+    const QString path = files_.filePath(name);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    return path.toStdString();
+  }
+
+  // A visible top-level window of another program whose title starts with `prefix`.
+  std::optional<WindowHandle> program_window(const std::string& prefix) {
+    const auto own = static_cast<desktop::ProcessId>(QCoreApplication::applicationPid());
+    for (const auto w : desktop_->top_level_windows()) {
+      if (desktop_->is_visible(w) && desktop_->window_text(w).starts_with(prefix) &&
+          desktop_->window_process(w) != std::optional<desktop::ProcessId>(own))
+        return w;
+    }
+    return std::nullopt;
+  }
+
+  bool progress_visible() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QProgressDialog*>(w) != nullptr && w->isVisible()) return true;
+    }
+    return false;
+  }
+
+  // The bar's button that shows `text`.
+  QPushButton* bar_button(const QString& text) {
+    if (!window_->timer_dialog) return nullptr;
+    for (QPushButton* button : window_->timer_dialog->findChildren<QPushButton*>()) {
+      if (button->text() == text && button->isVisible()) return button;
+    }
+    return nullptr;
+  }
+  void click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+  }
+  void click_entry(int row) {
+    QTableView* view = window_->pl_items_view;
+    const QRect cell = view->visualRect(window_->pl_items_model->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  }
+
+  // Practising: the bar is up and in compact form, no launch or restore is under way, the practice window
+  // is out of the way and the bar floats above every program window named.
+  ::testing::AssertionResult practising_over(const std::vector<WindowHandle>& programs) {
+    if (!window_->timer_dialog || !window_->timer_dialog->is_compact)
+      return ::testing::AssertionFailure() << "no compact bar";
+    if (progress_visible()) return ::testing::AssertionFailure() << "a progress dialog is still up";
+    if (testing::window_shown(window_->winId()))
+      return ::testing::AssertionFailure() << "the practice window is still in view";
+    // Found by its title, as a user finds it: the bar's native window is made anew when it turns compact.
+    const unsigned long bar_window = testing::window_titled("Practice Timer");
+    const long bar = testing::stacking_position(bar_window);
+    if (bar < 0 || !testing::window_shown(bar_window))
+      return ::testing::AssertionFailure() << "the bar is not on screen (window " << bar_window << " at "
+                                           << bar << ")";
+    for (const WindowHandle w : programs) {
+      if (!testing::window_shown(w)) return ::testing::AssertionFailure() << desktop_->window_text(w) << " is hidden";
+      if (testing::stacking_position(w) > bar)
+        return ::testing::AssertionFailure() << desktop_->window_text(w) << " is above the bar";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  void shot(const QString& name) { testing::save_screen(shots_, name); }
+
+  std::unique_ptr<desktop::X11Desktop> desktop_;
+  std::unique_ptr<WindowsWindowManager> manager_;
+  QTemporaryDir files_;
+  QString shots_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<PracticeWindow> window_;
+};
+
+TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
+  const std::string viewer = GetParam();
+  const std::string etude = file("etude.pdf", testing::pdf_with_pages(2));
+  const std::string take = file("take.wav", testing::recording_wav(90));
+  const std::string scales = file("scales.pdf", testing::pdf_with_pages(1));
+
+  store_ = std::make_unique<Store>(files_.filePath("library.sqlite3").toStdString());
+  const auto assets = store_->add_assets({etude, take, scales});
+  ASSERT_EQ(assets.size(), 3u);
+  const auto piece = store_->create_collection("Etude in A", {assets[0].id, assets[1].id});
+  const auto playlist = store_->create_playlist("Today").id;
+  store_->add_to_playlist(playlist, {piece.id}, std::string(ITEM_TYPE_COLLECTION));
+  store_->add_to_playlist(playlist, {assets[2].id});
+
+  // The musician's earlier choices in Preferences: which program opens each kind of file, and quick
+  // restores.
+  auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
+  settings->clear();
+  settings->setValue("locked_apps", QVariantMap{{".pdf", QString::fromStdString(viewer)}, {".wav", "mpv"}});
+  settings->setValue("app_restore_delays",
+                     QVariantMap{{QString::fromStdString(viewer), 0.5}, {QStringLiteral("mpv"), 0.5}});
+  settings->setValue("restore_poll_interval_ms", 250);
+  settings->setValue("restore_global_delay_sec", 0.5);
+  settings->setValue("timer_auto_start_on_item_launch", true);
+  settings->sync();
+
+  testing::ScopedFakePrompts prompts;
+  window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
+  PracticeWindow& w = *window_;
+  w.show();
+  w._load_playlist(playlist);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  shot("0-practice-window");
+
+  const auto score = [&] { return program_window("etude"); };
+  const auto recording = [&] { return program_window("take.wav"); };
+  const auto next_score = [&] { return program_window("scales"); };
+
+  // 1. Start Practice on the first entry: the score and the recording open, the bar floats over them.
+  click_entry(0);
+  click(w.start_practice_button);
+  ASSERT_TRUE(testing::wait_until([&] { return score() && recording() && w.timer_dialog && !progress_visible(); }))
+      << "the entry's programs did not open";
+  testing::wait_until([&] { return bool(practising_over({*score(), *recording()})); }, 5000);
+  shot("1-launched");
+  ASSERT_TRUE(practising_over({*score(), *recording()}));
+
+  // 2. The musician arranges the two windows and presses the bar's layout button.
+  const std::map<std::string, Rect> arranged{{"score", {40, 40, 700, 900}}, {"take", {760, 40, 1400, 480}}};
+  const auto place = [&](WindowHandle handle, const Rect& r) {
+    desktop_->set_window_pos(handle, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  };
+  place(*score(), arranged.at("score"));
+  place(*recording(), arranged.at("take"));
+  QTest::qWait(1000);
+  const std::map<std::string, Rect> saved{{"score", *desktop_->window_rect(*score())},
+                                          {"take", *desktop_->window_rect(*recording())}};
+  prompts.messages.clear();
+  click(w.timer_dialog->findChild<QPushButton*>(QStringLiteral("WindowLayoutButton")));
+  ASSERT_TRUE(testing::wait_until([&] { return !prompts.messages.empty(); }, 10000));
+  EXPECT_EQ(prompts.messages.back().title, "Layout Saved") << prompts.messages.back().text.toStdString();
+  const auto layout = store_->get_window_snapshot("collection", piece.id, "default");
+  ASSERT_TRUE(layout);
+  shot("2-layout-saved");
+
+  // 3. ...then moves them away.
+  place(*score(), {300, 300, 700, 600});
+  place(*recording(), {100, 600, 500, 900});
+  QTest::qWait(500);
+
+  // 4. ⏭: the piece's programs close, the next score opens.
+  prompts.messages.clear();
+  click(bar_button(QStringLiteral("⏭")));
+  ASSERT_TRUE(testing::wait_until([&] { return !score() && !recording(); }))
+      << "the previous entry's programs are still open";
+  ASSERT_TRUE(testing::wait_until([&] { return next_score() && w.timer_dialog && !progress_visible(); }))
+      << "the next score did not open";
+  testing::wait_until([&] { return bool(practising_over({*next_score()})); }, 5000);
+  shot("3-next-entry");
+  ASSERT_TRUE(practising_over({*next_score()}));
+
+  // 5. ⏮: back to the piece, its windows where the layout has them, the next score closed.
+  click(bar_button(QStringLiteral("⏮")));
+  ASSERT_TRUE(testing::wait_until(
+      [&] {
+        return score() && recording() && !next_score() && w.timer_dialog && w.timer_dialog->is_running &&
+               !progress_visible();
+      },
+      60000))
+      << "the restore did not end";
+  QTest::qWait(800);
+  const std::map<std::string, WindowHandle> now{{"score", *score()}, {"take", *recording()}};
+  for (const auto& [name, handle] : now) {
+    const Rect r = *desktop_->window_rect(handle);
+    EXPECT_LE(testing::frame_error(r, saved.at(name)), 2)
+        << name << ": " << testing::rect_text(r) << " saved " << testing::rect_text(saved.at(name));
+  }
+  EXPECT_TRUE(practising_over({now.at("score"), now.at("take")}));
+  for (const auto& message : prompts.messages) ADD_FAILURE() << message.title.toStdString() << ": " << message.text.toStdString();
+  shot("4-back-restored");
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, MusicianX11Test, ::testing::Values("mupdf", "qpdfview"),
+                         [](const ::testing::TestParamInfo<const char*>& viewer) { return std::string(viewer.param); });
+
+}  // namespace
+}  // namespace lumetto
