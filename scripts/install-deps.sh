@@ -35,6 +35,9 @@ PACKAGES=(
   dpkg-dev desktop-file-utils appstream
   # audio server with a null sink for the metronome's device test
   pulseaudio pulseaudio-utils libasound2-plugins
+  # xdg-open: opens a file for which neither the musician nor the desktop's association files name
+  # an application (the desktop's own rules then decide), and web addresses in the browser
+  xdg-utils
 )
 
 missing=()

@@ -45,14 +45,25 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && ascii_lower(text.substr(text.size() - suffix.size())) == suffix;
 }
 
-const std::map<std::string, std::string>& fallback_table(Platform platform) {
-  return platform == Platform::macos ? EXT_TO_APP_FALLBACK : EXT_TO_APP_FALLBACK_WINDOWS;
+// Linux has no table: its names would be Windows or macOS names, which nothing there can run. Without
+// a choice the desktop's own default opens the file.
+const std::map<std::string, std::string>* fallback_table(Platform platform) {
+  switch (platform) {
+    case Platform::macos:
+      return &EXT_TO_APP_FALLBACK;
+    case Platform::windows:
+      return &EXT_TO_APP_FALLBACK_WINDOWS;
+    case Platform::other:
+      break;
+  }
+  return nullptr;
 }
 
 std::optional<std::string> fallback_entry(Platform platform, const std::string& extension) {
-  const auto& table = fallback_table(platform);
-  const auto found = table.find(extension);
-  if (found == table.end()) return std::nullopt;
+  const auto* table = fallback_table(platform);
+  if (table == nullptr) return std::nullopt;
+  const auto found = table->find(extension);
+  if (found == table->end()) return std::nullopt;
   return found->second;
 }
 
@@ -171,6 +182,41 @@ OpenResult open_web_address(Platform platform, const std::string& address) {
   }
   return OpenResult{true, std::nullopt};
 }
+
+#ifndef _WIN32
+// Runs a desktop entry's command line without waiting and reports the process started.
+bool start_command(const std::vector<std::string>& command, std::int64_t* started_pid) {
+  const std::vector<std::string> arguments(command.begin() + 1, command.end());
+  std::int64_t pid = 0;
+  if (!command_runner().start_detached_with_pid(command.front(), arguments, pid)) return false;
+  if (started_pid != nullptr) *started_pid = pid;
+  return true;
+}
+
+// The chosen application's own command line, run directly; without one (or with a name nothing here
+// can run) the desktop's default application for the file's type, read from its association files, so
+// the process started is known; only when there is none either does `xdg-open` decide.
+OpenResult open_on_linux(const std::string& path, const std::optional<std::string>& app_name,
+                         std::int64_t* started_pid) {
+  if (app_name && !app_name->empty()) {
+    if (const auto command = linux_open_command(path, *app_name)) {
+      if (start_command(*command, started_pid)) return OpenResult{true, std::nullopt};
+      return failed("Failed to open with " + *app_name);
+    }
+  }
+  if (const auto command = linux_default_open_command(path)) {
+    if (start_command(*command, started_pid)) return OpenResult{true, std::nullopt};
+    log::get(log::DEFAULT_APPS_LOGGER)->warn("the default application {} did not start", command->front());
+  }
+  const CommandResult result = command_runner().run("xdg-open", {path}, OPEN_COMMAND_TIMEOUT);
+  if (!result.started) {
+    if (!result.error.empty()) log::get(log::DEFAULT_APPS_LOGGER)->warn("xdg-open: {}", result.error);
+    return failed("No application is set to open this kind of file, and xdg-open (xdg-utils) is not "
+                  "installed to ask the desktop");
+  }
+  return command_outcome(result, "Failed to open file");
+}
+#endif
 
 OpenResult open_on_windows(const std::string& path, const std::optional<std::string>& app_name,
                            std::int64_t& started_pid) {
@@ -387,24 +433,13 @@ OpenResult open_in_default_app(const std::string& path, const std::optional<std:
         if (opened.ok && started_pid != nullptr) *started_pid = pid;
         return opened;
       }
-      case Platform::other: {
+      case Platform::other:
 #ifndef _WIN32
-        // The chosen application's own command line, run directly; without one the desktop decides.
-        if (app_name && !app_name->empty()) {
-          if (const auto command = linux_open_command(absolute, *app_name)) {
-            const std::vector<std::string> arguments(command->begin() + 1, command->end());
-            std::int64_t pid = 0;
-            if (command_runner().start_detached_with_pid(command->front(), arguments, pid)) {
-              if (started_pid != nullptr) *started_pid = pid;
-              return OpenResult{true, std::nullopt};
-            }
-            return failed("Failed to open with " + *app_name);
-          }
-        }
-#endif
+        return open_on_linux(absolute, app_name, started_pid);
+#else
         return command_outcome(command_runner().run("xdg-open", {absolute}, OPEN_COMMAND_TIMEOUT),
                                "Failed to open file");
-      }
+#endif
     }
   } catch (const std::exception& error) {
     return failed(error.what());

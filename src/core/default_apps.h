@@ -29,10 +29,10 @@ struct OpenResult {
   std::optional<std::string> error;  // absent on success
 };
 
-// The built-in per-extension choices, used when neither a locked choice nor the scan names one.
-// Every platform other than macOS uses the Windows table.
+// The built-in per-extension choices, used when neither a locked choice nor the scan names one. Linux
+// has none: there the desktop's own default opens what nobody chose.
 extern const std::map<std::string, std::string> EXT_TO_APP_FALLBACK;          // macOS
-extern const std::map<std::string, std::string> EXT_TO_APP_FALLBACK_WINDOWS;  // Windows and the rest
+extern const std::map<std::string, std::string> EXT_TO_APP_FALLBACK_WINDOWS;  // Windows
 // Lower-case display name to the executables that may carry it, in order of preference.
 extern const std::map<std::string, std::vector<std::string>> DISPLAY_NAME_ALIASES_WINDOWS;
 // Process-name key of a stub launcher to the processes that really own its windows, in order.
@@ -44,7 +44,8 @@ std::optional<std::string> get_default_app_for_file(const std::string& file_path
 // macOS only: the system's default application for the extension, else the macOS fallback entry.
 std::optional<std::string> get_default_app_for_extension(const std::string& extension);
 // Never throws: every failure comes back as {false, text}. `started_pid`, when given, receives the
-// process started for the chosen application where one is started directly (Linux), else 0.
+// process started where one is started directly (Linux: the chosen application, or the desktop's
+// default one read from its association files), else 0.
 OpenResult open_in_default_app(const std::string& path, const std::optional<std::string>& app_name,
                                std::int64_t* started_pid = nullptr);
 AppMapping scan_library_for_apps(Store& store);
@@ -54,8 +55,8 @@ std::optional<std::string> _get_windows_default_app_for_ext(const std::string& e
 // Windows only in practice: the full path of an executable file name or a known display name.
 std::optional<std::string> _find_exe_on_windows(const std::string& name);
 
-// Linux: the executable name of the desktop entry `xdg-mime` names as the default for the extension's
-// MIME type ("vlc" for vlc.desktop), or absent.
+// Linux: the executable name of the desktop entry the desktop's association files make the default for
+// the extension's MIME type ("vlc" for vlc.desktop), or absent.
 std::optional<std::string> _get_linux_default_app_for_ext(const std::string& extension);
 // The program a desktop entry runs: the first word of its Exec line (after any "env VAR=value"),
 // as a file name ("/usr/bin/vlc %U" gives "vlc"); absent without an Exec line.

@@ -1,6 +1,6 @@
 // Desktop entries: reading them, expanding their Exec lines, and finding the entry of an application
 // by the name the library keeps for it. Lookups go to the desktop's application folders (the XDG data
-// directories) and to `xdg-mime` through the command seam; nothing here ever goes through a shell.
+// directories) and its association files; nothing here ever goes through a shell.
 
 #include "core/default_apps_linux.h"
 
@@ -13,24 +13,20 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <exception>
 #include <set>
 #include <sstream>
 #include <utility>
 
-#include "core/commands.h"
 #include "core/default_apps.h"
 #include "core/logging.h"
+#include "core/mime_apps_linux.h"
 #include "core/text.h"
 
 namespace lumetto {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto XDG_MIME_TIMEOUT = 2s;
 // Desktop entries are a few kilobytes; anything past this is not one worth reading.
 constexpr qint64 DESKTOP_ENTRY_MAX_BYTES = 256 * 1024;
 constexpr std::string_view MAIN_GROUP = "[Desktop Entry]";
@@ -193,42 +189,37 @@ std::vector<InstalledEntry> installed_entries() {
   return entries;
 }
 
-// The entry in a file, when it is one that launches an application and has not been deleted.
-std::optional<DesktopEntry> read_application_entry(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  auto entry = parse_desktop_entry(file.read(DESKTOP_ENTRY_MAX_BYTES).toStdString(), path.toStdString());
-  if (!entry || entry->hidden || !(entry->type.empty() || entry->type == "Application")) return std::nullopt;
-  return entry;
-}
-
-// A desktop id as `xdg-mime` or the user gives it; ids never hold a path.
+// A desktop id as the association files or the user give it; ids never hold a path.
 std::optional<std::string> clean_desktop_id(const std::string& text) {
   std::string id = trimmed(text);
   if (id.empty() || id.find('/') != std::string::npos || !id.ends_with(DESKTOP_SUFFIX)) return std::nullopt;
   return id;
 }
 
-// The installed entry with this id, read; absent when there is none or it cannot launch anything.
-std::optional<DesktopEntry> entry_by_id(const std::string& id) {
-  for (const auto& installed : installed_entries()) {
-    if (installed.id == id) return read_application_entry(installed.path);
-  }
-  return std::nullopt;
+std::vector<std::string> application_dirs() {
+  std::vector<std::string> dirs;
+  for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+    dirs.push_back(folder.toStdString());
+  return dirs;
 }
 
-std::optional<std::string> mime_type_of_name(const QString& file_name) {
-  const QMimeType type = QMimeDatabase().mimeTypeForFile(file_name, QMimeDatabase::MatchExtension);
+// The installed entry with this id, read; absent when there is none or it cannot launch anything.
+std::optional<DesktopEntry> entry_by_id(const std::string& id) {
+  const auto path = desktop_file_for_id(id, application_dirs());
+  return path ? read_application_entry(*path) : std::nullopt;
+}
+
+// The file's MIME type by its name; `by_content` also looks inside a file whose name says nothing.
+std::optional<std::string> mime_type_of_file(const QString& file, bool by_content) {
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(
+      file, by_content ? QMimeDatabase::MatchDefault : QMimeDatabase::MatchExtension);
   if (!type.isValid() || type.isDefault()) return std::nullopt;
   return type.name().toStdString();
 }
 
-// The desktop id the desktop opens this MIME type with.
-std::optional<std::string> default_desktop_id(const std::string& mime_type) {
-  const CommandResult query =
-      command_runner().run("xdg-mime", {"query", "default", mime_type}, XDG_MIME_TIMEOUT);
-  if (!query.succeeded()) return std::nullopt;
-  return clean_desktop_id(query.standard_output);
+// The application the desktop opens files of this type with, by the association files.
+std::optional<DesktopApplication> default_application_of(const std::string& mime_type) {
+  return default_application_for_type(mime_type, MimeAppsFolders::from_environment());
 }
 
 // The desktop entry behind a program name the library keeps ("vlc"): the entry named after it, else
@@ -238,16 +229,16 @@ std::optional<DesktopEntry> entry_for_program(const std::string& program, const 
   if (auto named = entry_by_id(program + std::string(DESKTOP_SUFFIX))) return named;
   std::vector<std::pair<std::string, DesktopEntry>> running_it;  // desktop id and entry
   for (const auto& installed : installed_entries()) {
-    auto entry = read_application_entry(installed.path);
+    auto entry = read_application_entry(installed.path.toStdString());
     if (entry && entry_program_name(*entry) == program)
       running_it.emplace_back(installed.id, std::move(*entry));
   }
   if (running_it.empty()) return std::nullopt;
   if (running_it.size() > 1) {
-    if (const auto type = mime_type_of_name(QFileInfo(QString::fromStdString(file)).fileName())) {
-      if (const auto id = default_desktop_id(*type)) {
+    if (const auto type = mime_type_of_file(QFileInfo(QString::fromStdString(file)).fileName(), false)) {
+      if (const auto chosen = default_application_of(*type)) {
         for (auto& [candidate_id, entry] : running_it) {
-          if (candidate_id == *id) return std::move(entry);
+          if (candidate_id == chosen->id) return std::move(entry);
         }
       }
     }
@@ -291,9 +282,22 @@ std::optional<DesktopEntry> parse_desktop_entry(const std::string& text, const s
       entry.exec = value;
     } else if (key == "Hidden") {
       entry.hidden = value == "true";
+    } else if (key == "MimeType") {
+      std::istringstream types(value);
+      for (std::string type; std::getline(types, type, ';');) {
+        if (!trimmed(type).empty()) entry.mime_types.push_back(trimmed(type));
+      }
     }
   }
   if (!seen_main_group) return std::nullopt;
+  return entry;
+}
+
+std::optional<DesktopEntry> read_application_entry(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  auto entry = parse_desktop_entry(file.read(DESKTOP_ENTRY_MAX_BYTES).toStdString(), path);
+  if (!entry || entry->hidden || !(entry->type.empty() || entry->type == "Application")) return std::nullopt;
   return entry;
 }
 
@@ -381,7 +385,7 @@ std::optional<std::vector<std::string>> linux_open_command(const std::string& pa
   std::optional<DesktopEntry> entry;
   if (name.ends_with(DESKTOP_SUFFIX)) {
     if (is_absolute_app_path(name)) {
-      entry = read_application_entry(QString::fromStdString(name));
+      entry = read_application_entry(name);
     } else if (const auto id = clean_desktop_id(name)) {
       entry = entry_by_id(*id);
     }
@@ -406,6 +410,23 @@ std::optional<std::vector<std::string>> linux_open_command(const std::string& pa
   return arguments;
 }
 
+std::optional<std::vector<std::string>> linux_default_open_command(const std::string& path) {
+  try {
+    const auto type = mime_type_of_file(QString::fromStdString(path), true);
+    if (!type) return std::nullopt;
+    const auto app = default_application_of(*type);
+    if (!app) return std::nullopt;
+    auto arguments = desktop_exec_arguments(app->entry, path);
+    if (!arguments) {
+      log::get(log::DEFAULT_APPS_LOGGER)
+          ->warn("the default desktop entry {} for {} cannot be run as written", app->entry.location, *type);
+    }
+    return arguments;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 // --- the program names the library keeps for applications -------------------------------------------------
 
 std::optional<std::string> desktop_entry_executable(const std::string& text) {
@@ -423,14 +444,12 @@ std::optional<std::string> desktop_id_executable(const std::string& desktop_id) 
 std::optional<std::string> _get_linux_default_app_for_ext(const std::string& extension) {
   if (current_platform() != Platform::other || extension.empty()) return std::nullopt;
   try {
-    const auto type = mime_type_of_name("file" + QString::fromStdString(extension));
+    const auto type = mime_type_of_file("file" + QString::fromStdString(extension), false);
     if (!type) return std::nullopt;
-    const auto id = default_desktop_id(*type);
-    if (!id) return std::nullopt;
-    const auto entry = entry_by_id(*id);
-    return entry ? entry_program_name(*entry) : std::nullopt;
+    const auto app = default_application_of(*type);
+    return app ? entry_program_name(app->entry) : std::nullopt;
   } catch (const std::exception&) {
-    // Any lookup failure falls back to the built-in table.
+    // A failed lookup leaves the extension without an application: the desktop decides when opening.
   }
   return std::nullopt;
 }

@@ -3,7 +3,7 @@
 // Opening a file on Linux in the application the musician chose for its extension: the application's
 // desktop entry is found and its Exec line expanded the way the desktop itself would, then run directly
 // (never through a shell). The parsing and expansion are plain functions so they can be checked line by
-// line; the lookups read the desktop's application folders and ask `xdg-mime` through the command seam.
+// line; the lookups read the desktop's application folders and association files (mime_apps_linux.h).
 
 #include <optional>
 #include <string>
@@ -18,12 +18,16 @@ struct DesktopEntry {
   std::string name;
   std::string icon;
   std::optional<std::string> exec;
-  bool hidden = false;   // the entry is deleted for this user
-  std::string location;  // the file it was read from, for %k
+  bool hidden = false;                  // the entry is deleted for this user
+  std::vector<std::string> mime_types;  // the MimeType list: the types the application opens
+  std::string location;                 // the file it was read from, for %k
 };
 
 // Absent when the text has no [Desktop Entry] group.
 std::optional<DesktopEntry> parse_desktop_entry(const std::string& text, const std::string& location = {});
+
+// The entry in a file, when it is one that launches an application and has not been deleted (Hidden).
+std::optional<DesktopEntry> read_application_entry(const std::string& path);
 
 // The program and arguments that open `file` with the entry, program first. Absent when the entry has
 // no Exec line, or one that cannot be run as written: unbalanced quotes, a field code that does not
@@ -40,5 +44,10 @@ std::optional<std::vector<std::string>> desktop_exec_arguments(const DesktopEntr
 // or a program chosen directly (a path, or a name on PATH, given the file as its only argument).
 std::optional<std::vector<std::string>> linux_open_command(const std::string& path,
                                                            const std::string& app_name);
+
+// What opening `path` (absolute) without a chosen application runs: the command line of the desktop's
+// default application for the file's type, found in the association files, program first. Absent when
+// the type has no application or its entry cannot be run as written.
+std::optional<std::vector<std::string>> linux_default_open_command(const std::string& path);
 
 }  // namespace lumetto

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "core/database/store.h"
+#include "core/text.h"
+#include "support/fixture_desktop.h"
 #include "support/test_environment.h"
 #include "window_management/support/fake_commands.h"
 #include "window_management/support/fake_windows_shell.h"
@@ -38,8 +40,10 @@ TEST(GetDefaultAppForFile, FollowsLockedThenScanThenPlatformTable) {
       {"song.mp3", Platform::windows, &scan, &locked, std::nullopt},    // scanned without app: no fallback
       {"tab.gp5", Platform::windows, &scan, &locked, "GuitarPro.exe"},  // not scanned: table
       {"tab.gp5", Platform::macos, &scan, &locked, "Guitar Pro 8"},
-      {"tab.gp5", Platform::other, nullptr, nullptr, "GuitarPro.exe"},  // every other platform: Windows table
-      {"photo.tiff", Platform::other, nullptr, nullptr, std::nullopt},  // Windows table has no .tiff
+      // Linux has no table: a Windows name there would be run as a program that is not installed.
+      {"tab.gp5", Platform::other, nullptr, nullptr, std::nullopt},
+      {"score.pdf", Platform::other, nullptr, nullptr, std::nullopt},
+      {"photo.tiff", Platform::other, nullptr, nullptr, std::nullopt},
       {"photo.tiff", Platform::macos, nullptr, nullptr, "Preview"},
       {"README", Platform::macos, &scan, &locked, std::nullopt},  // no extension
       {"/music/a.b/README", Platform::windows, nullptr, nullptr, std::nullopt},
@@ -61,6 +65,8 @@ TEST(GetDefaultAppForFile, EmptyMapsCountAsAbsent) {
 
 class OpenTest : public ::testing::Test {
  protected:
+  // Nothing on this machine is associated with any file type here.
+  testing::FixtureDesktop desktop;
   FakeCommandRunner commands;
   ScopedCommandRunner scope{commands};
   std::string cwd = fs::current_path().string();
@@ -423,28 +429,57 @@ class ScanTest : public ::testing::Test {
   }
 };
 
-TEST_F(ScanTest, OffMacOSAndWindowsTheDesktopsDefaultComesBeforeTheWindowsTable) {
+// A library from a fresh Linux machine: the map holds only what the desktop's association files give,
+// never a name from the Windows or macOS table, and no command is asked.
+TEST_F(ScanTest, OnLinuxOnlyTheDesktopsOwnChoicesAreRecorded) {
   ScopedPlatform platform(Platform::other, nullptr);
-  const fs::path applications = fs::path(std::getenv("XDG_DATA_HOME")) / "applications";
-  fs::create_directories(applications);
-  testing::write_file(applications / "scoreview.desktop", "[Desktop Entry]\nExec=scoreview %f\n");
-  // The desktop names nothing for .mp3 and its own entry for .pdf.
-  commands.answers = {FakeCommandRunner::exited(0, ""), FakeCommandRunner::exited(0, "scoreview.desktop\n")};
+  store->add_assets({"/m/e.wav"});
+  struct Case {
+    const char* what;
+    std::string user_list;  // the user's mimeapps.list
+    AppMapping expected;
+  };
+  const Case cases[] = {
+      {"nothing associated",
+       "",
+       {{".mp3", std::nullopt}, {".pdf", std::nullopt}, {".wav", std::nullopt}, {".xyz", std::nullopt}}},
+      {"a default for PDF only",
+       "[Default Applications]\napplication/pdf=scoreview.desktop\n",
+       {{".mp3", std::nullopt}, {".pdf", "scoreview"}, {".wav", std::nullopt}, {".xyz", std::nullopt}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FixtureDesktop desktop;
+    testing::FixtureDesktop::install(desktop.user_apps() / "scoreview.desktop", "Exec=scoreview %f");
+    testing::write_file(desktop.config_home / "mimeapps.list", c.user_list);
+    commands.calls.clear();
+    ::testing::internal::CaptureStdout();
+    const AppMapping mapping = scan_library_for_apps(*store);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mapping, c.expected);
+    for (const auto& [extension, app] : mapping) {
+      EXPECT_FALSE(ascii_lower(app.value_or("")).ends_with(".exe"))
+          << extension << " -> " << app.value_or("");
+    }
+    EXPECT_TRUE(commands.calls.empty());
+    EXPECT_EQ(console.find(".exe"), std::string::npos) << console;
+  }
+  // What the musician reads for the second case.
+  testing::FixtureDesktop desktop;
+  testing::FixtureDesktop::install(desktop.user_apps() / "scoreview.desktop", "Exec=scoreview %f");
+  testing::write_file(desktop.config_home / "mimeapps.list",
+                      "[Default Applications]\napplication/pdf=scoreview.desktop\n");
   ::testing::internal::CaptureStdout();
-  const AppMapping mapping = scan_library_for_apps(*store);
-  const std::string console = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(mapping, (AppMapping{{".mp3", "vlc.exe"}, {".pdf", "scoreview"}, {".xyz", std::nullopt}}));
-  ASSERT_GE(commands.calls.size(), 2u);
-  EXPECT_EQ(commands.calls[0].arguments, (std::vector<std::string>{"query", "default", "audio/mpeg"}));
-  EXPECT_EQ(commands.calls[1].arguments, (std::vector<std::string>{"query", "default", "application/pdf"}));
-  EXPECT_EQ(console,
+  scan_library_for_apps(*store);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Scanning library for file types and default apps...\n"
-            "  .mp3 -> vlc.exe\n"
+            "  .mp3 -> (no default app detected)\n"
             "  .pdf -> scoreview\n"
+            "  .wav -> (no default app detected)\n"
             "  .xyz -> (no default app detected)\n"
-            "⚠️  Could not detect default apps for: .xyz\n"
+            "⚠️  Could not detect default apps for: .mp3, .wav, .xyz\n"
             "   You can set these manually in Preferences\n"
-            "Found 3 file type(s) with default apps\n");
+            "Found 4 file type(s) with default apps\n");
 }
 
 TEST_F(ScanTest, OnWindowsTheRegistryComesBeforeTheTable) {

@@ -1,6 +1,7 @@
 // Default applications on Linux: desktop entries read and their Exec lines expanded as the desktops do,
-// the entry found again from the program name the library keeps, and the file opened by running the
-// resulting argument list directly, never through a shell.
+// the desktop's default application read from its association files, the entry found again from the
+// program name the library keeps, and the file opened by running the resulting argument list directly,
+// never through a shell.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 #include "core/default_apps.h"
 #include "core/default_apps_linux.h"
+#include "core/mime_apps_linux.h"
+#include "support/fixture_desktop.h"
 #include "support/test_environment.h"
 #include "window_management/support/fake_commands.h"
 
@@ -111,14 +114,15 @@ TEST(DesktopEntry, ProgramNameIsTheFirstWordOfTheMainGroupsExecLine) {
   for (const auto& [text, program] : cases) EXPECT_EQ(desktop_entry_executable(text), program) << text;
 }
 
-// Answers `xdg-mime query default` from a table and records every start; nothing real runs.
+// Records every start and every command run; nothing real runs. An `xdg-mime` question is recorded so
+// the tests can tell it is never asked.
 class DesktopCommands final : public CommandRunner {
  public:
-  std::map<std::string, std::string> defaults;  // MIME type to desktop id
-  std::vector<std::string> queried;             // MIME types asked about
+  std::vector<std::string> queried;  // MIME types asked about through xdg-mime
   std::vector<testing::FakeCommandRunner::Call> started;
   CommandResult xdg_open_answer = testing::FakeCommandRunner::exited(0);
   bool starts = true;
+  std::int64_t next_pid = 0;
 
   CommandResult run(const std::string& program, const std::vector<std::string>& arguments,
                     std::chrono::milliseconds timeout) override {
@@ -126,57 +130,37 @@ class DesktopCommands final : public CommandRunner {
       started.push_back({program, arguments, timeout, false});
       return xdg_open_answer;
     }
-    if (program != "xdg-mime" || arguments.size() != 3) return testing::FakeCommandRunner::exited(127);
-    queried.push_back(arguments[2]);
-    const auto found = defaults.find(arguments[2]);
-    return found == defaults.end() ? testing::FakeCommandRunner::exited(0)
-                                   : testing::FakeCommandRunner::exited(0, found->second + "\n");
+    if (program == "xdg-mime" && !arguments.empty()) queried.push_back(arguments.back());
+    return testing::FakeCommandRunner::exited(127);
   }
   bool start_detached(const std::string& program, const std::vector<std::string>& arguments) override {
     started.push_back({program, arguments, std::chrono::milliseconds(0), true});
     return starts;
   }
+  bool start_detached_with_pid(const std::string& program, const std::vector<std::string>& arguments,
+                               std::int64_t& pid) override {
+    pid = starts ? next_pid : 0;
+    return start_detached(program, arguments);
+  }
 };
 
-// The desktop's folders point at two fresh application folders (the user's and one system folder), so
-// no application installed on this machine takes part; the system's MIME table is linked in, as the
-// file types come from it.
+// What a missing xdg-open looks like through the command seam: it could not be started.
+CommandResult not_started() {
+  CommandResult result;
+  result.error = "execvp: No such file or directory";
+  return result;
+}
+
+// The desktop's folders point at fresh fixture folders (the user's and one system folder each for
+// configuration and applications), so no application installed on this machine takes part.
 class LinuxDesktopTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "PATH"}) {
-      const char* value = std::getenv(name);
-      saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
-    }
-    const fs::path root = testing::make_temp_dir("desktop");
-    home_apps_ = root / "home" / "applications";
-    system_apps_ = root / "system" / "applications";
-    bin_ = root / "bin";
-    for (const auto& dir : {home_apps_, system_apps_, bin_}) fs::create_directories(dir);
-    const std::string data_dirs = saved_["XDG_DATA_DIRS"].value_or("");
-    std::istringstream dirs(data_dirs.empty() ? "/usr/local/share:/usr/share" : data_dirs);
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-      if (!dir.empty() && fs::exists(fs::path(dir) / "mime" / "packages")) {
-        fs::create_directory_symlink(fs::path(dir) / "mime", root / "system" / "mime");
-        break;
-      }
-    }
-    setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (root / "system").c_str(), 1);
-    setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
   static void install(const fs::path& path, const std::string& main_group) {
-    fs::create_directories(path.parent_path());
-    testing::write_file(path, "[Desktop Entry]\nType=Application\n" + main_group + "\n");
+    testing::FixtureDesktop::install(path, main_group);
+  }
+  void set_user_defaults(const std::string& lines) {
+    testing::FixtureDesktop::write(desktop_.config_home / "mimeapps.list",
+                                   "[Default Applications]\n" + lines);
   }
   fs::path program_on_path(const std::string& name) {
     const fs::path program = bin_ / name;
@@ -185,13 +169,13 @@ class LinuxDesktopTest : public ::testing::Test {
     return program;
   }
 
-  fs::path home_apps_, system_apps_, bin_;
+  testing::FixtureDesktop desktop_;
+  fs::path home_apps_ = desktop_.user_apps();
+  fs::path system_apps_ = desktop_.system_apps();
+  fs::path bin_ = desktop_.bin;
   DesktopCommands commands_;
   ScopedCommandRunner scope_{commands_};
   ScopedPlatform platform_{Platform::other, nullptr};
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
 };
 
 TEST_F(LinuxDesktopTest, OpensWithTheChosenApplicationsOwnCommandLine) {
@@ -208,12 +192,12 @@ TEST_F(LinuxDesktopTest, OpensWithTheChosenApplicationsOwnCommandLine) {
   // The user deleted the system's entry.
   install(system_apps_ / "shadow.desktop", "Exec=shadow %f");
   install(home_apps_ / "shadow.desktop", "Hidden=true");
-  commands_.defaults["application/pdf"] = "org.videolan.VLC.desktop";
+  set_user_defaults("application/pdf=org.videolan.VLC.desktop\n");
   const fs::path player = program_on_path("practiceplayer");
 
   struct Case {
     std::string app;
-    std::string program;  // "xdg-open": the desktop's own choice
+    std::string program;
     Arguments arguments;
   };
   const Arguments flatpak_arguments = {"run",           "--branch=stable",   "--arch=x86_64",
@@ -228,12 +212,13 @@ TEST_F(LinuxDesktopTest, OpensWithTheChosenApplicationsOwnCommandLine) {
       {"GuitarPro", "/opt/Guitar Pro 8/GuitarPro", {FILE_PATH}},  // the installed entry that runs it
       {"practiceplayer", player.string(), {FILE_PATH}},           // a program with no entry
       {player.string(), player.string(), {FILE_PATH}},            // a program chosen by its path
-      {"broken.desktop", "xdg-open", {FILE_PATH}},                // cannot be run as written
-      {"shadow.desktop", "xdg-open", {FILE_PATH}},
-      {"shadow", "xdg-open", {FILE_PATH}},
-      {"missing.desktop", "xdg-open", {FILE_PATH}},
-      {"vlc.exe", "xdg-open", {FILE_PATH}},             // a name from the built-in table
-      {"bin/practiceplayer", "xdg-open", {FILE_PATH}},  // relative paths are not looked for
+      // What cannot be run as named opens with the desktop's default for the type (VLC here).
+      {"broken.desktop", "/usr/bin/flatpak", flatpak_arguments},  // cannot be run as written
+      {"shadow.desktop", "/usr/bin/flatpak", flatpak_arguments},
+      {"shadow", "/usr/bin/flatpak", flatpak_arguments},
+      {"missing.desktop", "/usr/bin/flatpak", flatpak_arguments},
+      {"vlc.exe", "/usr/bin/flatpak", flatpak_arguments},             // a name from the Windows table
+      {"bin/practiceplayer", "/usr/bin/flatpak", flatpak_arguments},  // relative paths are not looked for
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.app);
@@ -245,10 +230,10 @@ TEST_F(LinuxDesktopTest, OpensWithTheChosenApplicationsOwnCommandLine) {
     ASSERT_EQ(commands_.started.size(), 1u);
     EXPECT_EQ(commands_.started[0].program, c.program);
     EXPECT_EQ(commands_.started[0].arguments, c.arguments);
-    // The chosen application is started and left running; only xdg-open is waited for.
-    EXPECT_EQ(commands_.started[0].detached, c.program != "xdg-open");
-    // The desktop's default is asked for only when several entries run the same program.
-    EXPECT_EQ(commands_.queried, c.app == "flatpak" ? Arguments{"application/pdf"} : Arguments{});
+    // The application is started and left running.
+    EXPECT_TRUE(commands_.started[0].detached);
+    // The desktop's default comes from its association files, never from xdg-mime.
+    EXPECT_TRUE(commands_.queried.empty());
   }
 }
 
@@ -263,6 +248,38 @@ TEST_F(LinuxDesktopTest, WithoutAChosenApplicationTheDesktopDecides) {
     EXPECT_EQ(commands_.started[0].arguments,
               Arguments{fs::current_path().string() + "/notes dir/it's; $(x).pdf"});
   }
+  EXPECT_TRUE(commands_.queried.empty());
+}
+
+// No xdg-open (a fresh machine without xdg-utils): the desktop's default entry for the type still opens
+// the file, and the process started is known; with no application for the type either, the error says
+// what is missing.
+TEST_F(LinuxDesktopTest, WithoutXdgOpenTheDefaultEntryOpensTheFile) {
+  setenv("PATH", bin_.c_str(), 1);
+  commands_.xdg_open_answer = not_started();
+  commands_.next_pid = 4242;
+  install(home_apps_ / "scoreview.desktop", "Exec=scoreview --single %f");
+  install(system_apps_ / "mupdf.desktop", "Exec=mupdf %f\nMimeType=application/pdf;");
+  set_user_defaults("application/pdf=scoreview.desktop\n");
+
+  std::int64_t pid = 0;
+  OpenResult result = open_in_default_app(FILE_PATH, std::nullopt, &pid);
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(result.error, std::nullopt);
+  ASSERT_EQ(commands_.started.size(), 1u);
+  EXPECT_EQ(commands_.started[0].program, "scoreview");
+  EXPECT_EQ(commands_.started[0].arguments, (Arguments{"--single", FILE_PATH}));
+  EXPECT_TRUE(commands_.started[0].detached);
+  EXPECT_EQ(pid, 4242);
+
+  // Nothing here opens plain text.
+  commands_.started.clear();
+  result = open_in_default_app("/scores/notes.txt", std::nullopt, &pid);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error,
+            "No application is set to open this kind of file, and xdg-open (xdg-utils) is not installed to "
+            "ask the desktop");
+  EXPECT_EQ(pid, 0);
   EXPECT_TRUE(commands_.queried.empty());
 }
 
@@ -288,14 +305,136 @@ TEST_F(LinuxDesktopTest, ScanRecordsTheProgramOfTheDefaultDesktopEntry) {
       {"../../etc/passwd.desktop", std::nullopt},
   };
   for (const auto& [answer, program] : cases) {
-    commands_.defaults["application/pdf"] = answer;
-    commands_.queried.clear();
+    set_user_defaults("application/pdf=" + answer + "\n");
     EXPECT_EQ(_get_linux_default_app_for_ext(".pdf"), program) << answer;
-    EXPECT_EQ(commands_.queried, Arguments{"application/pdf"});
   }
-  // An extension without a known MIME type is not asked about.
-  commands_.queried.clear();
   EXPECT_EQ(_get_linux_default_app_for_ext(".zzqqx"), std::nullopt);
+  EXPECT_TRUE(commands_.queried.empty());
+  EXPECT_TRUE(commands_.started.empty());
+}
+
+
+// --- the desktop's association files ------------------------------------------------------------------
+
+// Which application the association files give, read from fixture folders: the user's lists over the
+// system's, removed associations, defaults whose entry is gone, the cache, desktop-specific lists,
+// aliases and parent types. Every case starts from the same installed applications; its own files are
+// written on top (an absent text deletes the file).
+TEST(MimeAppsLists, TheAssociationFilesGiveTheDesktopsDefault) {
+  using Files = std::vector<std::pair<std::string, std::optional<std::string>>>;
+  const Files installed = {
+      {"data/applications/mupdf.desktop", "Exec=mupdf %f\nMimeType=application/pdf;"},
+      {"data/applications/evince.desktop", "Exec=evince %U\nMimeType=application/pdf;"},
+      {"data/applications/kde/okular.desktop", "Exec=okular %u\nMimeType=application/pdf;"},
+      {"data/applications/vlc.desktop", "Exec=/usr/bin/vlc --started-from-file %U\nMimeType=audio/x-wav;"},
+      {"data/applications/audacious.desktop", "Exec=audacious %U\nMimeType=audio/x-wav;"},
+      {"data/applications/notes.desktop", "Exec=notes %F\nMimeType=text/plain;"},
+      {"data/applications/sheets.desktop", "Exec=sheets %F\nMimeType=text/x-csv;"},
+      {"data-home/applications/scoreview.desktop", "Exec=scoreview %f"},
+      {"data/applications/mimeinfo.cache",
+       "[MIME Cache]\napplication/pdf=mupdf.desktop;evince.desktop;kde-okular.desktop;\n"
+       "audio/x-wav=audacious.desktop;vlc.desktop;\ntext/plain=notes.desktop;\ntext/x-csv=sheets.desktop;\n"},
+      // Beside the applications folder, never inside it.
+      {"data/escape.desktop", "Exec=escape %f"},
+  };
+  const std::vector<MimeTypeNames> pdf = {{"application/pdf"}};
+  const std::vector<MimeTypeNames> wav = {{"audio/x-wav", "audio/wav"}};
+  const std::vector<MimeTypeNames> csv = {{"text/x-csv"}, {"text/plain"}};
+  struct Case {
+    const char* what;
+    Files files;
+    std::vector<MimeTypeNames> types;
+    std::optional<std::string> program;
+    std::vector<std::string> desktops = {};
+  };
+  const auto defaults = [](const std::string& lines) { return "[Default Applications]\n" + lines; };
+  const std::vector<Case> cases = {
+      {"no list: the cache's first entry", {}, pdf, "mupdf"},
+      {"a system default", {{"data/applications/mimeapps.list", defaults("application/pdf=evince.desktop")}},
+       pdf, "evince"},
+      {"the user's default over the system's",
+       {{"config/mimeapps.list", defaults("application/pdf=evince.desktop")},
+        {"config-home/mimeapps.list", defaults("application/pdf=kde-okular.desktop")}},
+       pdf, "okular"},
+      {"a default whose desktop file is missing gives way to the next in its list",
+       {{"config-home/mimeapps.list", defaults("application/pdf=gone.desktop;evince.desktop;")}}, pdf,
+       "evince"},
+      {"... and to the next list",
+       {{"config-home/mimeapps.list", defaults("application/pdf=gone.desktop")},
+        {"config/mimeapps.list", defaults("application/pdf=kde-okular.desktop")}},
+       pdf, "okular"},
+      {"the user removed the cache's first",
+       {{"config-home/mimeapps.list", "[Removed Associations]\napplication/pdf=mupdf.desktop;\n"}}, pdf,
+       "evince"},
+      {"the user's removal beats a system default",
+       {{"config-home/mimeapps.list", "[Removed Associations]\napplication/pdf=evince.desktop\n"},
+        {"data/applications/mimeapps.list", defaults("application/pdf=evince.desktop")}},
+       pdf, "mupdf"},
+      {"the user deleted the default's entry",
+       {{"data-home/applications/evince.desktop", "Hidden=true"},
+        {"config/mimeapps.list", defaults("application/pdf=evince.desktop")}},
+       pdf, "mupdf"},
+      {"the user's own copy of an entry, without the type, hides the system's association",
+       {{"data-home/applications/mupdf.desktop", "Exec=mupdf %f"}}, pdf, "evince"},
+      {"an added association comes before the cache",
+       {{"config/mimeapps.list", "[Added Associations]\napplication/pdf=scoreview.desktop;\n"}}, pdf,
+       "scoreview"},
+      {"no cache: the entries' own MimeType lines, by id", {{"data/applications/mimeinfo.cache", {}}}, pdf,
+       "evince"},
+      {"the current desktop's list first, in the order of its names",
+       {{"config-home/gnome-mimeapps.list", defaults("application/pdf=evince.desktop")},
+        {"config-home/kde-mimeapps.list", defaults("application/pdf=kde-okular.desktop")},
+        {"config-home/mimeapps.list", defaults("application/pdf=scoreview.desktop")}},
+       pdf, "okular", {"kde", "gnome"}},
+      {"a desktop-specific list names defaults only",
+       {{"config-home/kde-mimeapps.list", "[Removed Associations]\napplication/pdf=mupdf.desktop;\n"}}, pdf,
+       "mupdf", {"kde"}},
+      {"ids never lead out of the applications folder",
+       {{"config-home/mimeapps.list", defaults("application/pdf=..-escape.desktop;../escape.desktop;")}},
+       pdf, "mupdf"},
+      {"a default under the type's alias",
+       {{"config-home/mimeapps.list", defaults("audio/wav=vlc.desktop")}}, wav, "vlc"},
+      {"a subclass without applications of its own opens with its parent's",
+       {{"data/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=notes.desktop;\n"}}, csv, "notes"},
+      {"the type's own association beats its parent's default",
+       {{"config-home/mimeapps.list", defaults("text/plain=scoreview.desktop")}}, csv, "sheets"},
+      {"nothing for the type", {}, {{"image/png"}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FixtureDesktop desktop;
+    for (const Files* files : {&installed, &c.files}) {
+      for (const auto& [relative, text] : *files) {
+        const fs::path path = desktop.root / relative;
+        if (!text) {
+          fs::remove(path);
+        } else if (relative.ends_with(".desktop")) {
+          testing::FixtureDesktop::install(path, *text);
+        } else {
+          testing::FixtureDesktop::write(path, *text);
+        }
+      }
+    }
+    const MimeAppsFolders folders{{desktop.config_home.string(), desktop.config_dir.string()},
+                                  {desktop.user_apps().string(), desktop.system_apps().string()},
+                                  c.desktops};
+    const auto app = default_application(c.types, folders);
+    const std::optional<std::string> program =
+        app ? desktop_entry_executable(testing::read_file(app->entry.location)) : std::nullopt;
+    EXPECT_EQ(program, c.program);
+  }
+}
+
+// The scan's own lookup reads this session's folders and desktop names, and a file type never falls to
+// whatever opens arbitrary bytes.
+TEST_F(LinuxDesktopTest, TheScanReadsThisSessionsAssociationFiles) {
+  install(system_apps_ / "okular.desktop", "Exec=okular %u");
+  install(system_apps_ / "hexer.desktop", "Exec=hexer %f\nMimeType=application/octet-stream;");
+  testing::FixtureDesktop::write(desktop_.config_dir / "kde-mimeapps.list",
+                                 "[Default Applications]\napplication/pdf=okular.desktop\n");
+  EXPECT_EQ(_get_linux_default_app_for_ext(".pdf"), std::nullopt);
+  setenv("XDG_CURRENT_DESKTOP", "ubuntu:KDE", 1);
+  EXPECT_EQ(_get_linux_default_app_for_ext(".pdf"), "okular");
   EXPECT_TRUE(commands_.queried.empty());
 }
 

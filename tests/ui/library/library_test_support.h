@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared by the library window's tests: a library on disk with a second connection to check what was
-// written, scripted prompts and dialogs, no real commands, and the window built on them (optionally
+// written, scripted prompts and dialogs, no real commands, a desktop with no file associations (the
+// machine's installed applications take no part), and the window built on them (optionally
 // linked with a practice window on a recording window manager and a hand-cranked audio output).
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "core/preferences.h"
 #include "support/dialog_script.h"
 #include "support/fake_prompts.h"
+#include "support/fixture_desktop.h"
 #include "support/sqlite_peek.h"
 #include "support/test_environment.h"
 #include "ui/dialogs/item_edit_dialog.h"
@@ -115,6 +117,7 @@ class LibraryWindowTest : public ::testing::Test {
   std::string db_path = (dir / "library.sqlite3").string();
   Store store{db_path};
   SqlitePeek peek{db_path};
+  FixtureDesktop desktop;
   FakeCommandRunner commands;
   ScopedCommandRunner scoped_commands{commands};
   ScopedFakePrompts prompts;
