@@ -22,6 +22,8 @@ PACKAGES=(
   # X11 window management (EWMH client list; XCB on the same connection so a whole window
   # list is read in one round trip, with X-Resource's window -> pid in the same batch)
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-res0-dev
+  # clicks in the end-to-end tests go through the X server, as the mouse makes them
+  libxtst-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # display for window tests and screenshots

@@ -222,7 +222,7 @@ TEST_F(WindowsOpenTest, EachOpenReportsTheProcessItStarted) {
     std::optional<std::string> app;
     std::int64_t pid;
   } cases[] = {
-      {"started directly", std::string("D:\Tools\Reader.exe"), 4321},
+      {"started directly", std::string("D:\\Tools\\Reader.exe"), 4321},
       {"through the registered handler", std::string("Acrobat.exe"), 4322},
       {"the shell's default", std::nullopt, 4323},
   };

@@ -21,6 +21,9 @@
 // Last: Xlib's macros would clash with the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#ifdef LUMETTO_TEST_XTEST
+#include <X11/extensions/XTest.h>
+#endif
 
 namespace lumetto::testing {
 
@@ -145,6 +148,31 @@ inline bool window_shown(unsigned long window) {
   XCloseDisplay(dpy);
   return shown;
 }
+
+// Puts the pointer at (x, y) of the screen, where a user's hand leaves it after a click.
+inline void move_pointer(int x, int y) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return;
+  XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, x, y);
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+}
+
+#ifdef LUMETTO_TEST_XTEST
+// A left click at (x, y) through the X server, as the mouse makes it: the pointer moves there, the
+// window under it gets the press and release (and the focus the window manager gives on a click), and
+// the pointer stays there. Needs the XTEST extension (Xvfb has it) and Xtst linked.
+inline void click_at(int x, int y) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return;
+  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+  XSync(dpy, False);
+  XTestFakeButtonEvent(dpy, 1, True, 20);
+  XTestFakeButtonEvent(dpy, 1, False, 60);
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+}
+#endif
 
 // A picture of the whole screen as `folder`/`name`.png, when a folder is given.
 inline void save_screen(const QString& folder, const QString& name) {

@@ -21,3 +21,8 @@ if(TARGET ui_practice_musician_x11_test)
     set_tests_properties("${name}" PROPERTIES LABELS x11 RESOURCE_LOCK x11)
   endforeach()
 endif()
+if(TARGET ui_practice_musician_x11_test)
+  # Clicks go through the X server (the XTEST extension), as the mouse makes them.
+  find_library(LUMETTO_XTST_LIBRARY Xtst REQUIRED)
+  target_link_libraries(ui_practice_musician_x11_test PRIVATE "${LUMETTO_XTST_LIBRARY}")
+endif()

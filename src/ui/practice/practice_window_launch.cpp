@@ -625,7 +625,19 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
   }
 
   _stop_metronome();
-  auto* timer = new TimerDialog(timer_settings, this, this, timer_audio_output_);
+  // The launch's dialog goes before this window is minimised, and what its closing left to do runs
+  // first: a modal dialog that closes while the pointer rests on this window (where the musician
+  // pressed Start) makes Qt activate this window, and window managers answer the activation of a
+  // minimised window by showing it again, over the score. A restore's dialog stays up; the restore
+  // steps aside the same way when it ends.
+  if (!restoring) {
+    close_progress(progress);
+    QCoreApplication::processEvents();
+  }
+  // The bar is a window of its own, not a dialog of this one: window managers keep a dialog with its
+  // parent, and would bring this window back over the score each time the bar is shown, raised or
+  // activated (openbox does), or hide the bar when this window is minimised. This window deletes it.
+  auto* timer = new TimerDialog(timer_settings, this, nullptr, timer_audio_output_);
   timer_dialog = timer;
   connect(timer, &QObject::destroyed, this, [this](QObject* gone) { _on_timer_closed(gone); });
   timer->show();

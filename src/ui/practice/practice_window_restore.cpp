@@ -38,6 +38,8 @@ namespace lumetto {
 namespace {
 
 constexpr int MIN_POLL_INTERVAL_MS = 100;
+// How long after a restore's dialog closed the window manager has shown this window again, at most.
+constexpr int STEP_ASIDE_CHECK_MS = 250;
 constexpr int MIN_STABLE_POLLS = 1;
 constexpr double DEFAULT_APP_DELAY_SEC = 2.0;
 constexpr double RESTORE_TIMEOUT_SEC = 90.0;
@@ -431,7 +433,13 @@ void PracticeWindow::_best_effort_restore(const std::shared_ptr<RestoreWait>& wa
 
 void PracticeWindow::_finish_restore_wait(const std::shared_ptr<RestoreWait>& wait) {
   close_progress(wait->progress);
-  if (!(timer_dialog && timer_dialog->is_compact)) showMinimized();
+  // Closing the modal dialog may have this window activated, and so shown again by the window manager
+  // (see _launch_entry_timer): once that has happened, it steps aside for the practice material again.
+  QCoreApplication::processEvents();
+  showMinimized();
+  launch_seams.single_shot(STEP_ASIDE_CHECK_MS, [this] {
+    if (timer_dialog && timer_dialog->isVisible() && !isMinimized()) showMinimized();
+  });
   if (wait->on_complete) launch_seams.single_shot(0, wait->on_complete);
 }
 

@@ -11,6 +11,7 @@
 #include "ui/timer/beat_indicator.h"
 #include "ui/timer/clickable_label.h"
 #include "ui/timer/timer_dialog.h"
+#include "ui/timer/timer_owner.h"
 
 namespace lumetto {
 
@@ -196,7 +197,10 @@ void TimerDialog::_switch_to_compact() {
   const bool from_expanded = !is_compact;
   if (from_expanded) _save_position();
   is_compact = true;
-  if (QWidget* parent = parentWidget()) parent->window()->showMinimized();
+  // The practice window goes out of the way (the timer may have no parent, see PracticeWindow).
+  QWidget* practice = owner_ != nullptr && owner_->owner_widget() != nullptr ? owner_->owner_widget()
+                                                                             : parentWidget();
+  if (practice != nullptr) practice->window()->showMinimized();
 
   for (QWidget* part :
        std::initializer_list<QWidget*>{title_label, duration_row, metronome_group, button_row})

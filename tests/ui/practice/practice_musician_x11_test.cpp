@@ -1,7 +1,7 @@
-// A musician's practice on a real X11 desktop, done only through Lumetto's own controls: pick the first
-// entry and press Start Practice, arrange the score and the recording, press the bar's layout button,
-// move the windows away, press ⏭ (the entry's programs close, the next score opens) and ⏮ (they come
-// back where the layout has them). The score opens in a real PDF viewer as Debian installs it (mupdf
+// A musician's practice on a real X11 desktop, done only through Lumetto's own controls, clicked through
+// the X server as the mouse clicks: pick the warm-up and press Start Practice, press ⏭ for the piece,
+// arrange its score and recording, press the bar's layout button, move the windows away, press ⏮ (the
+// piece's programs close, the warm-up opens again) and ⏭ (the piece comes back where its layout has it). The score opens in a real PDF viewer as Debian installs it (mupdf
 // through its wrapper script, or qpdfview), the recording in mpv on the test's audio server. While
 // practising, the practice window is out of the way: minimised, with the score and the bar in view.
 // The same test runs on openbox and on xfwm4 (see extra.cmake), each under a session bus. Screenshots
@@ -34,6 +34,7 @@
 #include "window_management/windows/windows_window_manager.h"
 
 // Last: Xlib's macros would clash with the headers above.
+#define LUMETTO_TEST_XTEST 1
 #include "support/x11_screen.h"
 
 namespace lumetto {
@@ -104,14 +105,18 @@ class MusicianX11Test : public ::testing::TestWithParam<const char*> {
     }
     return nullptr;
   }
-  void click(QWidget* widget) {
+  // A click as the mouse makes it, through the X server: the window under the pointer gets it (and the
+  // focus), and the pointer stays where the hand left it. Waits until the widget saw the release.
+  void click(QWidget* widget, const QPoint& where = {}) {
     ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    ASSERT_TRUE(widget->isVisible());
+    const QPoint at = widget->mapToGlobal(where.isNull() ? widget->rect().center() : where);
+    testing::click_at(at.x(), at.y());
+    QTest::qWait(300);
   }
   void click_entry(int row) {
     QTableView* view = window_->pl_items_view;
-    const QRect cell = view->visualRect(window_->pl_items_model->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    click(view->viewport(), view->visualRect(window_->pl_items_model->index(row, 0)).center());
   }
 
   // Practising: the bar is up and in compact form, no launch or restore is under way, the practice window
@@ -148,17 +153,18 @@ class MusicianX11Test : public ::testing::TestWithParam<const char*> {
 
 TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   const std::string viewer = GetParam();
+  const std::string scales = file("scales.pdf", testing::pdf_with_pages(1));
   const std::string etude = file("etude.pdf", testing::pdf_with_pages(2));
   const std::string take = file("take.wav", testing::recording_wav(90));
-  const std::string scales = file("scales.pdf", testing::pdf_with_pages(1));
 
+  // Today's playlist: a warm-up score on its own, then a piece (its score and a recording of it).
   store_ = std::make_unique<Store>(files_.filePath("library.sqlite3").toStdString());
-  const auto assets = store_->add_assets({etude, take, scales});
+  const auto assets = store_->add_assets({scales, etude, take});
   ASSERT_EQ(assets.size(), 3u);
-  const auto piece = store_->create_collection("Etude in A", {assets[0].id, assets[1].id});
+  const auto piece = store_->create_collection("Etude in A", {assets[1].id, assets[2].id});
   const auto playlist = store_->create_playlist("Today").id;
+  store_->add_to_playlist(playlist, {assets[0].id});
   store_->add_to_playlist(playlist, {piece.id}, std::string(ITEM_TYPE_COLLECTION));
-  store_->add_to_playlist(playlist, {assets[2].id});
 
   // The musician's earlier choices in Preferences: which program opens each kind of file, and quick
   // restores.
@@ -180,26 +186,34 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   shot("0-practice-window");
 
+  const auto warm_up = [&] { return program_window("scales"); };
   const auto score = [&] { return program_window("etude"); };
   const auto recording = [&] { return program_window("take.wav"); };
-  const auto next_score = [&] { return program_window("scales"); };
+  const auto settled = [&] { return w.timer_dialog && !progress_visible(); };
 
-  // 1. Start Practice on the first entry: the score and the recording open, the bar floats over them.
+  // 1. The warm-up: pick it, press Start Practice. The score opens, the bar floats over it and the
+  //    practice window is out of the way (the pointer still rests where Start Practice was).
   click_entry(0);
   click(w.start_practice_button);
-  ASSERT_TRUE(testing::wait_until([&] { return score() && recording() && w.timer_dialog && !progress_visible(); }))
-      << "the entry's programs did not open";
+  ASSERT_TRUE(testing::wait_until([&] { return warm_up() && settled(); })) << "the warm-up did not open";
+  testing::wait_until([&] { return bool(practising_over({*warm_up()})); }, 5000);
+  shot("1-warm-up");
+  ASSERT_TRUE(practising_over({*warm_up()}));
+
+  // 2. ⏭: the warm-up closes, the piece's score and recording open.
+  click(bar_button(QStringLiteral("⏭")));
+  ASSERT_TRUE(testing::wait_until([&] { return !warm_up() && score() && recording() && settled(); }))
+      << "the piece did not replace the warm-up";
   testing::wait_until([&] { return bool(practising_over({*score(), *recording()})); }, 5000);
-  shot("1-launched");
+  shot("2-piece");
   ASSERT_TRUE(practising_over({*score(), *recording()}));
 
-  // 2. The musician arranges the two windows and presses the bar's layout button.
-  const std::map<std::string, Rect> arranged{{"score", {40, 40, 700, 900}}, {"take", {760, 40, 1400, 480}}};
+  // 3. The musician arranges the two windows and presses the bar's layout button.
   const auto place = [&](WindowHandle handle, const Rect& r) {
     desktop_->set_window_pos(handle, r.left, r.top, r.right - r.left, r.bottom - r.top);
   };
-  place(*score(), arranged.at("score"));
-  place(*recording(), arranged.at("take"));
+  place(*score(), {40, 40, 700, 900});
+  place(*recording(), {760, 40, 1400, 480});
   QTest::qWait(1000);
   const std::map<std::string, Rect> saved{{"score", *desktop_->window_rect(*score())},
                                           {"take", *desktop_->window_rect(*recording())}};
@@ -207,34 +221,25 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   click(w.timer_dialog->findChild<QPushButton*>(QStringLiteral("WindowLayoutButton")));
   ASSERT_TRUE(testing::wait_until([&] { return !prompts.messages.empty(); }, 10000));
   EXPECT_EQ(prompts.messages.back().title, "Layout Saved") << prompts.messages.back().text.toStdString();
-  const auto layout = store_->get_window_snapshot("collection", piece.id, "default");
-  ASSERT_TRUE(layout);
-  shot("2-layout-saved");
+  ASSERT_TRUE(store_->get_window_snapshot("collection", piece.id, "default"));
+  shot("3-layout-saved");
 
-  // 3. ...then moves them away.
+  // 4. ...moves them away, and goes back to the warm-up with ⏮: the piece's programs close.
   place(*score(), {300, 300, 700, 600});
   place(*recording(), {100, 600, 500, 900});
   QTest::qWait(500);
-
-  // 4. ⏭: the piece's programs close, the next score opens.
   prompts.messages.clear();
-  click(bar_button(QStringLiteral("⏭")));
-  ASSERT_TRUE(testing::wait_until([&] { return !score() && !recording(); }))
-      << "the previous entry's programs are still open";
-  ASSERT_TRUE(testing::wait_until([&] { return next_score() && w.timer_dialog && !progress_visible(); }))
-      << "the next score did not open";
-  testing::wait_until([&] { return bool(practising_over({*next_score()})); }, 5000);
-  shot("3-next-entry");
-  ASSERT_TRUE(practising_over({*next_score()}));
-
-  // 5. ⏮: back to the piece, its windows where the layout has them, the next score closed.
   click(bar_button(QStringLiteral("⏮")));
+  ASSERT_TRUE(testing::wait_until([&] { return !score() && !recording() && warm_up() && settled(); }))
+      << "the piece's programs are still open, or the warm-up did not open";
+  testing::wait_until([&] { return bool(practising_over({*warm_up()})); }, 5000);
+  shot("4-back-to-warm-up");
+  ASSERT_TRUE(practising_over({*warm_up()}));
+
+  // 5. ⏭ again: the piece comes back with its windows where the layout has them.
+  click(bar_button(QStringLiteral("⏭")));
   ASSERT_TRUE(testing::wait_until(
-      [&] {
-        return score() && recording() && !next_score() && w.timer_dialog && w.timer_dialog->is_running &&
-               !progress_visible();
-      },
-      60000))
+      [&] { return score() && recording() && !warm_up() && settled() && w.timer_dialog->is_running; }, 60000))
       << "the restore did not end";
   QTest::qWait(800);
   const std::map<std::string, WindowHandle> now{{"score", *score()}, {"take", *recording()}};
@@ -243,9 +248,11 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
     EXPECT_LE(testing::frame_error(r, saved.at(name)), 2)
         << name << ": " << testing::rect_text(r) << " saved " << testing::rect_text(saved.at(name));
   }
+  testing::wait_until([&] { return bool(practising_over({now.at("score"), now.at("take")})); }, 5000);
+  shot("5-piece-restored");
   EXPECT_TRUE(practising_over({now.at("score"), now.at("take")}));
-  for (const auto& message : prompts.messages) ADD_FAILURE() << message.title.toStdString() << ": " << message.text.toStdString();
-  shot("4-back-restored");
+  for (const auto& message : prompts.messages)
+    ADD_FAILURE() << message.title.toStdString() << ": " << message.text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, MusicianX11Test, ::testing::Values("mupdf", "qpdfview"),
