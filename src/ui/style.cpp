@@ -156,6 +156,15 @@ void ensure_geometry_on_screen(QWidget* widget, int default_width, int default_h
   widget->move(fitted->topLeft());
 }
 
+void center_on_screen(QWidget* widget, double max_fraction) {
+  if (widget == nullptr) return;
+  const QRect area = get_available_screen_geometry(widget);
+  if (area.isEmpty()) return;
+  const QSize size = cap_size_to_area(area, widget->width(), widget->height(), max_fraction);
+  widget->setGeometry(area.x() + (area.width() - size.width()) / 2,
+                      area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
+}
+
 QWidget* build_dialog_header(const QString& title, const QString& subtitle, QWidget* parent) {
   auto* header = new QWidget(parent);
   auto* layout = new QVBoxLayout(header);

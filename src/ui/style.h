@@ -51,6 +51,9 @@ QSize cap_size_to_screen(const QWidget* widget, int width, int height, double ma
 // lower part runs off the screen); otherwise the default size, capped, centred in the area.
 std::optional<QRect> fit_geometry_to_area(const QRect& geometry, const QRect& area, int default_width,
                                           int default_height, double max_fraction = 0.9);
+// Centres a window that has no saved place on its available screen area, its size capped to it. Left to
+// the window manager, a first window may land partly below the screen's edge.
+void center_on_screen(QWidget* widget, double max_fraction = 0.9);
 // Applies fit_geometry_to_area to a window right after it restored its saved geometry, so a geometry
 // saved on a screen that is gone, or larger than this one, does not leave the window unreachable.
 void ensure_geometry_on_screen(QWidget* widget, int default_width, int default_height,

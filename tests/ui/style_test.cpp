@@ -133,6 +133,16 @@ TEST(ScreenGeometry, WindowsAreFittedToTheScreenTheyAreOn) {
   window.setGeometry(fitting);
   ensure_geometry_on_screen(&window, 300, 200);
   EXPECT_EQ(window.geometry(), fitting);
+
+  // A first window is placed by us, in the middle, not left to the window manager (which may put it
+  // partly below the screen): its place is set, so the window manager keeps it.
+  QWidget first;
+  first.resize(available.width() / 2, available.height() + 300);
+  center_on_screen(&first);
+  EXPECT_TRUE(first.testAttribute(Qt::WA_Moved));
+  EXPECT_TRUE(available.contains(first.geometry())) << first.geometry().y() << "+" << first.height();
+  EXPECT_NEAR(first.geometry().center().x(), available.center().x(), 1);
+  EXPECT_EQ(first.height(), int(available.height() * 0.9));
 }
 
 // ---------------------------------------------------------------------------------------------------

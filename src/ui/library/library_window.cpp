@@ -425,6 +425,8 @@ void LibraryWindow::showEvent(QShowEvent* event) {
   if (const auto geometry = prefs::read(*settings_, prefs::library_window_geometry)) {
     restoreGeometry(*geometry);
     ensure_geometry_on_screen(this, INITIAL_WIDTH, INITIAL_HEIGHT);
+  } else {
+    center_on_screen(this);
   }
   if (const auto state = prefs::read(*settings_, prefs::library_splitter_state))
     splitter->restoreState(*state);

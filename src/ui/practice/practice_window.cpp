@@ -450,12 +450,8 @@ void PracticeWindow::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     if (const auto geometry = prefs::read(*settings, prefs::practice_window_geometry)) {
       restoreGeometry(*geometry);
-    } else if (const QRect area = get_available_screen_geometry(this); !area.isEmpty()) {
-      // The first start places the window itself, in the middle of the screen: left to the window
-      // manager it may land partly below the screen's edge.
-      const QSize size = cap_size_to_area(area, width(), height());
-      setGeometry(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
-                  size.width(), size.height());
+    } else {
+      center_on_screen(this);
     }
     ensure_geometry_on_screen(this, INITIAL_WIDTH, INITIAL_HEIGHT);
     if (const auto state = prefs::read(*settings, prefs::practice_splitter_state))

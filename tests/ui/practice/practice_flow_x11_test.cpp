@@ -5,7 +5,6 @@
 // back. Screenshots of every step go to $LUMETTO_SHOTS (when set).
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +23,7 @@
 #include "support/app_style.h"
 #include "support/fake_audio_output.h"
 #include "support/generated_media.h"
+#include "support/launched_programs.h"
 #include "support/test_environment.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_window.h"
@@ -61,23 +61,11 @@ class PracticeFlowX11Test : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     store_.reset();
-    // The programs the launches started run detached; each was given a file of this test's folder.
-    const QByteArray folder = files_.path().toUtf8();
-    for (const auto& p : desktop::read_proc_processes("/proc")) {
-      QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.pid));
-      if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(folder) &&
-          p.pid != static_cast<desktop::ProcessId>(QCoreApplication::applicationPid()))
-        kill(static_cast<pid_t>(p.pid), SIGKILL);
-    }
+    testing::end_programs_given_files_of(files_);
   }
 
   std::string file(const QString& name, const QByteArray& content) {
-    const QString path = files_.filePath(name);
-    QFile out(path);
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(content);
-    out.close();
-    return path.toStdString();
+    return testing::write_material(files_, name, content);
   }
 
   std::optional<WindowHandle> window_where(const std::function<bool(const std::string&)>& fits) {

@@ -8,10 +8,8 @@
 // of every step go to $LUMETTO_SHOTS when it is set.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
@@ -26,6 +24,7 @@
 #include "support/fake_audio_output.h"
 #include "support/fake_prompts.h"
 #include "support/generated_media.h"
+#include "support/launched_programs.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_window.h"
 #include "ui/timer/timer_dialog.h"
@@ -60,23 +59,11 @@ class MusicianX11Test : public ::testing::TestWithParam<const char*> {
   void TearDown() override {
     window_.reset();
     store_.reset();
-    // The programs the launches started run detached; each was given a file of this test's folder.
-    const QByteArray folder = files_.path().toUtf8();
-    for (const auto& p : desktop::read_proc_processes("/proc")) {
-      QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.pid));
-      if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(folder) &&
-          p.pid != static_cast<desktop::ProcessId>(QCoreApplication::applicationPid()))
-        kill(static_cast<pid_t>(p.pid), SIGKILL);
-    }
+    testing::end_programs_given_files_of(files_);
   }
 
   std::string file(const QString& name, const QByteArray& content) {
-    const QString path = files_.filePath(name);
-    QFile out(path);
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(content);
-    out.close();
-    return path.toStdString();
+    return testing::write_material(files_, name, content);
   }
 
   // A visible top-level window of another program whose title starts with `prefix`.
