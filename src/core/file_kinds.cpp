@@ -61,6 +61,10 @@ bool is_web_address(std::string_view path) {
   return path.starts_with("http://") || path.starts_with("https://") || path.starts_with("www.");
 }
 
+bool is_typed_web_address(std::string_view text) {
+  return text.starts_with("http://") || text.starts_with("https://");
+}
+
 std::string file_extension(std::string_view path) {
   const std::string_view name = last_component(path);
   const std::size_t dot = name.rfind('.');

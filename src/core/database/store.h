@@ -94,8 +94,9 @@ class Store {
   void update_practice_time(std::int64_t asset_id, int minutes);
   void update_asset_notes(std::int64_t asset_id, const std::optional<std::string>& notes);
   // Changes the asset's web address (trimmed). Blank text or the current address does nothing.
-  // Throws StoreError "URL already exists in library as '{name}'." when another asset has it.
-  void update_asset_url(std::int64_t asset_id, const std::optional<std::string>& new_url);
+  // Throws StoreError "URL already exists in library as '{name}'." when another asset has it. False
+  // when the asset is gone (nothing is written then).
+  bool update_asset_url(std::int64_t asset_id, const std::optional<std::string>& new_url);
   // Sets the asset's time signature and that of every playlist entry pointing at it.
   void update_asset_time_signature(std::int64_t asset_id, const std::string& time_signature);
   // Sets the asset's timer mode ("countdown" or "stopwatch").

@@ -123,12 +123,12 @@ void Store::update_asset_notes(std::int64_t asset_id, const std::optional<std::s
   });
 }
 
-void Store::update_asset_url(std::int64_t asset_id, const std::optional<std::string>& new_url) {
-  write([&](sqlite::Connection& db) {
+bool Store::update_asset_url(std::int64_t asset_id, const std::optional<std::string>& new_url) {
+  return write([&](sqlite::Connection& db) {
     const std::optional<Asset> asset = load_asset(db, asset_id);
-    if (!asset) return;
+    if (!asset) return false;
     const std::string url = trimmed(new_url.value_or(std::string()));
-    if (url.empty() || url == asset->path) return;
+    if (url.empty() || url == asset->path) return true;
     {
       auto other = db.prepare("SELECT name FROM assets WHERE path = ? AND id <> ?");
       other.bind_all(url, asset_id);
@@ -139,6 +139,7 @@ void Store::update_asset_url(std::int64_t asset_id, const std::optional<std::str
     } catch (const DatabaseConstraintError&) {
       throw StoreError("URL already exists in library.");
     }
+    return true;
   });
 }
 

@@ -167,7 +167,8 @@ UsageInfo DeleteItemsDialog::_usage(std::int64_t asset_id) {
           sorted_ignoring_case(to_qt(store_.get_asset_playlists_via_collections(asset_id)))};
 }
 
-QTreeWidgetItem* DeleteItemsDialog::_asset_item(std::int64_t asset_id, const QString& name, bool is_url) {
+QTreeWidgetItem* DeleteItemsDialog::_asset_item(std::int64_t asset_id, const QString& name, bool is_url,
+                                                bool ticked) {
   auto* item = new QTreeWidgetItem;
   item->setText(NAME_COLUMN, name);
   item->setText(TYPE_COLUMN, is_url ? QStringLiteral("URL") : QStringLiteral("File"));
@@ -181,13 +182,17 @@ QTreeWidgetItem* DeleteItemsDialog::_asset_item(std::int64_t asset_id, const QSt
                 QVariantMap{{QStringLiteral("type"), ASSET_TYPE},
                             {QStringLiteral("id"), QVariant::fromValue(asset_id)}});
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-  item->setCheckState(NAME_COLUMN, Qt::Checked);
+  item->setCheckState(NAME_COLUMN, ticked ? Qt::Checked : Qt::Unchecked);
   return item;
 }
 
 void DeleteItemsDialog::_build_tree(const std::vector<LibraryRow>& assets,
                                     const std::vector<LibraryRow>& collections) {
   std::set<std::int64_t> members;
+  // Deleting a collection does not delete its files unless those files are also selected: a member
+  // starts ticked only when the musician selected that file too.
+  std::set<std::int64_t> selected_files;
+  for (const LibraryRow& asset : assets) selected_files.insert(asset.id);
   QFont bold = tree->font();
   bold.setBold(true);
   for (const LibraryRow& collection : collections) {
@@ -206,13 +211,13 @@ void DeleteItemsDialog::_build_tree(const std::vector<LibraryRow>& assets,
       members.insert(member.asset_id);
       const QString name = member.asset ? qstr(member.asset->name) : QString();
       const bool is_url = member.asset && member.asset->kind == "url";
-      top->addChild(_asset_item(member.asset_id, name, is_url));
+      top->addChild(_asset_item(member.asset_id, name, is_url, selected_files.contains(member.asset_id)));
     }
   }
   for (const LibraryRow& asset : assets) {
     if (members.contains(asset.id)) continue;
     const std::optional<Asset> record = store_.get_asset(asset.id);
-    tree->addTopLevelItem(_asset_item(asset.id, asset.name, record && record->kind == "url"));
+    tree->addTopLevelItem(_asset_item(asset.id, asset.name, record && record->kind == "url", true));
   }
 }
 

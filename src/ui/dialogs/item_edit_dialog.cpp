@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <set>
 
 #include "core/database/store.h"
 #include "core/logging.h"
@@ -603,10 +604,44 @@ bool ItemEditDialog::_guarded(const std::function<void()>& write) {
 
 void ItemEditDialog::save_changes() {
   try {
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-      const std::string name = table->item(row, NAME_COLUMN)->text().toStdString();
-      change_item(store_, rows[static_cast<std::size_t>(row)], [&name](auto& record) { record.name = name; });
+    // Every name is checked before anything is written: a blank name would be an item nobody can find,
+    // and a collection name that is taken would fail halfway, with the rows before it already renamed.
+    std::vector<std::string> names;
+    std::set<std::string> collection_names;  // as given here to the batch's collections
+    std::set<std::string> taken;             // held by collections outside the batch
+    std::set<std::int64_t> batch_collections;
+    for (const LibraryRow& row : rows) {
+      if (row.is_collection()) batch_collections.insert(row.id);
     }
+    if (!batch_collections.empty()) {
+      for (const Collection& collection : store_.list_collections()) {
+        if (!batch_collections.contains(collection.id)) taken.insert(collection.name);
+      }
+    }
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+      const QString name = table->item(row, NAME_COLUMN)->text().trimmed();
+      if (name.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Invalid Name"),
+                          QStringLiteral("Every item needs a name. Please enter a name for row %1.").arg(row + 1));
+        return;
+      }
+      const std::string utf8 = name.toStdString();
+      if (rows[static_cast<std::size_t>(row)].is_collection() &&
+          (taken.contains(utf8) || !collection_names.insert(utf8).second)) {
+        prompts().warning(this, QStringLiteral("Name Taken"),
+                          QStringLiteral("A collection named '%1' already exists.\n\nPlease choose a "
+                                         "different name.")
+                              .arg(name));
+        return;
+      }
+      names.push_back(utf8);
+    }
+    Store::Session unit = store_.session();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      const std::string& name = names[row];
+      change_item(store_, rows[row], [&name](auto& record) { record.name = name; });
+    }
+    unit.commit();
   } catch (const std::exception& error) {
     prompts().critical(this, QStringLiteral("Error Saving Changes"),
                        QStringLiteral("An error occurred while saving:\n") + QString::fromUtf8(error.what()));

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "core/file_kinds.h"
 #include "core/shared_tables.h"
 #include "ui/dialogs/dialog_runner.h"
 #include "ui/prompts.h"
@@ -244,6 +245,15 @@ void AddUrlWithInputDialog::_on_url_changed(const QString& text) {
       name_edit->setText(suggestion);
     }
   }
+}
+
+void AddUrlWithInputDialog::accept() {
+  if (!is_typed_web_address(url().toStdString())) {
+    prompts().warning(this, QStringLiteral("Invalid URL"), QString::fromUtf8(TYPED_WEB_ADDRESS_RULE));
+    url_edit->setFocus();
+    return;
+  }
+  QDialog::accept();
 }
 
 QString AddUrlWithInputDialog::url() const { return url_edit->text().trimmed(); }

@@ -76,6 +76,9 @@ class AddUrlWithInputDialog : public QDialog {
   QPushButton* add_button = nullptr;
   QPushButton* cancel_button = nullptr;
 
+  // Accepts only an address Lumetto can open as one; otherwise says why and stays open.
+  void accept() override;
+
  private:
   void _on_url_changed(const QString& text);
 };

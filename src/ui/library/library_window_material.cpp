@@ -67,8 +67,10 @@ void LibraryWindow::_import_files(const QStringList& paths) {
       status(QStringLiteral("Added %1 file(s)").arg(added.size()), 3000);
       _check_for_new_file_types();
     } else {
-      // Cancelling the import takes the new files out of the library again.
+      // Cancelling the import takes the new files out of the library again, all of them or none.
+      Store::Session unit = store.session();
       for (const Asset& asset : added) store.delete_asset(asset.id);
+      unit.commit();
       status(QStringLiteral("Import cancelled"), 3000);
     }
   } catch (const std::exception& error) {

@@ -131,9 +131,12 @@ void LibraryWindow::on_add_selected_to_playlist() {
   std::vector<std::int64_t> collections;
   for (const LibraryRow& row : rows) (row.is_collection() ? collections : assets).push_back(row.id);
   try {
+    // Files and collections are added together or not at all.
+    Store::Session unit = store.session();
     if (!assets.empty()) store.add_to_playlist(playlist.id, assets, std::string(ITEM_TYPE_ASSET));
     if (!collections.empty())
       store.add_to_playlist(playlist.id, collections, std::string(ITEM_TYPE_COLLECTION));
+    unit.commit();
   } catch (const StoreError& error) {
     prompts().warning(this, QStringLiteral("Invalid Operation"), error_text(error));
     return;
@@ -229,10 +232,17 @@ void LibraryWindow::_duplicate_playlist(const Playlist& playlist) {
       }
     }
     const std::vector<PlaylistItem> entries = store.playlist_items(playlist.id);
-    const Playlist copy = store.create_playlist(new_name.toStdString());
-    // One entry at a time, in order: the copies take their settings from their targets, as new entries do.
-    for (const PlaylistItem& entry : entries)
-      store.add_to_playlist(copy.id, {entry.item_id}, entry.item_type);
+    Playlist copy;
+    {
+      // The copy is made whole or not at all: a failure halfway leaves no partial playlist behind.
+      Store::Session unit = store.session();
+      copy = store.create_playlist(new_name.toStdString());
+      // One entry at a time, in order: the copies take their settings from their targets, as new
+      // entries do.
+      for (const PlaylistItem& entry : entries)
+        store.add_to_playlist(copy.id, {entry.item_id}, entry.item_type);
+      unit.commit();
+    }
     playlist_model->refresh();
     _select_playlist(copy.id);
     _refresh_practice_playlists();

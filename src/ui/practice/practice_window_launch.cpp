@@ -399,12 +399,14 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
                                          bool start_immediately, QProgressDialog* given) {
   const QString& name = entry.name;
   // The whole launch stands behind a modal dialog, so nothing is chosen or started again while its
-  // pauses let the event loop run.
+  // pauses let the event loop run. A caller without one of its own (the bar's web-address switch) gets
+  // the dialog an opening shows anyway, "Opening File", from the start, and its text is left alone.
+  const bool own_dialog = given == nullptr;
+  const QString opening_name = entry.item && entry.item->asset ? qstr(entry.item->asset->name) : name;
   QPointer<QProgressDialog> progress(
-      given != nullptr ? given
-                       : new_launch_progress(
-                             this, QStringLiteral("Lumetto"),
-                             QStringLiteral("Preparing your practice session…\n\nOpening ‘%1’…").arg(name)));
+      own_dialog ? new_launch_progress(this, QStringLiteral("Opening File"),
+                                       QStringLiteral("Opening %1...").arg(opening_name))
+                 : given);
   if (timer_dialog && timer_dialog->isVisible()) _drop_timer_dialog();
 
   const int minutes = entry.minutes;
@@ -429,7 +431,8 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
     }
     last_opened_apps.clear();
   }
-  set_progress_text(progress, QStringLiteral("Opening ‘%1’…\n\nStarting apps, please wait.").arg(name));
+  if (!own_dialog)
+    set_progress_text(progress, QStringLiteral("Opening ‘%1’…\n\nStarting apps, please wait.").arg(name));
   if (closed_previous) launch_seams.pause(CLEANUP_SETTLE_MS);
 
   std::set<std::string> opened_apps;
@@ -637,6 +640,8 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
   // The bar is a window of its own, not a dialog of this one: window managers keep a dialog with its
   // parent, and would bring this window back over the score each time the bar is shown, raised or
   // activated (openbox does), or hide the bar when this window is minimised. This window deletes it.
+  // The bar a move from the bar replaces (hidden already) goes with its engine and sound.
+  if (timer_dialog) _drop_timer_dialog();
   auto* timer = new TimerDialog(timer_settings, this, nullptr, timer_audio_output_);
   timer_dialog = timer;
   connect(timer, &QObject::destroyed, this, [this](QObject* gone) { _on_timer_closed(gone); });

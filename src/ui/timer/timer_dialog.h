@@ -289,6 +289,9 @@ class TimerDialog : public QDialog {
   void _connect_trainer_controls();
   void _show_time_signature(const QString& text);
   void _navigate(int offset);
+  // Clears the move's flags on the owner and, when it still exists, on the bar that began the move.
+  // Static: the launch may have deleted the bar.
+  static void _end_navigation(const QPointer<TimerDialog>& self, TimerOwner* owner);
   void _connect_item_actions();
   void _restart_name_scroll();
   void _apply_url_update(std::int64_t asset_id, const QString& current_url, const QString& entered);

@@ -23,6 +23,7 @@
 #include "audio/metronome_engine.h"
 #include "core/database/errors.h"
 #include "core/database/store.h"
+#include "core/file_kinds.h"
 #include "core/logging.h"
 #include "ui/dialogs/dialog_widgets.h"
 #include "ui/prompts.h"
@@ -40,10 +41,6 @@ constexpr int NOTES_TOOLTIP_MS = 3000;
 constexpr int NO_NOTES_TOOLTIP_MS = 2000;
 
 QString text_of(const std::string& text) { return QString::fromStdString(text); }
-
-bool is_http_address(const QString& text) {
-  return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
-}
 
 QString entry_name(const PlaylistItem& entry) {
   if (entry.asset) return text_of(entry.asset->name);
@@ -181,10 +178,18 @@ void TimerDialog::_navigate(int offset) {
   QCoreApplication::processEvents();
 
   const TimerLaunchPreferences preferences = owner_->_get_timer_launch_preferences();
-  // The launch replaces this window and may delete it: nothing of it is touched afterwards.
+  // The launch replaces this window and may delete it: afterwards it is reached only through `self`.
+  const QPointer<TimerDialog> self(this);
   TimerOwner* owner = owner_;
   owner->_launch_timer(preferences.with_metronome, preferences.start_immediately, progress);
+  _end_navigation(self, owner);
+}
+
+void TimerDialog::_end_navigation(const QPointer<TimerDialog>& self, TimerOwner* owner) {
+  // The move has ended, whichever way: a launch that stopped early (a file that would not open) leaves
+  // this window in place, and it must close and restore the selection as any other bar does.
   owner->set_navigation_in_progress(false);
+  if (self) self->navigation_in_progress = false;
 }
 
 void TimerDialog::_update_navigation_tooltips() {
@@ -315,13 +320,17 @@ void TimerDialog::_apply_url_update(std::int64_t asset_id, const QString& curren
   if (store == nullptr) return;
   const QString text = entered.trimmed();
   if (text.isEmpty() || text == current_url) return;
-  if (!is_http_address(text)) {
-    prompts().warning(this, QStringLiteral("Invalid URL"),
-                      QStringLiteral("URL must start with http:// or https://"));
+  if (!is_typed_web_address(text.toStdString())) {
+    prompts().warning(this, QStringLiteral("Invalid URL"), QString::fromUtf8(TYPED_WEB_ADDRESS_RULE));
     return;
   }
   try {
-    store->update_asset_url(asset_id, text.toStdString());
+    if (!store->update_asset_url(asset_id, text.toStdString())) {
+      // Deleted from the library meanwhile: nothing was written, and the musician must not think so.
+      prompts().critical(this, QStringLiteral("Update Failed"),
+                         QStringLiteral("Failed to update URL: the item is no longer in the library."));
+      return;
+    }
   } catch (const StoreError& duplicate) {
     std::optional<Asset> existing;
     try {
@@ -389,7 +398,7 @@ void TimerDialog::_switch_to_existing_url_asset(const Asset& existing) {
     // As when moving to another entry, the launch may delete this window.
     TimerOwner* owner = owner_;
     owner->_launch_timer(preferences.with_metronome, preferences.start_immediately, nullptr);
-    owner->set_navigation_in_progress(false);
+    _end_navigation(self, owner);
     return;
   } catch (const std::exception& error) {
     prompts().warning(

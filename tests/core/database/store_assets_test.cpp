@@ -201,7 +201,7 @@ TEST_F(StoreTest, UpdateAssetUrl) {
     EXPECT_EQ(now.kind, "url");
   }
   EXPECT_EQ(store().get_asset(other.id)->path, "https://v.example/2");
-  EXPECT_NO_THROW(store().update_asset_url(4242, "https://v.example/9"));
+  EXPECT_FALSE(store().update_asset_url(4242, "https://v.example/9"));  // gone: nothing written, and said
 }
 
 // A small library in which one asset is used everywhere.

@@ -252,15 +252,45 @@ TEST_F(ItemEditor, NotesShowShortenedAndAreEditedInTheirOwnWindow) {
   EXPECT_TRUE(script.done());
 }
 
-TEST_F(ItemEditor, NamesAreWrittenOnlyOnSaveAsTyped) {
-  ItemEditDialog dialog({collection_row(warm_up, "Warm-up"), asset_row(etude, "Etude")}, store);
-  dialog.table->item(0, 0)->setText("Warm-up in G");
-  dialog.table->item(1, 0)->setText("");
-  EXPECT_EQ(text("SELECT name FROM collections WHERE id = " + std::to_string(warm_up)), "Warm-up");
-  dialog.save_button->click();
-  EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(text("SELECT name FROM collections WHERE id = " + std::to_string(warm_up)), "Warm-up in G");
-  EXPECT_EQ(text("SELECT name FROM assets WHERE id = " + std::to_string(etude)), "");
+// Names are written on Save only, trimmed, and only when every one of them can be: a blank name or a
+// collection name another collection has is refused before any row is written, and says why.
+TEST_F(ItemEditor, NamesAreWrittenOnlyOnSaveTrimmedAndAllOrNone) {
+  const auto scales = store.create_collection("Scales", {etude}).id;
+  const struct {
+    const char* what;
+    const char* collection;
+    const char* asset;
+    const char* refusal;  // the box's title, or nullptr when saved
+  } cases[] = {
+      {"a blank name", "Warm-up in G", "  ", "Invalid Name"},
+      {"a collection name that is taken", "Scales", "Etude in A", "Name Taken"},
+      {"saved, trimmed", "  Warm-up in G ", " Etude in A", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    prompts.messages.clear();
+    ItemEditDialog dialog({asset_row(etude, "Etude"), collection_row(warm_up, "Warm-up")}, store);
+    for (int row = 0; row < dialog.table->rowCount(); ++row) {
+      QTableWidgetItem* name = dialog.table->item(row, 0);
+      if (name->text() == "Warm-up") name->setText(c.collection);
+      if (name->text() == "Etude") name->setText(c.asset);
+    }
+    EXPECT_EQ(text("SELECT name FROM collections WHERE id = " + std::to_string(warm_up)), "Warm-up");
+    dialog.save_button->click();
+    if (c.refusal != nullptr) {
+      ASSERT_EQ(prompts.messages.size(), 1u);
+      EXPECT_EQ(prompts.messages[0].title, c.refusal);
+      EXPECT_NE(dialog.result(), QDialog::Accepted);
+      EXPECT_EQ(text("SELECT name FROM collections WHERE id = " + std::to_string(warm_up)), "Warm-up");
+      EXPECT_EQ(text("SELECT name FROM assets WHERE id = " + std::to_string(etude)), "Etude");
+    } else {
+      EXPECT_TRUE(prompts.messages.empty());
+      EXPECT_EQ(dialog.result(), QDialog::Accepted);
+      EXPECT_EQ(text("SELECT name FROM collections WHERE id = " + std::to_string(warm_up)), "Warm-up in G");
+      EXPECT_EQ(text("SELECT name FROM assets WHERE id = " + std::to_string(etude)), "Etude in A");
+    }
+  }
+  EXPECT_EQ(text("SELECT name FROM collections WHERE id = " + std::to_string(scales)), "Scales");
 }
 
 TEST_F(ItemEditor, CancellingACollectionBeingCreatedDeletesItButKeepsItsFiles) {

@@ -115,6 +115,35 @@ TEST(AddUrlDialog, ProposesANameAndReturnsWhatWasAccepted) {
   EXPECT_EQ(AddUrlDialog::ask("https://example.com/x", nullptr), "");
 }
 
+// The library takes only what Lumetto can open as a web address, by the rule the bar's address edit
+// keeps too: anything else would be stored and later fail to open as a file named after it.
+TEST(AddUrlWithInputDialog, OnlyAnAddressThatOpensAsOneIsAccepted) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://www.youtube.com/watch?v=tutorial", true},
+      {"http://example.com/lesson", true},
+      {"ftp://example.com/backing.mp3", false},
+      {"mailto:teacher@example.com", false},
+      {"spotify:track:4uLU6hMCjMI75M1A2tKUQC", false},
+      {"www.example.com/lesson", false},
+      {"example.com/lesson", false},
+  };
+  for (const auto& [address, accepted] : cases) {
+    SCOPED_TRACE(address);
+    ScopedFakePrompts prompts;
+    AddUrlWithInputDialog dialog(nullptr);
+    dialog.url_edit->setText(address);
+    dialog.add_button->click();
+    EXPECT_EQ(dialog.result() == QDialog::Accepted, accepted);
+    if (accepted) {
+      EXPECT_TRUE(prompts.messages.empty());
+    } else {
+      ASSERT_EQ(prompts.messages.size(), 1u);
+      EXPECT_EQ(prompts.messages[0].title, "Invalid URL");
+      EXPECT_EQ(prompts.messages[0].text, "URL must start with http:// or https://");
+    }
+  }
+}
+
 TEST(AddUrlWithInputDialog, SuggestsOnlyIntoAnEmptyNameAndFallsBackToTheAddress) {
   {
     AddUrlWithInputDialog dialog(nullptr);
@@ -211,7 +240,11 @@ TEST_F(DeleteDialog, ListsCollectionsWithTheirFilesThenOtherFilesWithWhereTheyAr
   EXPECT_EQ(tree->topLevelItem(1)->toolTip(2), "🎵 Playlists (direct): a, B, c, d, E and 2 more");
   EXPECT_EQ(tree->topLevelItem(2)->toolTip(2), "Not used in any playlists or collections");
 
-  EXPECT_EQ(dialog.summary_label->text(), "Deleting: 1 collection, 4 items");
+  // Backing, in the collection but not selected itself, stays unless ticked: the dialog's own subtitle
+  // says a collection's files go only when they are selected too.
+  EXPECT_EQ(collection->child(0)->checkState(0), Qt::Checked);
+  EXPECT_EQ(collection->child(1)->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(dialog.summary_label->text(), "Deleting: 1 collection, 3 items  •  Keeping: 1 item");
   EXPECT_EQ(dialog.delete_button->objectName(), "DangerButton");
   EXPECT_TRUE(dialog.delete_button->isDefault());
 }
@@ -220,11 +253,19 @@ TEST_F(DeleteDialog, TicksAreIndependentAndDecideWhatIsDeleted) {
   DeleteItemsDialog dialog(store, {row(scale, "Scale")}, {row(warm_up, "Warm-up")});
   QTreeWidgetItem* collection = dialog.tree->topLevelItem(0);
 
-  // Unticking the collection keeps its files ticked: they go, the collection stays.
+  // Only the collection was selected, not its files: they start unticked and stay in the library.
+  EXPECT_EQ(dialog.summary_label->text(), "Deleting: 1 collection, 1 item  •  Keeping: 2 items");
+  DeletionChoice choice = dialog.get_selections();
+  EXPECT_EQ(choice.collections_to_delete, (std::set<std::int64_t>{warm_up}));
+  EXPECT_EQ(choice.assets_to_delete, (std::set<std::int64_t>{scale}));
+
+  // Ticking its files and unticking the collection: they go, the collection stays.
+  collection->child(0)->setCheckState(0, Qt::Checked);
+  collection->child(1)->setCheckState(0, Qt::Checked);
   collection->setCheckState(0, Qt::Unchecked);
   EXPECT_EQ(collection->child(0)->checkState(0), Qt::Checked);
   EXPECT_EQ(dialog.summary_label->text(), "Deleting: 3 items  •  Keeping: 1 item");
-  DeletionChoice choice = dialog.get_selections();
+  choice = dialog.get_selections();
   EXPECT_TRUE(choice.collections_to_delete.empty());
   EXPECT_EQ(choice.assets_to_delete, (std::set<std::int64_t>{chord, backing, scale}));
 
@@ -251,10 +292,11 @@ TEST_F(DeleteDialog, TicksAreIndependentAndDecideWhatIsDeleted) {
 TEST_F(DeleteDialog, AFileUnderTwoCollectionsCountsTwiceAndGoesWhenTickedUnderEither) {
   const auto second = store.create_collection("Second", {chord}).id;
   DeleteItemsDialog dialog(store, {}, {row(warm_up, "Warm-up"), row(second, "Second")});
-  EXPECT_EQ(dialog.summary_label->text(), "Deleting: 2 collections, 3 items");
-  dialog.tree->topLevelItem(0)->child(0)->setCheckState(0, Qt::Unchecked);  // Chord Chart under Warm-up
-  EXPECT_EQ(dialog.summary_label->text(), "Deleting: 2 collections, 2 items  •  Keeping: 1 item");
-  EXPECT_TRUE(dialog.get_selections().assets_to_delete.contains(chord));
+  EXPECT_EQ(dialog.summary_label->text(), "Deleting: 2 collections  •  Keeping: 3 items");
+  EXPECT_TRUE(dialog.get_selections().assets_to_delete.empty());
+  dialog.tree->topLevelItem(1)->child(0)->setCheckState(0, Qt::Checked);  // Chord Chart under Second
+  EXPECT_EQ(dialog.summary_label->text(), "Deleting: 2 collections, 1 item  •  Keeping: 2 items");
+  EXPECT_EQ(dialog.get_selections().assets_to_delete, (std::set<std::int64_t>{chord}));
 }
 
 }  // namespace

@@ -383,7 +383,8 @@ TEST_F(LibraryDragDrop, DeletingShowsUsageAndEmptiesTheCollectionPaneItShowed) {
     EXPECT_EQ(
         etude_row->toolTip(2),
         "📁 Collections: Warm-up\n  ↳ 🎵 In playlists (via collection): Daily\n🎵 Playlists (direct): Daily");
-    d.tree->topLevelItem(0)->child(1)->setCheckState(0, Qt::Unchecked);  // keep Backing
+    EXPECT_EQ(d.tree->topLevelItem(0)->child(1)->checkState(0), Qt::Unchecked);  // Backing stays
+    d.tree->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);  // Etude goes with the collection
     d.delete_button->click();
     return d.result();
   });

@@ -165,6 +165,32 @@ TEST_F(LibraryPlaylists, DuplicatingCopiesEntriesWithTheirTargetsMinutes) {
   EXPECT_EQ(status_text(), "Created playlist 'Daily (Copy)' with 2 items");
 }
 
+// Writes that take several steps are one unit of work: a failure at the second step (here the library
+// refuses a second entry, or any collection entry) leaves no half-made copy and no half-added
+// selection behind.
+TEST_F(LibraryPlaylists, ACopyOrAnAddThatFailsHalfwayLeavesNothingHalfDone) {
+  store.create_collection("Warm-up", {etude});
+  window->apply_all_filters();
+  peek.exec(
+      "CREATE TRIGGER refuse_second BEFORE INSERT ON playlist_items WHEN NEW.position > 0 OR "
+      "NEW.item_type = 'collection' BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  prompts.text_answers = {QString("Daily (Copy)")};
+  playlist_menu("Daily", "Duplicate Playlist 'Daily'...");
+  EXPECT_EQ(count("FROM playlists WHERE name = 'Daily (Copy)'"), 0) << "a partial copy was left";
+  ASSERT_FALSE(prompts.messages.empty());
+
+  const auto empty = store.create_playlist("Empty").id;
+  window->playlist_model->refresh();
+  window->_select_playlist(empty);
+  select_rows({"Etude", "Warm-up"});
+  prompts.messages.clear();
+  window->on_add_selected_to_playlist();
+  EXPECT_EQ(count("FROM playlist_items WHERE playlist_id = " + std::to_string(empty)), 0)
+      << "the files were added without the collection";
+  ASSERT_FALSE(prompts.messages.empty());
+  peek.exec("DROP TRIGGER refuse_second");
+}
+
 TEST_F(LibraryPlaylists, ArchivingOrDeletingTheLoadedPlaylistEmptiesThePane) {
   const struct {
     const char* entry;

@@ -3,6 +3,7 @@
 // single-shot polls and the applications that start, open windows and move them at chosen moments.
 
 #include <QApplication>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "core/database/store.h"
 #include "ui/practice/practice_launch_texts.h"
@@ -373,6 +375,86 @@ TEST_F(LaunchFlowTest, FilesThatWillNotOpenAreReportedAndTheAnswerDecides) {
   }
 }
 
+// Moving from the bar: a move whose file will not open leaves the bar that began it able to close and
+// to give the selection back (its move has ended); a move that succeeds lets the replaced bar go, with
+// its engine, instead of keeping it hidden until the program quits.
+TEST_F(LaunchFlowTest, AMoveFromTheBarEndsCleanlyWhetherItsLaunchFailsOrSucceeds) {
+  PracticeWindow& w = launch_window();
+  prompts.button_answers = {"No"};
+  select(1);
+  w._on_start_practice_click();
+  clock.advance(5000);
+  const QPointer<TimerDialog> first = w.timer_dialog.data();
+  ASSERT_TRUE(first);
+
+  // ⏭ to the tablature, whose file will not open: nothing opens, no new bar.
+  failing = {"Tab.gp5"};
+  first->compact_next_btn->click();
+  clock.advance(3000);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  ASSERT_EQ(w.timer_dialog.data(), first.data()) << "a failed move made a new bar";
+  EXPECT_FALSE(first->navigation_in_progress);
+  EXPECT_FALSE(w.navigation_in_progress());
+  // Back to the warm-up and Resume: the same bar; "⬆" then closes it.
+  select(1);
+  w._on_start_practice_click();
+  ASSERT_TRUE(first && first->isVisible());
+  first->compact_back_btn->click();
+  clock.advance(500);
+  EXPECT_FALSE(first && first->isVisible()) << "the bar stayed open after ⬆";
+
+  // A move that succeeds: the bar it replaces is gone once the events have run.
+  failing.clear();
+  select(0);
+  w._on_start_practice_click();
+  clock.advance(3000);
+  const QPointer<TimerDialog> before = w.timer_dialog.data();
+  ASSERT_TRUE(before && before->isVisible());
+  before->compact_next_btn->click();
+  clock.advance(5000);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(w.timer_dialog);
+  EXPECT_NE(w.timer_dialog.data(), before.data());
+  EXPECT_TRUE(before.isNull()) << "the replaced bar is still alive";
+}
+
+// The dialogs a launch shows: Start Practice's own "Lumetto" dialog stays up through the opening; a
+// launch handed no dialog (the bar's web-address switch) shows the one the opening of a file shows,
+// "Opening File" / "Opening {name}...", for all of its waits.
+TEST_F(LaunchFlowTest, ALaunchShowsTheDialogOfWhoeverStartedIt) {
+  const struct {
+    const char* who;
+    bool from_start_practice;
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {"Start Practice", true, "Lumetto", "Opening ‘Etude’…\n\nStarting apps, please wait."},
+      {"without a dialog", false, "Opening File", "Opening Etude..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    PracticeWindow& w = launch_window();
+    std::set<std::pair<QString, QString>> shown;  // (title, text) of the dialogs up at each wait
+    w.launch_seams.pause = [&](int ms) {
+      for (QProgressDialog* dialog : visible_progress()) shown.insert({dialog->windowTitle(), dialog->labelText()});
+      clock.advance(ms);
+    };
+    select(0);
+    if (c.from_start_practice) {
+      w._on_start_practice_click();
+    } else {
+      w._launch_timer(false, false, nullptr);
+    }
+    clock.advance(3000);
+    EXPECT_TRUE(w.timer_dialog);
+    EXPECT_EQ(shown, (std::set<std::pair<QString, QString>>{{c.title, QString::fromUtf8(c.text)}}));
+    EXPECT_TRUE(visible_progress().empty());
+    w._cleanup_practice_apps();
+    window.reset();
+    clock.advance(1000);
+  }
+}
+
 // Start Practice on the launched item only brings the timer back: nothing is opened again, and a
 // changed duration restarts the countdown while an unchanged one keeps the remaining time.
 TEST_F(LaunchFlowTest, ResumeShowsTheSameTimerWithoutOpeningFilesAgain) {
@@ -496,6 +578,144 @@ TEST_F(LaunchFlowTest, LookingUpDelaysNeverTiesAnAbsentProgramToTheOneThatLaunch
   for (const auto& op : desk.ops) EXPECT_NE(op.what, "close");
   EXPECT_TRUE(desk.terminated.empty());
   EXPECT_TRUE(cleanup.still_running.empty());
+}
+
+// The wait's edges: the smallest stored tunings are raised to their minimums (a poll of 50 ms would
+// restore at 850 ms, the 100 ms minimum restores at 900 ms); one stable poll restores at the first poll
+// after the delay that sees a window, two need one more; a program without a window never settles and
+// Skip restores nothing of it; Skip during the global delay restores what runs at once; a layout of the
+// bar's entry alone finishes after one poll with the clock started.
+TEST_F(LaunchFlowTest, TheWaitsEdgesEndAsTheMusicianExpects) {
+  const struct {
+    const char* what;
+    int poll_ms;
+    int stable;
+    double global_delay;
+    bool only_the_bar;
+    int window_after_ms;   // when the program's window shows; 0: never
+    int skip_at_ms;        // 0: no Skip
+    int not_yet_at_ms;     // the wait still runs and the window is where the program put it
+    int restored_by_ms;    // the wait has ended, the window where the layout has it
+  } cases[] = {
+      {"minimums: poll 50 -> 100, stable 0 -> 1, delay -1 -> 0", 50, 0, -1.0, false, 920, 0, 980, 1300},
+      {"one stable poll", 500, 1, 0.0, false, 800, 0, 900, 1200},
+      {"two stable polls", 500, 2, 0.0, false, 800, 0, 1200, 1800},
+      {"skip during the global delay", 500, 2, 30.0, false, 800, 1200, 1100, 1600},
+      {"a program without a window, skipped", 500, 2, 0.0, false, 0, 4000, 3900, 4600},
+      {"only the bar's entry", 500, 2, 2.0, true, 800, 0, 0, 600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PracticeWindow& w = launch_window();
+    w.app_restore_delays = {{"scorepad", 0.5}};
+    set_pref("restore_poll_interval_ms", c.poll_ms);
+    set_pref("restore_stable_polls_required", c.stable);
+    set_pref("restore_global_delay_sec", c.global_delay);
+    set_pref("timer_auto_start_on_item_launch", true);
+    if (c.only_the_bar) {
+      save_layout("asset", etude, {Json{{"app", "CompactTimer"}, {"compact_x", 10}, {"compact_y", 10}}});
+    } else {
+      save_layout("asset", etude, {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED)});
+    }
+    const bool windowless = c.window_after_ms == 0;
+    programs["scorepad"].window_after_ms = windowless ? 1000000 : c.window_after_ms;
+    select(0);
+    const long long start = clock.now();
+    w._on_start_practice_click();
+    if (c.not_yet_at_ms > 0) {
+      clock.advance(start + c.not_yet_at_ms - clock.now());
+      EXPECT_EQ(visible_progress().size(), 1u) << "ended too early";
+      if (windows.contains("scorepad")) EXPECT_NE(rect_of("scorepad"), ETUDE_SAVED) << "placed too early";
+    }
+    if (c.skip_at_ms > 0) {
+      clock.advance(start + c.skip_at_ms - clock.now());
+      ASSERT_EQ(visible_progress().size(), 1u);
+      visible_progress()[0]->cancel();
+    }
+    clock.advance(start + c.restored_by_ms - clock.now());
+    EXPECT_TRUE(visible_progress().empty()) << "the wait did not end";
+    if (!c.only_the_bar && !windowless) EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
+    if (windowless) EXPECT_TRUE(desk.ops.empty()) << "something was placed for a program without windows";
+    ASSERT_TRUE(w.timer_dialog);
+    EXPECT_TRUE(w.timer_dialog->is_running);
+    w._cleanup_practice_apps();
+    window.reset();
+    windows.clear();
+    pids.clear();
+    desk.ops.clear();
+    clock.advance(1000);
+  }
+}
+
+// With six programs settling, the progress text lists four of them below its header, never more.
+TEST_F(LaunchFlowTest, TheProgressTextListsAtMostFourPrograms) {
+  PracticeWindow& w = launch_window();
+  set_pref("restore_global_delay_sec", 0.0);
+  std::vector<Json> layout;
+  for (int i = 1; i <= 6; ++i) {
+    const std::string name = "player" + std::to_string(i);
+    desk.add_window(desk.add_process(name), name + " window");
+    layout.push_back(entry(name, name + " window", Rect{10 * i, 10 * i, 400, 300}));
+  }
+  Json list = Json::array();
+  for (const auto& e : layout) list.push_back(e);
+  store.save_window_snapshot("asset", etude, list.dump(), "default");
+  select(0);
+  w._on_start_practice_click();
+  clock.advance(1100);
+  ASSERT_EQ(visible_progress().size(), 1u);
+  const QStringList lines = visible_progress()[0]->labelText().split('\n');
+  ASSERT_EQ(lines.size(), 5) << visible_progress()[0]->labelText().toStdString();
+  EXPECT_EQ(lines[0], "App settling... (0/6 restored)");
+  EXPECT_EQ(lines[1], "player1: waiting app delay (0.5/2.0s)");
+  EXPECT_TRUE(lines[4].startsWith("player4: "));
+  visible_progress()[0]->cancel();
+  clock.advance(1000);
+}
+
+// What the launch takes from where: a web address adds no program to close later; two files of one
+// program are opened that program's delay apart; the unsaved tempo and division of the controls are used
+// while the time signature comes from the library; auto-start without a layout starts the metronome too
+// when asked.
+TEST_F(LaunchFlowTest, ALaunchTakesEachSettingFromWhereItBelongs) {
+  const auto lesson = store.add_asset("Lesson", "https://example.com/lesson", "url")->id;
+  const auto second = add_file("Etude 2.pdf");
+  const auto pair = store.create_collection("Two scores", {etude, second}).id;
+  store.add_to_playlist(daily, {lesson});
+  store.add_to_playlist(daily, {pair}, std::string(ITEM_TYPE_COLLECTION));
+  PracticeWindow& w = launch_window();
+  w.app_restore_delays = {{"scorepad", 1.5}};
+  set_pref("timer_auto_start_on_item_launch", true);
+  set_pref("timer_auto_start_with_metronome", true);
+
+  select(3);  // the web lesson
+  w._on_start_practice_click();
+  clock.advance(2000);
+  EXPECT_TRUE(w.last_opened_apps.empty());
+  ASSERT_TRUE(w.timer_dialog);
+  EXPECT_TRUE(w.timer_dialog->is_running);
+  EXPECT_TRUE(w.timer_dialog->metronome_running);
+
+  select(4);  // the two scores
+  std::vector<long long> opened_at;
+  const auto open_file = w.launch_seams.open_file;
+  w.launch_seams.open_file = [&](const std::string& path, const std::optional<std::string>& app,
+                                 std::int64_t* pid) {
+    opened_at.push_back(clock.now());
+    return open_file(path, app, pid);
+  };
+  w.spin_bpm->setValue(132);
+  w.combo_subdivision->setCurrentText("Eighth Notes");
+  w.combo_time_signature->setCurrentText("3/4");
+  w._on_start_practice_click();
+  clock.advance(5000);
+  ASSERT_EQ(opened_at.size(), 2u);
+  EXPECT_GE(opened_at[1] - opened_at[0], 1500);
+  EXPECT_LT(opened_at[1] - opened_at[0], 1600);
+  ASSERT_TRUE(w.timer_dialog);
+  EXPECT_EQ(w.timer_dialog->current_bpm, 132);
+  EXPECT_EQ(w.timer_dialog->current_subdivision, "eighth");
+  EXPECT_EQ(w.timer_dialog->current_time_signature, "4/4");
 }
 
 TEST(LaunchRules, WindowSignaturesIgnoreOrderCaseAndSurroundingSpace) {

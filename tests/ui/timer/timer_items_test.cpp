@@ -103,7 +103,7 @@ TEST_F(TimerItemsTest, MovingStopsAndClosesTheBarThenLaunchesTheNewEntryBehindAP
     EXPECT_FALSE(dialog.is_running || dialog.timer->isActive() || dialog.metronome_running);
     EXPECT_FALSE(output->has_started_stream());
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_TRUE(dialog.navigation_in_progress);
+    EXPECT_FALSE(dialog.navigation_in_progress) << "the move has ended";
     EXPECT_EQ(playlist.current_row, c.to_row);
     ASSERT_EQ(playlist.launches.size(), 1u);
     const PlaylistOwner::Launch& launch = playlist.launches[0];
@@ -393,6 +393,19 @@ TEST_F(TimerUrlTest, NewAddressIsCheckedThenStoredForTheAssetEverywhere) {
             QStringLiteral("URL has been updated successfully.\n\nThis change applies to:\n• Library asset\n"
                            "• All playlists containing this item\n• All collections containing this item"));
   EXPECT_TRUE(playlist.launches.empty());
+}
+
+// The entry's asset was deleted from the library while the bar was up: nothing can be written, and the
+// bar says so instead of "URL Updated".
+TEST_F(TimerUrlTest, AnAddressForAnAssetDeletedMeanwhileIsReportedNotStored) {
+  TimerDialog& dialog = make_entry_timer(1);
+  lib.second_connection()->delete_asset(lib.lesson.id);
+  answers.messages.clear();
+  enter_url(dialog, QStringLiteral("https://example.com/new"));
+  ASSERT_EQ(answers.messages.size(), 1u);
+  EXPECT_EQ(answers.messages[0].title, "Update Failed");
+  EXPECT_EQ(answers.messages[0].text, "Failed to update URL: the item is no longer in the library.");
+  EXPECT_FALSE(lib.second_connection()->get_asset_by_path("https://example.com/new"));
 }
 
 TEST_F(TimerUrlTest, AnAddressAnotherAssetHasOffersToSwitchTheEntryToIt) {
