@@ -8,6 +8,7 @@
 
 #include "core/logging.h"
 #include "window_management/support/fake_commands.h"
+#include "support/fixture_desktop.h"
 #include "window_management/support/fake_desktop.h"
 
 namespace lumetto {
@@ -1026,6 +1027,9 @@ TEST_F(WindowsManagerTest, LaunchOpensEveryMemberAndCollectsErrors) {
   testing::FakeCommandRunner commands;
   ScopedCommandRunner command_scope(commands);
   ScopedPlatform platform(Platform::other, nullptr);
+  // A desktop that associates nothing: the PDF has no program (on Linux no other platform's name is
+  // taken for it) and the desktop's own opener decides.
+  const testing::FixtureDesktop fixture;
   desk.add_window(desk.add_process("vlc.exe"), "VLC", "QWidget");
 
   PracticeItem item;
@@ -1043,7 +1047,7 @@ TEST_F(WindowsManagerTest, LaunchOpensEveryMemberAndCollectsErrors) {
 
   const LockedApps locked = {{".mp3", "C:\\VLC\\vlc.exe"}};
   const LaunchResult result = wm.launch_and_restore(item, nullptr, &locked, 1.0);
-  EXPECT_EQ(result.opened_apps, (std::set<std::string>{"Acrobat.exe", "C:\\VLC\\vlc.exe"}));
+  EXPECT_EQ(result.opened_apps, (std::set<std::string>{"C:\\VLC\\vlc.exe"}));
   EXPECT_EQ(result.errors, std::vector<std::string>{"no handler"});
   std::vector<std::string> opened;
   for (const auto& call : commands.calls) opened.push_back(call.arguments.at(0));

@@ -404,6 +404,9 @@ TEST_F(WineWindowManager, CleanupClosesOrTerminatesButNeverTerminatesABrowser) {
   TargetProcess closer(wine_test::target_copy("closer.exe"), {window});
   TargetProcess stubborn(wine_test::target_copy("stubborn.exe"), {window}, /*ignore_close=*/true);
   TargetProcess browser(wine_test::target_copy("firefox.exe"), {window}, /*ignore_close=*/true);
+  // As the launcher does: what Lumetto started may be ended; a browser it started still never is.
+  manager.remember_launch("stubborn.exe", stubborn.pid());
+  manager.remember_launch("firefox.exe", browser.pid());
 
   const auto started = std::chrono::steady_clock::now();
   const CleanupResult result =

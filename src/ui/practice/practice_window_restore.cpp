@@ -437,8 +437,9 @@ void PracticeWindow::_finish_restore_wait(const std::shared_ptr<RestoreWait>& wa
   // (see _launch_entry_timer): once that has happened, it steps aside for the practice material again.
   QCoreApplication::processEvents();
   showMinimized();
-  launch_seams.single_shot(STEP_ASIDE_CHECK_MS, [this] {
-    if (timer_dialog && timer_dialog->isVisible() && !isMinimized()) showMinimized();
+  launch_seams.single_shot(STEP_ASIDE_CHECK_MS, [self = QPointer<PracticeWindow>(this)] {
+    if (self && self->timer_dialog && self->timer_dialog->isVisible() && !self->isMinimized())
+      self->showMinimized();
   });
   if (wait->on_complete) launch_seams.single_shot(0, wait->on_complete);
 }

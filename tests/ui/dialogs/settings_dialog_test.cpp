@@ -17,6 +17,7 @@
 
 #include "core/database/library_transfer.h"
 #include "support/dialog_script.h"
+#include "support/fixture_desktop.h"
 #include "ui/dialogs/settings_actions.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/tag_filter_widget.h"
@@ -142,6 +143,12 @@ TEST_F(Settings, ValuesTheControlsCannotShowAreWrittenBackAsShown) {
 }
 
 TEST_F(Settings, CancelWritesNoneOfTheEightButTheEditorsOpenedFromItHaveSaved) {
+  // The desktop's own choice for PDFs is what gets locked: a desktop of the test's own, so this never
+  // depends on what the machine has installed.
+  testing::FixtureDesktop desktop;
+  testing::FixtureDesktop::install(desktop.user_apps() / "scoreview.desktop", "Exec=scoreview %f");
+  testing::write_file(desktop.config_home / "mimeapps.list",
+                      "[Default Applications]\napplication/pdf=scoreview.desktop\n");
   PracticeWindow& w = make_window();
   LibraryWindow library(store);
   link_windows(library, w);
@@ -163,7 +170,7 @@ TEST_F(Settings, CancelWritesNoneOfTheEightButTheEditorsOpenedFromItHaveSaved) {
     return d.result();
   });
   script.then<DefaultAppsDialog>([](DefaultAppsDialog& d) {
-    d.lock_button_at(d.row_of(".gp5"))->click();
+    d.lock_button_at(d.row_of(".pdf"))->click();
     d.save_button->click();
     return d.result();
   });
@@ -175,7 +182,7 @@ TEST_F(Settings, CancelWritesNoneOfTheEightButTheEditorsOpenedFromItHaveSaved) {
   EXPECT_EQ(store.list_tag_definitions().at(0).name, "tunes");
   EXPECT_TRUE(library.tag_filter->tag_actions.contains("tunes"))
       << "the library's tag filter read the tags again";
-  EXPECT_EQ(stored("locked_apps").toMap().keys(), QStringList{".gp5"})
+  EXPECT_EQ(stored("locked_apps").toMap(), (QVariantMap{{".pdf", "scoreview"}}))
       << "the default applications were saved";
 }
 

@@ -3,8 +3,10 @@
 // single-shot polls and the applications that start, open windows and move them at chosen moments.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
@@ -625,7 +627,9 @@ TEST_F(LaunchFlowTest, TheWaitsEdgesEndAsTheMusicianExpects) {
     if (c.not_yet_at_ms > 0) {
       clock.advance(start + c.not_yet_at_ms - clock.now());
       EXPECT_EQ(visible_progress().size(), 1u) << "ended too early";
-      if (windows.contains("scorepad")) EXPECT_NE(rect_of("scorepad"), ETUDE_SAVED) << "placed too early";
+      if (windows.contains("scorepad")) {
+        EXPECT_NE(rect_of("scorepad"), ETUDE_SAVED) << "placed too early";
+      }
     }
     if (c.skip_at_ms > 0) {
       clock.advance(start + c.skip_at_ms - clock.now());
@@ -634,8 +638,12 @@ TEST_F(LaunchFlowTest, TheWaitsEdgesEndAsTheMusicianExpects) {
     }
     clock.advance(start + c.restored_by_ms - clock.now());
     EXPECT_TRUE(visible_progress().empty()) << "the wait did not end";
-    if (!c.only_the_bar && !windowless) EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
-    if (windowless) EXPECT_TRUE(desk.ops.empty()) << "something was placed for a program without windows";
+    if (!c.only_the_bar && !windowless) {
+      EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
+    }
+    if (windowless) {
+      EXPECT_TRUE(desk.ops.empty()) << "something was placed for a program without windows";
+    }
     ASSERT_TRUE(w.timer_dialog);
     EXPECT_TRUE(w.timer_dialog->is_running);
     w._cleanup_practice_apps();

@@ -399,9 +399,14 @@ TEST_F(TimerUrlTest, NewAddressIsCheckedThenStoredForTheAssetEverywhere) {
 // bar says so instead of "URL Updated".
 TEST_F(TimerUrlTest, AnAddressForAnAssetDeletedMeanwhileIsReportedNotStored) {
   TimerDialog& dialog = make_entry_timer(1);
-  lib.second_connection()->delete_asset(lib.lesson.id);
   answers.messages.clear();
-  enter_url(dialog, QStringLiteral("https://example.com/new"));
+  dialog._handle_item_name_right_click(QPoint(1, 1));
+  ASSERT_NE(dialog.url_dialog(), nullptr);
+  // Deleted in the library window while the dialog was up.
+  lib.second_connection()->delete_asset(lib.lesson.id);
+  dialog.url_dialog()->findChild<QLineEdit*>(QStringLiteral("NewUrlField"))->setText("https://example.com/new");
+  dialog.url_dialog()->findChild<QPushButton*>(QStringLiteral("DialogSaveButton"))->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_EQ(answers.messages.size(), 1u);
   EXPECT_EQ(answers.messages[0].title, "Update Failed");
   EXPECT_EQ(answers.messages[0].text, "Failed to update URL: the item is no longer in the library.");
