@@ -145,8 +145,11 @@ void Store::open_and_prepare() {
   // fail with SQLite's reason when the tables cannot be made.
   if (read_only_ && contents.library_tables > 0) return;
 
-  // Tables, migration and seed in one transaction: a new file either gets all of it or nothing.
-  sqlite::Transaction tx(db, sqlite::Transaction::Mode::Read);
+  // Tables, migration and seed in one transaction: a new file either gets all of it or nothing. It
+  // takes the write lock up front like every other write: a transaction that first reads and then
+  // writes cannot wait for another writer (SQLite answers "database is locked" at once), and an older
+  // file or an empty tag table is written here.
+  sqlite::Transaction tx(db, read_only_ ? sqlite::Transaction::Mode::Read : sqlite::Transaction::Mode::Write);
   schema::create_missing_tables(db);
   schema::add_sort_order_column(db);
   bool has_tags = false;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "core/database/store.h"
 #include "core/shared_tables.h"
@@ -205,6 +206,34 @@ TEST(StoreOpen, OlderFileGainsSortOrderAndItsPlaylistsListNewestFirst) {
   EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0], "12");
   // Opening again keeps working although the column now exists.
   EXPECT_NO_THROW(Store again(db.string()));
+}
+
+// A library from before the journal, opened while another copy of the program is in the middle of a
+// write: the upgrade waits for the other writer as every write does, instead of giving up at once. The
+// other writer holds the file longer than one wait (5 s), so the first look at the file gives up on
+// it, and lets go before a second wait would end.
+TEST(StoreOpen, UpgradeOfAnOlderFileWaitsForAnotherWriter) {
+  const fs::path db = make_temp_dir("busy") / "library.sqlite3";
+  {
+    Store first(db.string());
+    first.add_assets({"/music/etude.pdf"});
+  }
+  sqlite::Connection(db.string()).exec("DROP TABLE practice_runs");
+
+  sqlite::Connection other(db.string());
+  other.exec("BEGIN IMMEDIATE");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+    other.exec("COMMIT");
+  });
+  try {
+    Store store(db.string());
+    EXPECT_EQ(store.count_assets(), 1);
+  } catch (const DatabaseError& e) {
+    ADD_FAILURE() << "the upgrade did not wait: " << e.what();
+  }
+  release.join();
+  EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE name = 'practice_runs'")[0][0], "1");
 }
 
 // Every file in the folder with its bytes. SQLite's shared-memory index of a write-ahead log ("-shm")
