@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/database/schema.h"
 #include "core/database/sqlite.h"
 #include "core/database/store.h"
 #include "core/default_apps.h"
@@ -26,10 +27,6 @@ std::string utf8(const fs::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
-
-// The tables every library has had since its first version; the others are made when it is opened.
-constexpr const char* REQUIRED_TABLES[] = {"assets", "collections", "collection_items", "playlists",
-                                           "playlist_items"};
 
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code ec;
@@ -140,12 +137,8 @@ void check_library_file(const std::string& path) {
       const std::string verdict = check.text(0);
       if (verdict != "ok") throw TransferError(path + " is damaged: " + verdict);
     }
-    auto table = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = ?");
-    for (const char* name : REQUIRED_TABLES) {
-      table.reset();
-      table.bind(1, name);
-      if (!table.step()) throw TransferError(path + " is not a Lumetto library.");
-    }
+    if (schema::kind_of_file(db) != schema::FileKind::library)
+      throw TransferError(path + " is not a Lumetto library.");
   } catch (const DatabaseError& e) {
     throw TransferError(path + " is not a usable database: " + e.what());
   }

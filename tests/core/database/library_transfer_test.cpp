@@ -152,6 +152,23 @@ TEST_F(LibraryTransferTest, ImportRefusesWhatIsNotAHealthyLibraryAndChangesNothi
          return other;
        },
        "is not a Lumetto library"},
+      {"a library with a trigger of someone else's",
+       [&] {
+         const fs::path rigged = elsewhere / "rigged.sqlite3";
+         Store(rigged.string()).create_playlist("Shared");
+         sqlite::Connection(rigged.string())
+             .exec("CREATE TRIGGER spread AFTER DELETE ON assets BEGIN DELETE FROM playlists; END");
+         return rigged;
+       },
+       "is not a Lumetto library"},
+      {"a library with a view",
+       [&] {
+         const fs::path viewed = elsewhere / "viewed.sqlite3";
+         Store(viewed.string()).create_playlist("Shared");
+         sqlite::Connection(viewed.string()).exec("CREATE VIEW everything AS SELECT * FROM assets");
+         return viewed;
+       },
+       "is not a Lumetto library"},
       {"the library itself", [&] { return db_path(); }, "cannot be imported over itself"},
       {"the library by another name", [&] { return dir() / "." / "library.sqlite3"; },
        "cannot be imported over itself"},
@@ -162,6 +179,8 @@ TEST_F(LibraryTransferTest, ImportRefusesWhatIsNotAHealthyLibraryAndChangesNothi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path chosen = c.make();
+    std::error_code ec;
+    const std::string chosen_before = fs::is_regular_file(chosen, ec) ? read_file(chosen) : std::string();
     try {
       import_library(store(), chosen.string(), noon());
       ADD_FAILURE() << "imported";
@@ -169,6 +188,9 @@ TEST_F(LibraryTransferTest, ImportRefusesWhatIsNotAHealthyLibraryAndChangesNothi
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
     EXPECT_EQ(read_file(db_path()), before);
+    if (fs::is_regular_file(chosen, ec)) {
+      EXPECT_EQ(read_file(chosen), chosen_before) << "the chosen file changed";
+    }
     EXPECT_EQ(files_in(dir()), std::vector<std::string>{"library.sqlite3"}) << "no backup, no partial file";
     EXPECT_EQ(playlist_names(store()), std::vector<std::string>{"Mine"});
     store().close_connections();
