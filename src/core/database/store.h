@@ -163,7 +163,8 @@ class Store {
   // ---- playlist entries ------------------------------------------------------------------------
 
   // Appends one entry per id ("asset" or "collection"; other types add nothing), copying the
-  // target's minutes, tempo and subdivision (defaults where the target has none). Throws StoreError
+  // target's minutes, tempo and subdivision (defaults where the target has none). An id that names
+  // no asset or collection gets no entry. Throws StoreError
   // "Playlist not found." when the playlist does not exist.
   void add_to_playlist(std::int64_t playlist_id, const std::vector<std::int64_t>& item_ids,
                        const std::string& item_type = std::string(ITEM_TYPE_ASSET));
