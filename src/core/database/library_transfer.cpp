@@ -93,7 +93,7 @@ fs::path temporary_beside(const fs::path& target) {
 // Copies the database open on `source` (one consistent state of it) into a new file at `target`,
 // through a temporary file beside it; `target` changes only once the copy is whole and on disk.
 void copy_database(sqlite::Connection& source, const fs::path& target, fs::perms permissions,
-                   fs::file_time_type modified) {
+                   fs::file_time_type modified, bool add_owner_write = true) {
   const fs::path temporary = temporary_beside(target);
   std::error_code ec;
   fs::remove(temporary, ec);  // left by an earlier copy that did not finish
@@ -110,7 +110,10 @@ void copy_database(sqlite::Connection& source, const fs::path& target, fs::perms
       // could then be read into it.
       copy.exec("PRAGMA journal_mode=DELETE");
     }
-    fs::permissions(temporary, permissions | fs::perms::owner_read | fs::perms::owner_write, ec);
+    fs::permissions(
+        temporary,
+        permissions | fs::perms::owner_read | (add_owner_write ? fs::perms::owner_write : fs::perms::none),
+        ec);
     fs::last_write_time(temporary, modified, ec);
     sync_file(temporary);
     replace_file(temporary, target);
@@ -180,6 +183,10 @@ std::string import_library(Store& store, const std::string& source, const QDateT
 
   std::error_code ec;
   const fs::perms library_permissions = fs::status(library, ec).permissions();
+  // A library protected against changes is not replaced behind the musician's back either; the
+  // replacement gets exactly the library's permissions, never a write permission it did not have.
+  if (store.is_read_only() || (!ec && (library_permissions & fs::perms::owner_write) == fs::perms::none))
+    throw TransferError("the library " + store.db_path() + " is read-only: it cannot be replaced.");
   const std::string backup = backup_path_for(store.db_path(), now);
   store.close_connections();
   try {
@@ -191,7 +198,7 @@ std::string import_library(Store& store, const std::string& source, const QDateT
       copy_database(current, utf8_path(backup), library_permissions, fs::last_write_time(library, ec));
     }
     sqlite::Connection replacement(source, sqlite::Connection::Access::ReadOnly);
-    copy_database(replacement, library, library_permissions, fs::last_write_time(chosen, ec));
+    copy_database(replacement, library, library_permissions, fs::last_write_time(chosen, ec), false);
   } catch (const DatabaseError& e) {
     throw TransferError(e.what());
   }

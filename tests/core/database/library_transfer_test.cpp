@@ -80,6 +80,54 @@ TEST_F(LibraryTransferTest, ExportedLibraryImportsBackAndTheReplacedOneIsKept) {
   EXPECT_EQ(second, (dir() / "library_before_import_2026-03-09_120005-2.sqlite3").string());
 }
 
+// A library the musician protected against changes stays as it is: an import does not replace it,
+// and one that is writable keeps exactly its permissions.
+TEST_F(LibraryTransferTest, ImportKeepsTheLibrarysPermissions) {
+  const fs::path elsewhere = make_temp_dir("chosen");
+  const fs::path chosen = elsewhere / "chosen.sqlite3";
+  {
+    Store other(chosen.string());
+    fill_library(other, "Chosen", 2);
+  }
+  fill_library(store(), "Mine", 1);
+  store().close_connections();
+  using fs::perms;
+  struct Case {
+    const char* name;
+    perms library;
+    bool replaced;
+  };
+  const std::vector<Case> cases = {
+      {"write-protected", perms::owner_read | perms::group_read, false},
+      {"writable for the owner only", perms::owner_read | perms::owner_write, true},
+      {"readable by the group", perms::owner_read | perms::owner_write | perms::group_read, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = make_temp_dir("protected");
+    const fs::path library = folder / "library.sqlite3";
+    fs::copy_file(db_path(), library);
+    fs::permissions(library, c.library);
+    const std::string before = read_file(library);
+    FilePermissionsHold hold;
+    Store store_on_it(library.string());
+    try {
+      import_library(store_on_it, chosen.string(), noon());
+      EXPECT_TRUE(c.replaced) << "a write-protected library was replaced";
+    } catch (const TransferError& e) {
+      EXPECT_FALSE(c.replaced) << e.what();
+      EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fs::status(library).permissions(), c.library);
+    if (c.replaced) {
+      EXPECT_EQ(playlist_names(store_on_it), std::vector<std::string>{"Chosen"});
+    } else {
+      EXPECT_TRUE(read_file(library) == before) << "the library's bytes changed";
+      EXPECT_EQ(files_in(folder), std::vector<std::string>{"library.sqlite3"});
+    }
+  }
+}
+
 TEST_F(LibraryTransferTest, ExportCopiesOnlyWhatIsCommitted) {
   const Asset a = add_file("etude.pdf");
   auto session = store().session();
