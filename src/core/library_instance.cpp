@@ -22,9 +22,13 @@ QString canonical_library_path(const std::string& db_path) {
 
 }  // namespace
 
+QString library_lock_path(const std::string& db_path) {
+  return canonical_library_path(db_path) + QStringLiteral(".lock");
+}
+
 LibraryInstance::LibraryInstance(const std::string& db_path, QObject* parent) : QObject(parent) {
   const QString library = canonical_library_path(db_path);
-  lock_path_ = library + QStringLiteral(".lock");
+  lock_path_ = library_lock_path(db_path);
   // Socket names are short on some systems (a Unix socket path has about 100 bytes): a digest of the
   // library's path names it.
   const QByteArray digest = QCryptographicHash::hash(library.toUtf8(), QCryptographicHash::Sha256).toHex();

@@ -15,6 +15,9 @@
 
 namespace lumetto {
 
+// The lock file beside a library: "<library>.lock", the library named by its canonical path.
+QString library_lock_path(const std::string& db_path);
+
 class LibraryInstance : public QObject {
   Q_OBJECT
 

@@ -9,6 +9,10 @@
 #include "core/database/sqlite.h"
 #include "core/database/store.h"
 #include "core/default_apps.h"
+#include "core/library_instance.h"
+
+#include <QCoreApplication>
+#include <QLockFile>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -126,6 +130,50 @@ void copy_database(sqlite::Connection& source, const fs::path& target, fs::perms
   }
 }
 
+// Copies the library file as it lies on disk into a new file at `target`, through a temporary file
+// beside it. Only while the caller's exclusive transaction keeps every writer out and any interrupted
+// write rolled back: then the file on disk is one whole, committed state (SQLite's online backup cannot
+// read through a connection that holds a write lock).
+void copy_locked_file(const fs::path& library, const fs::path& target, fs::perms permissions,
+                      fs::file_time_type modified) {
+  const fs::path temporary = temporary_beside(target);
+  std::error_code ec;
+  fs::remove(temporary, ec);
+  try {
+    fs::copy_file(library, temporary, fs::copy_options::overwrite_existing, ec);
+    if (ec) throw TransferError("cannot copy the library to " + utf8(target) + " (" + ec.message() + ")");
+    fs::permissions(temporary, permissions | fs::perms::owner_read | fs::perms::owner_write, ec);
+    fs::last_write_time(temporary, modified, ec);
+    sync_file(temporary);
+    replace_file(temporary, target);
+  } catch (...) {
+    fs::remove(temporary, ec);
+    throw;
+  }
+}
+
+// Holds the library's lock file for an import. A running Lumetto holds it for its whole life, so this
+// process may hold it already; another process holding it has the library open, and a file that
+// another process has open is never replaced: its next write would go to the old file and be lost.
+class ImportLock {
+ public:
+  explicit ImportLock(const std::string& db_path) : lock_(library_lock_path(db_path)) {
+    lock_.setStaleLockTime(0);  // a holder that is gone is known by its process id
+    if (lock_.tryLock(0)) return;
+    qint64 pid = 0;
+    QString host, application;
+    if (lock_.error() == QLockFile::LockFailedError && lock_.getLockInfo(&pid, &host, &application) &&
+        pid == QCoreApplication::applicationPid())
+      return;
+    if (lock_.error() == QLockFile::LockFailedError)
+      throw TransferError("the library " + db_path + " is open in another Lumetto: close it there first.");
+    throw TransferError("the library " + db_path + " cannot be replaced (no lock can be made beside it).");
+  }
+
+ private:
+  QLockFile lock_;  // unlocked when it goes, if it was taken here
+};
+
 }  // namespace
 
 void check_library_file(const std::string& path) {
@@ -187,18 +235,23 @@ std::string import_library(Store& store, const std::string& source, const QDateT
   // replacement gets exactly the library's permissions, never a write permission it did not have.
   if (store.is_read_only() || (!ec && (library_permissions & fs::perms::owner_write) == fs::perms::none))
     throw TransferError("the library " + store.db_path() + " is read-only: it cannot be replaced.");
+  const ImportLock lock(store.db_path());
   const std::string backup = backup_path_for(store.db_path(), now);
   store.close_connections();
   try {
-    {
-      // A writer's connection, so a change interrupted in an earlier run is rolled back before the
-      // backup reads, and its journal is gone before the new file takes the library's name.
-      sqlite::Connection current(store.db_path());
-      current.exec("SELECT count(*) FROM sqlite_master");
-      copy_database(current, utf8_path(backup), library_permissions, fs::last_write_time(library, ec));
-    }
+    // A writer's connection, so a change interrupted in an earlier run is rolled back before the
+    // backup reads, and its journal is gone before the new file takes the library's name. Its
+    // exclusive transaction keeps every other connection out (it waits for one that is busy) from the
+    // backup until the new file has taken the name.
+    sqlite::Connection current(store.db_path());
+    // A library left in WAL mode by another tool has changes in its log: folded into the file first.
+    current.exec("PRAGMA journal_mode=DELETE");
+    current.exec("BEGIN EXCLUSIVE");
+    current.exec("SELECT count(*) FROM sqlite_master");
+    copy_locked_file(library, utf8_path(backup), library_permissions, fs::last_write_time(library, ec));
     sqlite::Connection replacement(source, sqlite::Connection::Access::ReadOnly);
     copy_database(replacement, library, library_permissions, fs::last_write_time(chosen, ec), false);
+    current.exec("ROLLBACK");  // nothing was changed through it; this lets go of the old file
   } catch (const DatabaseError& e) {
     throw TransferError(e.what());
   }

@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+
 #include "core/database/library_transfer.h"
 #include "core/database/store.h"
+#include "core/library_instance.h"
 #include "store_fixture.h"
 
 namespace lumetto::testing {
@@ -126,6 +131,55 @@ TEST_F(LibraryTransferTest, ImportKeepsTheLibrarysPermissions) {
       EXPECT_EQ(files_in(folder), std::vector<std::string>{"library.sqlite3"});
     }
   }
+}
+
+// A library another Lumetto has open is never replaced: that program's next write would go to the old
+// file and be lost. Once that program is gone (even killed), the import goes ahead.
+TEST_F(LibraryTransferTest, ImportRefusesALibraryAnotherLumettoHasOpen) {
+  const fs::path chosen = make_temp_dir("chosen") / "chosen.sqlite3";
+  {
+    Store other(chosen.string());
+    fill_library(other, "Chosen", 2);
+  }
+  fill_library(store(), "Mine", 1);
+  store().close_connections();
+  const std::string before = read_file(db_path());
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    LibraryInstance running(db_path().string());
+    const char taken = running.claim(0) == LibraryInstance::Claim::first ? 'y' : 'n';
+    if (write(ready[1], &taken, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char taken = 0;
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  ASSERT_EQ(taken, 'y');
+  try {
+    import_library(store(), chosen.string(), noon());
+    ADD_FAILURE() << "replaced a library another Lumetto has open";
+  } catch (const TransferError& e) {
+    EXPECT_NE(std::string(e.what()).find("is open in another Lumetto"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(read_file(db_path()) == before) << "the library changed";
+  EXPECT_EQ(files_in(dir()), (std::vector<std::string>{"library.sqlite3", "library.sqlite3.lock"}));
+
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  import_library(store(), chosen.string(), noon());
+  EXPECT_EQ(playlist_names(store()), std::vector<std::string>{"Chosen"});
+
+  // This process holding the library itself (as the running program does) imports as before.
+  LibraryInstance running(db_path().string());
+  ASSERT_EQ(running.claim(0), LibraryInstance::Claim::first);
+  import_library(store(), chosen.string(), noon());
+  EXPECT_EQ(playlist_names(store()), std::vector<std::string>{"Chosen"});
 }
 
 TEST_F(LibraryTransferTest, ExportCopiesOnlyWhatIsCommitted) {
