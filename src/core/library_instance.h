@@ -5,13 +5,14 @@
 // library hands its request over (the running one raises its window) and ends. A lock left by a
 // process that no longer runs is taken over. Another library is another lock: both run side by side.
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 #include <string>
+
+class QLocalServer;
 
 namespace lumetto {
 
