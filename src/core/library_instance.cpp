@@ -14,6 +14,8 @@ namespace {
 constexpr char ACTIVATE[] = "activate\n";
 constexpr char ACKNOWLEDGED[] = "ok\n";
 
+LibraryInstance* holder = nullptr;  // the instance holding this process's library
+
 // The same library reached by another spelling of its path is the same library.
 QString canonical_library_path(const std::string& db_path) {
   const QFileInfo info(QString::fromStdString(db_path));
@@ -36,9 +38,17 @@ LibraryInstance::LibraryInstance(const std::string& db_path, QObject* parent) : 
   server_name_ = QStringLiteral("lumetto-") + QString::fromLatin1(digest.left(24));
 }
 
-LibraryInstance::~LibraryInstance() {
+LibraryInstance::~LibraryInstance() { release(); }
+
+void LibraryInstance::release() {
   if (server_) server_->close();
+  server_.reset();
+  if (lock_) lock_->unlock();
+  lock_.reset();
+  if (holder == this) holder = nullptr;
 }
+
+LibraryInstance* LibraryInstance::current() { return holder; }
 
 LibraryInstance::Claim LibraryInstance::claim(int wait_ms) {
   lock_ = std::make_unique<QLockFile>(lock_path_);
@@ -47,7 +57,10 @@ LibraryInstance::Claim LibraryInstance::claim(int wait_ms) {
   lock_->setStaleLockTime(0);
   const QDeadlineTimer deadline(wait_ms);
   while (true) {
-    if (lock_->tryLock(0)) return Claim::first;
+    if (lock_->tryLock(0)) {
+      holder = this;
+      return Claim::first;
+    }
     if (lock_->error() != QLockFile::LockFailedError) {
       // No lock file can be made beside the library (a read-only folder): run without the guard
       // rather than not at all.

@@ -40,6 +40,12 @@ class LibraryInstance : public QObject {
   // returned first.
   bool listen();
 
+  // Lets go of the library (lock and listening) before this process ends, so that the program started
+  // in its place (a restart) can take it.
+  void release();
+  // The instance that holds this process's library, if any.
+  static LibraryInstance* current();
+
   QString lock_path() const { return lock_path_; }
   // The local socket name the holder of this library listens on.
   QString server_name() const { return server_name_; }

@@ -161,6 +161,7 @@ std::string read_only_library_notice(const std::string& db_path) {
 Store::Session Store::session() { return Session(*this); }
 
 Store::Session::Session(Store& store) : store_(&store), lock_(store.mutex_) {
+  if (store.writes_stopped_) throw StoreError(WRITES_STOPPED_MESSAGE);
   tx_ = std::make_unique<sqlite::Transaction>(store.connection(), sqlite::Transaction::Mode::Write);
 }
 

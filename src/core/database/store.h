@@ -327,6 +327,12 @@ class Store {
   // first (Windows cannot rename over an open file).
   void close_connections();
 
+  // After the library file was replaced (an import), this process writes nothing more: its windows
+  // still hold the old library's rows, which do not belong in the new one. Every later write fails
+  // with StoreError; reads go on.
+  void stop_writing() { writes_stopped_ = true; }
+  bool writes_stopped() const { return writes_stopped_; }
+
  private:
   friend class Session;
 
@@ -342,6 +348,7 @@ class Store {
 
   std::string db_path_;
   bool read_only_ = false;
+  bool writes_stopped_ = false;
   std::recursive_mutex mutex_;
   std::unique_ptr<sqlite::Connection> connection_;
 };
@@ -349,5 +356,9 @@ class Store {
 // What the user is told about a library that can only be read: "The library PATH is read-only:
 // changes cannot be saved." (start-up's console line carries it, and the windows show it).
 std::string read_only_library_notice(const std::string& db_path);
+
+// What a write says once the library was replaced under this process (Store::stop_writing).
+inline constexpr const char* WRITES_STOPPED_MESSAGE =
+    "The library was replaced; this copy of Lumetto saves nothing more.";
 
 }  // namespace lumetto
