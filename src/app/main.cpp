@@ -19,6 +19,7 @@
 #include "core/command_line.h"
 #include "core/data_dir.h"
 #include "core/database/store.h"
+#include "core/library_instance.h"
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "ui/library/library_window.h"
@@ -141,6 +142,21 @@ int main(int argc, char** argv) {
     console_print("[LMT] Using default database: " + db_path);
   }
 
+  // One Lumetto per library: a second start on a library that is open already hands itself to the
+  // running program, which brings its window forward, and ends here before touching the file.
+  LibraryInstance instance(db_path);
+  switch (instance.claim(10000)) {
+    case LibraryInstance::Claim::first:
+      break;
+    case LibraryInstance::Claim::handed_over:
+      console_print("[LMT] Lumetto is already open on " + db_path + ": its window comes forward.");
+      return 0;
+    case LibraryInstance::Claim::failed:
+      log::root()->error("Lumetto is already open on {} and does not answer; not started a second time.",
+                         db_path);
+      return 1;
+  }
+
   // The store is opened before any Qt object exists: nothing of the interface is involved in opening
   // or creating the database, and a database that cannot be opened stops start-up before any window.
   std::unique_ptr<Store> store;
@@ -169,6 +185,27 @@ int main(int argc, char** argv) {
   }
 
   const MainWindows windows = show_main_windows(*store);
+
+  QObject::connect(&instance, &LibraryInstance::activation_requested, &app, [&windows, &db_path] {
+    console_print("[LMT] Another start on " + db_path + ": bringing the window forward.");
+    QWidget* target = windows.first;
+    for (QWidget* window :
+         {static_cast<QWidget*>(windows.practice.get()), static_cast<QWidget*>(windows.library.get())}) {
+      if (window != nullptr && window->isVisible()) {
+        target = window;
+        break;
+      }
+    }
+    if (target == nullptr) return;
+    if (target->isMinimized()) {
+      target->showNormal();
+    } else {
+      target->show();
+    }
+    target->raise();
+    target->activateWindow();
+  });
+  if (!instance.listen()) log::root()->warn("Later starts on {} cannot reach this one.", db_path);
 
   // For start-up measurements: report once the event loop runs (or, with "painted", once the window
   // has been exposed and painted), then leave.

@@ -156,8 +156,8 @@ OpenResult command_outcome(const CommandResult& result, const std::string& fallb
   return failed(text.empty() ? fallback_text : text);
 }
 
-// `open` and `xdg-open` read "www.example.com" as a file name relative to the working folder; the
-// scheme goes on only here, so the stored address stays as the musician wrote it.
+// `open`, `xdg-open` and the Windows shell read "www.example.com" as a file name relative to the working
+// folder; the scheme goes on only here, so the stored address stays as the musician wrote it.
 std::string address_for_browser(const std::string& address) {
   return address.starts_with("www.") ? "http://" + address : address;
 }
@@ -166,11 +166,11 @@ OpenResult open_web_address(Platform platform, const std::string& address) {
   // Whether the browser shows it is not checked.
   switch (platform) {
     case Platform::windows:
-      // The shell guesses the scheme of a "www." address itself.
+      // The shell, too, tries a "www." address as a file in the working folder before anything else.
       if (WindowsShell* shell = current_windows_shell()) {
         std::string ignored;
         std::int64_t no_pid = 0;  // a browser is never ended, so its process is not followed
-        shell->shell_open(address, ignored, no_pid);
+        shell->shell_open(address_for_browser(address), ignored, no_pid);
       }
       break;
     case Platform::macos:
@@ -211,8 +211,9 @@ OpenResult open_on_linux(const std::string& path, const std::optional<std::strin
   const CommandResult result = command_runner().run("xdg-open", {path}, OPEN_COMMAND_TIMEOUT);
   if (!result.started) {
     if (!result.error.empty()) log::get(log::DEFAULT_APPS_LOGGER)->warn("xdg-open: {}", result.error);
-    return failed("No application is set to open this kind of file, and xdg-open (xdg-utils) is not "
-                  "installed to ask the desktop");
+    return failed(
+        "No application is set to open this kind of file, and xdg-open (xdg-utils) is not "
+        "installed to ask the desktop");
   }
   return command_outcome(result, "Failed to open file");
 }
@@ -235,9 +236,8 @@ OpenResult open_on_windows(const std::string& path, const std::optional<std::str
         const auto registered = _get_windows_default_app_for_ext(file_extension(path));
         use_association = registered && ascii_lower(*registered) == ascii_lower(path_file_name(*executable));
       }
-      const bool started =
-          use_association ? shell->shell_open(path, error, started_pid)
-                          : shell->start_process(*executable, path, error, started_pid);
+      const bool started = use_association ? shell->shell_open(path, error, started_pid)
+                                           : shell->start_process(*executable, path, error, started_pid);
       return started ? OpenResult{true, std::nullopt} : failed(error);
     }
   }

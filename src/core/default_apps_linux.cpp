@@ -82,6 +82,15 @@ struct ExecWord {
   bool only_plain() const {
     return std::all_of(how.begin(), how.end(), [](Written w) { return w == Written::plain; });
   }
+  // `sh -c cat\ %f` is one word, the script "cat <file>": a blank escaped into a word joins it as
+  // quotes would, so the word counts as quoted text.
+  bool has_escaped_blank() const {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (how[i] == Written::escaped && std::string_view(" \t\n\r").find(text[i]) != std::string_view::npos)
+        return true;
+    }
+    return false;
+  }
 };
 
 // Splits an (unescaped) Exec value into words by the quoting rules: blanks separate words; a double
@@ -340,9 +349,11 @@ std::optional<std::vector<std::string>> desktop_exec_arguments(const DesktopEntr
         expanded += c;
         continue;
       }
-      // A field code inside quotes would put the file name into text the program may read as code
+      // A field code inside quotes (or in a word with an escaped blank) would put the file name into text the
+      // program may read as code
       // (`sh -c "…%f"`); such a line is not run.
-      if (word.how[i] != Written::plain || word.how[i + 1] != Written::plain) return std::nullopt;
+      if (word.how[i] != Written::plain || word.how[i + 1] != Written::plain || word.has_escaped_blank())
+        return std::nullopt;
       switch (code) {
         case 'f':
         case 'u':

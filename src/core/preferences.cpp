@@ -1,5 +1,8 @@
 #include "core/preferences.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumetto::prefs {
 
 std::unique_ptr<QSettings> open(const char* group) {
@@ -39,6 +42,39 @@ double read(QSettings& s, const Key<double>& key) {
   return ok ? value : key.default_value;
 }
 
+namespace {
+// The stored value as a finite number, if it is one.
+std::optional<double> finite_number(const QVariant& v) {
+  bool ok = false;
+  const double value = v.toDouble(&ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+}  // namespace
+
+int read(QSettings& s, const RangedKey<int>& key) {
+  const auto value = finite_number(s.value(key.name));
+  if (!value) return key.default_value;
+  // Clamped while still a double: a huge value never passes through int.
+  return static_cast<int>(std::lround(std::clamp(*value, double(key.minimum), double(key.maximum))));
+}
+
+double read(QSettings& s, const RangedKey<double>& key) {
+  const auto value = finite_number(s.value(key.name));
+  return value ? std::clamp(*value, key.minimum, key.maximum) : key.default_value;
+}
+
+std::map<std::string, double> read_app_restore_delays(QSettings& s) {
+  std::map<std::string, double> delays;
+  const QVariantMap stored = read(s, app_restore_delays);
+  for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+    if (const auto seconds = finite_number(it.value()))
+      delays[it.key().toStdString()] =
+          std::clamp(*seconds, APP_RESTORE_DELAY_MIN_SEC, APP_RESTORE_DELAY_MAX_SEC);
+  }
+  return delays;
+}
+
 QString read(QSettings& s, const Key<QString>& key) {
   const QVariant v = s.value(key.name);
   return v.isValid() ? v.toString() : key.default_value;
@@ -73,6 +109,8 @@ QString read(const Key<QString>& key) { return read(*open(key.group), key); }
 QVariantMap read(const Key<QVariantMap>& key) { return read(*open(key.group), key); }
 std::optional<int> read(const Key<std::optional<int>>& key) { return read(*open(key.group), key); }
 std::optional<QString> read(const Key<std::optional<QString>>& key) { return read(*open(key.group), key); }
+int read(const RangedKey<int>& key) { return read(*open(key.group), key); }
+double read(const RangedKey<double>& key) { return read(*open(key.group), key); }
 std::optional<QByteArray> read(const Key<std::optional<QByteArray>>& key) {
   return read(*open(key.group), key);
 }

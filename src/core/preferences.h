@@ -5,8 +5,10 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 // Every preference the program keeps, in one place: the groups (each its own QSettings "application"
 // under the organisation "Lumetto"), their keys, types and defaults. Library data never goes here.
@@ -30,15 +32,31 @@ struct Key {
   T default_value;
 };
 
+// A number the settings dialog edits within a range. The settings file can be edited by hand, so a
+// stored value outside the range reads as the nearest end of it, and one that is no finite number
+// reads as the default.
+template <class T>
+struct RangedKey {
+  const char* group;
+  const char* name;
+  T default_value;
+  T minimum;
+  T maximum;
+};
+
 // PracticeWindow
 inline const Key<bool> minimize_on_launch{group::PRACTICE_WINDOW, "minimize_on_launch", true};
-inline const Key<bool> accessibility_prompt_shown{group::PRACTICE_WINDOW, "accessibility_prompt_shown", false};
+inline const Key<bool> accessibility_prompt_shown{group::PRACTICE_WINDOW, "accessibility_prompt_shown",
+                                                  false};
 inline const Key<int> last_playlist_id{group::PRACTICE_WINDOW, "last_playlist_id", 0};
 inline const Key<QVariantMap> locked_apps{group::PRACTICE_WINDOW, "locked_apps", {}};
 inline const Key<QVariantMap> app_restore_delays{group::PRACTICE_WINDOW, "app_restore_delays", {}};
-inline const Key<double> restore_global_delay_sec{group::PRACTICE_WINDOW, "restore_global_delay_sec", 2.0};
-inline const Key<int> restore_poll_interval_ms{group::PRACTICE_WINDOW, "restore_poll_interval_ms", 500};
-inline const Key<int> restore_stable_polls_required{group::PRACTICE_WINDOW, "restore_stable_polls_required", 2};
+inline const RangedKey<double> restore_global_delay_sec{group::PRACTICE_WINDOW, "restore_global_delay_sec",
+                                                        2.0, 0.0, 10.0};
+inline const RangedKey<int> restore_poll_interval_ms{group::PRACTICE_WINDOW, "restore_poll_interval_ms", 500,
+                                                     100, 2000};
+inline const RangedKey<int> restore_stable_polls_required{group::PRACTICE_WINDOW,
+                                                          "restore_stable_polls_required", 2, 1, 10};
 inline const Key<bool> desktop_cleanup_enabled{group::PRACTICE_WINDOW, "desktop_cleanup_enabled", true};
 inline const Key<bool> timer_auto_start_on_item_launch{group::PRACTICE_WINDOW,
                                                        "timer_auto_start_on_item_launch", false};
@@ -50,12 +68,15 @@ inline constexpr const char* SPACEBAR_TIMER_AND_METRONOME = "timer_and_metronome
 inline const Key<bool> count_in_enabled{group::PRACTICE_WINDOW, "count_in_enabled", false};
 inline const Key<QString> compact_spacebar_mode{group::PRACTICE_WINDOW, "compact_spacebar_mode",
                                                 SPACEBAR_METRONOME_ONLY};
-inline const Key<std::optional<QByteArray>> practice_window_geometry{group::PRACTICE_WINDOW, "window_geometry",
-                                                                     std::nullopt};
+inline const Key<std::optional<QByteArray>> practice_window_geometry{group::PRACTICE_WINDOW,
+                                                                     "window_geometry", std::nullopt};
 inline const Key<std::optional<QByteArray>> practice_splitter_state{group::PRACTICE_WINDOW, "splitter_state",
                                                                     std::nullopt};
 // An application without its own restore delay waits this long.
 inline constexpr double DEFAULT_APP_RESTORE_DELAY_SEC = 2.0;
+// The range of one application's own restore delay, in seconds.
+inline constexpr double APP_RESTORE_DELAY_MIN_SEC = 0.0;
+inline constexpr double APP_RESTORE_DELAY_MAX_SEC = 15.0;
 
 // LibraryWindow
 inline const Key<std::optional<QByteArray>> library_window_geometry{group::LIBRARY_WINDOW, "window_geometry",
@@ -91,6 +112,9 @@ std::optional<int> read(const Key<std::optional<int>>& key);
 std::optional<QString> read(const Key<std::optional<QString>>& key);
 std::optional<QByteArray> read(const Key<std::optional<QByteArray>>& key);
 
+int read(const RangedKey<int>& key);
+double read(const RangedKey<double>& key);
+
 // The same reads on a store the caller keeps open (the practice window keeps its group open).
 bool read(QSettings& settings, const Key<bool>& key);
 int read(QSettings& settings, const Key<int>& key);
@@ -100,18 +124,24 @@ QVariantMap read(QSettings& settings, const Key<QVariantMap>& key);
 std::optional<int> read(QSettings& settings, const Key<std::optional<int>>& key);
 std::optional<QString> read(QSettings& settings, const Key<std::optional<QString>>& key);
 std::optional<QByteArray> read(QSettings& settings, const Key<std::optional<QByteArray>>& key);
+int read(QSettings& settings, const RangedKey<int>& key);
+double read(QSettings& settings, const RangedKey<double>& key);
+
+// The applications' own restore delays (app_restore_delays), in seconds, each within the range above;
+// an entry that is no finite number is left out, so that application waits the default.
+std::map<std::string, double> read_app_restore_delays(QSettings& settings);
 
 // Writes one key (and syncs, so the value survives a crash).
-template <class T, class V>
-void write(const Key<T>& key, const V& value) {
+template <class K, class V>
+void write(const K& key, const V& value) {
   auto settings = open(key.group);
   settings->setValue(key.name, QVariant::fromValue(value));
   settings->sync();
 }
 
 // Removes one key, so it reads as its default again.
-template <class T>
-void remove(const Key<T>& key) {
+template <class K>
+void remove(const K& key) {
   auto settings = open(key.group);
   settings->remove(key.name);
   settings->sync();

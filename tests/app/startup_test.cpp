@@ -169,5 +169,53 @@ TEST_F(StartupTest, ReadOnlyLibraryIsOpenedAndSaysSo) {
   EXPECT_EQ(writable.out.find("read-only"), std::string::npos) << writable.out;
 }
 
+// One Lumetto per library: a second start on the library that is open hands itself to the running
+// program, which brings its window forward, and exits 0 without a window of its own; another library
+// starts beside it.
+TEST_F(StartupTest, ASecondStartOnTheSameLibraryBringsTheFirstForwardAndExitsZero) {
+  const fs::path db = home_ / "library.sqlite3";
+  QProcess first;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", QString::fromStdString(home_.string()));
+  env.remove("XDG_DATA_HOME");
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / ".config").string()));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.remove("DISPLAY");
+  first.setProcessEnvironment(env);
+  first.setProcessChannelMode(QProcess::MergedChannels);
+  first.start(LUMETTO_EXECUTABLE, {"--db-path", QString::fromStdString(db.string())});
+  ASSERT_TRUE(first.waitForStarted());
+  std::string first_out;
+  const auto wait_for = [&](const std::string& text) {
+    for (int i = 0; i < 200 && first_out.find(text) == std::string::npos; ++i) {
+      first.waitForReadyRead(100);
+      first_out += first.readAll().toStdString();
+    }
+    return first_out.find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(wait_for("[LMT] Using custom database")) << first_out;
+
+  const ProcessRun second = run({"--db-path", QString::fromStdString(db.string())});
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_NE(second.out.find("[LMT] Lumetto is already open on " + db.string() + ": its window comes forward."),
+            std::string::npos)
+      << second.out;
+  EXPECT_EQ(second.out.find("LUMETTO_READY"), std::string::npos) << "the second start showed windows";
+  EXPECT_TRUE(wait_for("[LMT] Another start on " + db.string() + ": bringing the window forward.")) << first_out;
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  // Another library is another program.
+  const ProcessRun beside = run({"--db-path", QString::fromStdString((home_ / "other.sqlite3").string())});
+  EXPECT_EQ(beside.exit_code, 0) << beside.err;
+  EXPECT_NE(beside.out.find("LUMETTO_READY"), std::string::npos) << beside.out;
+
+  first.kill();
+  first.waitForFinished();
+  // A library whose program was killed opens again.
+  const ProcessRun after = run({"--db-path", QString::fromStdString(db.string())});
+  EXPECT_EQ(after.exit_code, 0) << after.err;
+  EXPECT_NE(after.out.find("LUMETTO_READY"), std::string::npos) << after.out;
+}
+
 }  // namespace
 }  // namespace lumetto

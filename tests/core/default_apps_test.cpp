@@ -148,12 +148,16 @@ TEST_F(OpenTest, WebAddressesGoToTheBrowserWithoutWaitingAndWwwGetsAScheme) {
     EXPECT_EQ(commands.calls[0].program, c.program);
     EXPECT_EQ(commands.calls[0].arguments, std::vector<std::string>{c.handed_over});
   }
-  {
-    // The Windows shell takes the address as the library stores it.
+  // The Windows shell, too, would first look for a file called "www.example.com" in the working folder.
+  for (const auto& [address, handed_over] : std::vector<std::pair<std::string, std::string>>{
+           {"www.example.com", "http://www.example.com"},
+           {"https://www.example.com/a b", "https://www.example.com/a b"},
+       }) {
+    SCOPED_TRACE(address);
     FakeWindowsShell shell;
     ScopedPlatform platform(Platform::windows, &shell);
-    EXPECT_TRUE(open_in_default_app("www.example.com", std::nullopt).ok);
-    EXPECT_EQ(shell.shell_opened, std::vector<std::string>{"www.example.com"});
+    EXPECT_TRUE(open_in_default_app(address, std::nullopt).ok);
+    EXPECT_EQ(shell.shell_opened, std::vector<std::string>{handed_over});
   }
   {
     // The test is case-sensitive: this is a (relative) file path.

@@ -17,3 +17,12 @@ if(TARGET core_library_import_crash_test)
 endif()
 
 include("${CMAKE_CURRENT_SOURCE_DIR}/core/sanitizers.cmake")
+
+# The two-process library test runs this child twice (an importer and a writer) and kills both sides.
+add_executable(library_contender "${CMAKE_CURRENT_SOURCE_DIR}/core/database/library_contender.cpp")
+target_link_libraries(library_contender PRIVATE lumetto_core Qt6::Core)
+set_target_properties(library_contender PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${LUMETTO_TEST_BIN_DIR}")
+if(TARGET core_library_two_processes_test)
+  add_dependencies(core_library_two_processes_test library_contender)
+  target_compile_definitions(core_library_two_processes_test PRIVATE LIBRARY_CONTENDER="$<TARGET_FILE:library_contender>")
+endif()

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
 namespace lumetto {
 namespace {
 
@@ -59,9 +64,14 @@ TEST_F(PreferencesTest, BooleansStoredAsTextReadBackAsBooleans) {
     bool expected;
   };
   const std::vector<Case> cases = {
-      {QString("true"), true}, {QString("false"), false}, {QString("True"), true},
-      {true, true},            {false, false},            {1, true},
-      {0, false},              {QString("banana"), true},  // unreadable: the default (true)
+      {QString("true"), true},
+      {QString("false"), false},
+      {QString("True"), true},
+      {true, true},
+      {false, false},
+      {1, true},
+      {0, false},
+      {QString("banana"), true},  // unreadable: the default (true)
   };
   for (const auto& c : cases) {
     {
@@ -84,6 +94,68 @@ TEST_F(PreferencesTest, NumbersStoredAsTextReadBackAsNumbers) {
     s->setValue("metronome_volume", QString("loud"));
   }
   EXPECT_EQ(prefs::read(prefs::metronome_volume), 80);
+}
+
+// A hand-edited settings file cannot push the layout restore's tuning outside what the settings dialog
+// offers: a value past either end reads as that end, one that is no finite number as the default.
+TEST_F(PreferencesTest, RestoreTuningReadsWithinTheSettingsDialogsRanges) {
+  struct Case {
+    const char* key;
+    QVariant stored;
+    double expected;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<Case> cases = {
+      {"restore_poll_interval_ms", 2147483647, 2000},
+      {"restore_poll_interval_ms", QString("99999999999"), 2000},
+      {"restore_poll_interval_ms", 5, 100},
+      {"restore_poll_interval_ms", -40, 100},
+      {"restore_poll_interval_ms", 750, 750},
+      {"restore_poll_interval_ms", QString("nan"), 500},
+      {"restore_poll_interval_ms", inf, 500},
+      {"restore_stable_polls_required", 1000000, 10},
+      {"restore_stable_polls_required", 0, 1},
+      {"restore_stable_polls_required", 4, 4},
+      {"restore_global_delay_sec", 1e300, 10},
+      {"restore_global_delay_sec", -3.5, 0},
+      {"restore_global_delay_sec", 4.5, 4.5},
+      {"restore_global_delay_sec", QString("inf"), 2},
+      {"restore_global_delay_sec", std::numeric_limits<double>::quiet_NaN(), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + c.stored.toString().toStdString());
+    {
+      auto s = prefs::open(prefs::group::PRACTICE_WINDOW);
+      s->setValue(c.key, c.stored);
+    }
+    const std::string key = c.key;
+    const double read = key == "restore_poll_interval_ms" ? prefs::read(prefs::restore_poll_interval_ms)
+                        : key == "restore_stable_polls_required"
+                            ? prefs::read(prefs::restore_stable_polls_required)
+                            : prefs::read(prefs::restore_global_delay_sec);
+    EXPECT_DOUBLE_EQ(read, c.expected);
+  }
+}
+
+// Each application's own restore delay is kept within 0 to 15 seconds; an entry that is no finite
+// number is dropped, so that application waits the default.
+TEST_F(PreferencesTest, ApplicationRestoreDelaysReadWithinZeroToFifteenSeconds) {
+  {
+    auto s = prefs::open(prefs::group::PRACTICE_WINDOW);
+    QVariantMap stored;
+    stored.insert("mupdf", 3.5);
+    stored.insert("huge", 2.2e6);
+    stored.insert("negative", -1.0);
+    stored.insert("text", QString("12"));
+    stored.insert("word", QString("soon"));
+    stored.insert("infinite", std::numeric_limits<double>::infinity());
+    stored.insert("nan", QString("nan"));
+    s->setValue("app_restore_delays", stored);
+  }
+  auto s = prefs::open(prefs::group::PRACTICE_WINDOW);
+  const std::map<std::string, double> expected = {
+      {"huge", 15.0}, {"mupdf", 3.5}, {"negative", 0.0}, {"text", 12.0}};
+  EXPECT_EQ(prefs::read_app_restore_delays(*s), expected);
 }
 
 }  // namespace

@@ -63,13 +63,17 @@ int journal_current_streak(const std::vector<std::string>& days, const std::stri
 }
 
 std::string journal_csv(const std::vector<PracticeRun>& runs) {
-  std::string out =
+  std::string out(CSV_UTF8_BOM);
+  out +=
       csv_record({"Started", "Entry", "Type", "Playlist", "Seconds", "Minutes", "Tempo (BPM)", "Completed"});
   for (const PracticeRun& run : runs) {
     const QString minutes = QString::number(run.seconds / 60.0, 'f', 1);
-    out += csv_record({run.started_local.empty() ? run.started_at : run.started_local, run.entry_name,
-                       run.entry_type, run.playlist_name, std::to_string(run.seconds), minutes.toStdString(),
-                       run.tempo ? std::to_string(*run.tempo) : std::string(), run.completed ? "yes" : "no"});
+    // Names are the musician's own text (or a shared library's): never let one be taken for a formula.
+    out +=
+        csv_record({run.started_local.empty() ? run.started_at : run.started_local,
+                    spreadsheet_text(run.entry_name), spreadsheet_text(run.entry_type),
+                    spreadsheet_text(run.playlist_name), std::to_string(run.seconds), minutes.toStdString(),
+                    run.tempo ? std::to_string(*run.tempo) : std::string(), run.completed ? "yes" : "no"});
   }
   return out;
 }

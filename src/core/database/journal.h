@@ -84,7 +84,8 @@ struct JournalTempoPoint {
 };
 
 // The runs as a CSV table for a spreadsheet or a teacher: a header row, then one row per run in the
-// order given, in RFC 4180 form (UTF-8, CRLF line ends).
+// order given, in RFC 4180 form (UTF-8 with a byte-order mark, CRLF line ends); a name that a
+// spreadsheet would take for a formula starts with ' (spreadsheet_text).
 std::string journal_csv(const std::vector<PracticeRun>& runs);
 
 }  // namespace lumetto

@@ -5,9 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/database/schema.h"
 #include "core/database/sqlite.h"
 #include "core/database/store.h"
 #include "core/default_apps.h"
+#include "core/library_instance.h"
+
+#include <QCoreApplication>
+#include <QLockFile>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,10 +31,6 @@ std::string utf8(const fs::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
-
-// The tables every library has had since its first version; the others are made when it is opened.
-constexpr const char* REQUIRED_TABLES[] = {"assets", "collections", "collection_items", "playlists",
-                                           "playlist_items"};
 
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code ec;
@@ -96,7 +97,7 @@ fs::path temporary_beside(const fs::path& target) {
 // Copies the database open on `source` (one consistent state of it) into a new file at `target`,
 // through a temporary file beside it; `target` changes only once the copy is whole and on disk.
 void copy_database(sqlite::Connection& source, const fs::path& target, fs::perms permissions,
-                   fs::file_time_type modified) {
+                   fs::file_time_type modified, bool add_owner_write = true) {
   const fs::path temporary = temporary_beside(target);
   std::error_code ec;
   fs::remove(temporary, ec);  // left by an earlier copy that did not finish
@@ -113,7 +114,10 @@ void copy_database(sqlite::Connection& source, const fs::path& target, fs::perms
       // could then be read into it.
       copy.exec("PRAGMA journal_mode=DELETE");
     }
-    fs::permissions(temporary, permissions | fs::perms::owner_read | fs::perms::owner_write, ec);
+    fs::permissions(
+        temporary,
+        permissions | fs::perms::owner_read | (add_owner_write ? fs::perms::owner_write : fs::perms::none),
+        ec);
     fs::last_write_time(temporary, modified, ec);
     sync_file(temporary);
     replace_file(temporary, target);
@@ -125,6 +129,50 @@ void copy_database(sqlite::Connection& source, const fs::path& target, fs::perms
     throw;
   }
 }
+
+// Copies the library file as it lies on disk into a new file at `target`, through a temporary file
+// beside it. Only while the caller's exclusive transaction keeps every writer out and any interrupted
+// write rolled back: then the file on disk is one whole, committed state (SQLite's online backup cannot
+// read through a connection that holds a write lock).
+void copy_locked_file(const fs::path& library, const fs::path& target, fs::perms permissions,
+                      fs::file_time_type modified) {
+  const fs::path temporary = temporary_beside(target);
+  std::error_code ec;
+  fs::remove(temporary, ec);
+  try {
+    fs::copy_file(library, temporary, fs::copy_options::overwrite_existing, ec);
+    if (ec) throw TransferError("cannot copy the library to " + utf8(target) + " (" + ec.message() + ")");
+    fs::permissions(temporary, permissions | fs::perms::owner_read | fs::perms::owner_write, ec);
+    fs::last_write_time(temporary, modified, ec);
+    sync_file(temporary);
+    replace_file(temporary, target);
+  } catch (...) {
+    fs::remove(temporary, ec);
+    throw;
+  }
+}
+
+// Holds the library's lock file for an import. A running Lumetto holds it for its whole life, so this
+// process may hold it already; another process holding it has the library open, and a file that
+// another process has open is never replaced: its next write would go to the old file and be lost.
+class ImportLock {
+ public:
+  explicit ImportLock(const std::string& db_path) : lock_(library_lock_path(db_path)) {
+    lock_.setStaleLockTime(0);  // a holder that is gone is known by its process id
+    if (lock_.tryLock(0)) return;
+    qint64 pid = 0;
+    QString host, application;
+    if (lock_.error() == QLockFile::LockFailedError && lock_.getLockInfo(&pid, &host, &application) &&
+        pid == QCoreApplication::applicationPid())
+      return;
+    if (lock_.error() == QLockFile::LockFailedError)
+      throw TransferError("the library " + db_path + " is open in another Lumetto: close it there first.");
+    throw TransferError("the library " + db_path + " cannot be replaced (no lock can be made beside it).");
+  }
+
+ private:
+  QLockFile lock_;  // unlocked when it goes, if it was taken here
+};
 
 }  // namespace
 
@@ -140,12 +188,8 @@ void check_library_file(const std::string& path) {
       const std::string verdict = check.text(0);
       if (verdict != "ok") throw TransferError(path + " is damaged: " + verdict);
     }
-    auto table = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = ?");
-    for (const char* name : REQUIRED_TABLES) {
-      table.reset();
-      table.bind(1, name);
-      if (!table.step()) throw TransferError(path + " is not a Lumetto library.");
-    }
+    if (schema::kind_of_file(db) != schema::FileKind::library)
+      throw TransferError(path + " is not a Lumetto library.");
   } catch (const DatabaseError& e) {
     throw TransferError(path + " is not a usable database: " + e.what());
   }
@@ -187,18 +231,27 @@ std::string import_library(Store& store, const std::string& source, const QDateT
 
   std::error_code ec;
   const fs::perms library_permissions = fs::status(library, ec).permissions();
+  // A library protected against changes is not replaced behind the musician's back either; the
+  // replacement gets exactly the library's permissions, never a write permission it did not have.
+  if (store.is_read_only() || (!ec && (library_permissions & fs::perms::owner_write) == fs::perms::none))
+    throw TransferError("the library " + store.db_path() + " is read-only: it cannot be replaced.");
+  const ImportLock lock(store.db_path());
   const std::string backup = backup_path_for(store.db_path(), now);
   store.close_connections();
   try {
-    {
-      // A writer's connection, so a change interrupted in an earlier run is rolled back before the
-      // backup reads, and its journal is gone before the new file takes the library's name.
-      sqlite::Connection current(store.db_path());
-      current.exec("SELECT count(*) FROM sqlite_master");
-      copy_database(current, utf8_path(backup), library_permissions, fs::last_write_time(library, ec));
-    }
+    // A writer's connection, so a change interrupted in an earlier run is rolled back before the
+    // backup reads, and its journal is gone before the new file takes the library's name. Its
+    // exclusive transaction keeps every other connection out (it waits for one that is busy) from the
+    // backup until the new file has taken the name.
+    sqlite::Connection current(store.db_path());
+    // A library left in WAL mode by another tool has changes in its log: folded into the file first.
+    current.exec("PRAGMA journal_mode=DELETE");
+    current.exec("BEGIN EXCLUSIVE");
+    current.exec("SELECT count(*) FROM sqlite_master");
+    copy_locked_file(library, utf8_path(backup), library_permissions, fs::last_write_time(library, ec));
     sqlite::Connection replacement(source, sqlite::Connection::Access::ReadOnly);
-    copy_database(replacement, library, library_permissions, fs::last_write_time(chosen, ec));
+    copy_database(replacement, library, library_permissions, fs::last_write_time(chosen, ec), false);
+    current.exec("ROLLBACK");  // nothing was changed through it; this lets go of the old file
   } catch (const DatabaseError& e) {
     throw TransferError(e.what());
   }

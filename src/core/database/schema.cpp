@@ -2,9 +2,21 @@
 
 #include "core/database/sqlite.h"
 
+#include <set>
+#include <string>
+#include <string_view>
+
 namespace lumetto::schema {
 
 namespace {
+
+// The name a "CREATE TABLE IF NOT EXISTS <name> ..." or "CREATE INDEX IF NOT EXISTS <name> ..." makes.
+std::string object_name(std::string_view sql) {
+  constexpr std::string_view marker = "IF NOT EXISTS ";
+  const std::size_t start = sql.find(marker) + marker.size();
+  const std::size_t end = sql.find_first_of(" (", start);
+  return std::string(sql.substr(start, end - start));
+}
 
 // Column types, NULL rules and constraint order are part of the file format that other tools (and
 // older copies of the program) read, so the text is kept exactly in this shape. Defaults that the
@@ -164,7 +176,39 @@ constexpr const char* JOURNAL_INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS ix_practice_runs_collection_id ON practice_runs (collection_id)",
 };
 
+// The tables every library has had since its first version; the others are made when it is opened.
+constexpr const char* REQUIRED_TABLES[] = {"assets", "collections", "collection_items", "playlists",
+                                           "playlist_items"};
+
+// The index names SQLite gives the UNIQUE constraints of our tables, and the tables it makes for its own
+// bookkeeping (ANALYZE's statistics), begin with "sqlite_"; nobody else may use that prefix.
+bool made_by_sqlite(const std::string& name) { return name.starts_with("sqlite_"); }
+
 }  // namespace
+
+FileKind kind_of_file(sqlite::Connection& db) {
+  std::set<std::string> ours;
+  for (const char* sql : TABLES) ours.insert(object_name(sql));
+  ours.insert(object_name(JOURNAL_TABLE));
+  for (const char* sql : JOURNAL_INDEXES) ours.insert(object_name(sql));
+
+  std::set<std::string> tables;
+  bool anything = false;
+  auto q = db.prepare("SELECT type, lower(name) FROM sqlite_master");
+  while (q.step()) {
+    anything = true;
+    const std::string type = q.text(0), name = q.text(1);
+    const bool known =
+        (type == "table" || type == "index") && (ours.count(name) != 0 || made_by_sqlite(name));
+    if (!known) return FileKind::foreign;
+    if (type == "table") tables.insert(name);
+  }
+  if (!anything) return FileKind::empty;
+  for (const char* name : REQUIRED_TABLES) {
+    if (tables.count(name) == 0) return FileKind::foreign;
+  }
+  return FileKind::library;
+}
 
 void create_missing_tables(sqlite::Connection& db) {
   for (const char* sql : TABLES) db.exec(sql);

@@ -10,6 +10,15 @@ namespace lumetto::schema {
 
 inline constexpr int TABLE_COUNT = 11;
 
+// What a database file holds, judged from its schema alone.
+enum class FileKind {
+  empty,    // nothing at all yet: becomes a new library
+  library,  // every table a library has always had, and nothing we never create
+  foreign,  // another program's database, or a library with objects of someone else's (a trigger
+            // or a view would run on our later edits)
+};
+FileKind kind_of_file(sqlite::Connection& db);
+
 // Creates every table that does not exist yet; existing tables are left as they are.
 void create_missing_tables(sqlite::Connection& db);
 

@@ -113,6 +113,10 @@ Connection::Connection(const std::string& path, Access access) {
     // it; a connection that only looks must leave both as they are.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   }
+  // A library file may come from anywhere (an import, a shared folder): whatever its schema says runs
+  // only with the rights of plain SQL, never SQLite's unsafe functions or writes to the schema itself.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   // Another program (a second copy of Lumetto, a backup tool) may hold the file briefly.
   sqlite3_busy_timeout(db_, 5000);
 }

@@ -17,37 +17,19 @@ using store_detail::COLLECTION_COLUMNS;
 
 namespace {
 
-// The library's tables, as SQLite compares table names (letter case aside).
-constexpr const char* LIBRARY_TABLE_TEST =
-    "lower(name) IN ('assets', 'collections', 'collection_items', 'playlists', 'playlist_items', "
-    "'window_snapshots', 'app_launch_identity', 'tag_definitions', 'asset_tags', 'collection_tags')";
-
-// What the file holds, as far as opening needs to know.
-struct FileContents {
-  std::int64_t schema_objects = 0;  // tables, indexes, views, triggers of any owner
-  std::int64_t library_tables = 0;
-};
-
 // Reads the file without any right to change it: is it a database at all, is it healthy, and whose is
 // it. A path that cannot be opened for reading (not there yet, or no file at all) is left to the
 // read-write connection, which creates the file or reports why it cannot.
-FileContents look_at_file(const std::string& path) {
+schema::FileKind look_at_file(const std::string& path) {
   std::unique_ptr<sqlite::Connection> db;
   try {
     db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Access::ReadOnly);
   } catch (const DatabaseError& e) {
-    if ((e.code() & 0xff) == SQLITE_CANTOPEN) return {};
+    if ((e.code() & 0xff) == SQLITE_CANTOPEN) return schema::FileKind::empty;
     throw;
   }
-  FileContents contents;
   sqlite::Transaction tx(*db, sqlite::Transaction::Mode::Read);
-  {
-    auto q = db->prepare(std::string("SELECT count(*), coalesce(sum(type = 'table' AND ") +
-                         LIBRARY_TABLE_TEST + "), 0) FROM sqlite_master");
-    q.step();
-    contents.schema_objects = q.int64(0);
-    contents.library_tables = q.int64(1);
-  }
+  const schema::FileKind kind = schema::kind_of_file(*db);
   {
     auto check = db->prepare("PRAGMA quick_check");
     if (check.step()) {
@@ -58,7 +40,7 @@ FileContents look_at_file(const std::string& path) {
     }
   }
   tx.commit();
-  return contents;
+  return kind;
 }
 
 // True when a change could be saved. SQLite itself knows about a write-protected file; a folder that
@@ -123,19 +105,20 @@ void Store::open_and_prepare() {
   // Look before touching anything. Even a read-write connection that only reads changes a file in WAL
   // mode (the journal-mode pragma, or merely closing, folds the log into the file), so the checks go
   // through a read-only connection, and nothing below may write until they have passed.
-  FileContents contents;
+  schema::FileKind kind = schema::FileKind::empty;
   try {
-    contents = look_at_file(db_path_);
+    kind = look_at_file(db_path_);
   } catch (const DatabaseError& e) {
     if (e.code() != SQLITE_READONLY_ROLLBACK) throw;
     // A write was interrupted (a crash, a power cut) and its journal is still beside the file. Only a
     // writer may roll it back, which is SQLite's own return to the last commit; then look again.
     sqlite::Connection(db_path_).exec("SELECT count(*) FROM sqlite_master");
-    contents = look_at_file(db_path_);
+    kind = look_at_file(db_path_);
   }
-  if (contents.schema_objects > 0 && contents.library_tables == 0) {
+  if (kind == schema::FileKind::foreign) {
     // Another program's database, given by mistake: adding our tables to it would change a file that
-    // is not ours.
+    // is not ours. A library carrying triggers or views of someone else's is refused as well: they
+    // would run inside our own later edits.
     throw StoreError("it is not a Lumetto library");
   }
 
@@ -143,10 +126,13 @@ void Store::open_and_prepare() {
   read_only_ = !can_save_changes(db);
   // A library that can only be read is used as it is; only a file with nothing in it yet goes on, to
   // fail with SQLite's reason when the tables cannot be made.
-  if (read_only_ && contents.library_tables > 0) return;
+  if (read_only_ && kind == schema::FileKind::library) return;
 
-  // Tables, migration and seed in one transaction: a new file either gets all of it or nothing.
-  sqlite::Transaction tx(db, sqlite::Transaction::Mode::Read);
+  // Tables, migration and seed in one transaction: a new file either gets all of it or nothing. It
+  // takes the write lock up front like every other write: a transaction that first reads and then
+  // writes cannot wait for another writer (SQLite answers "database is locked" at once), and an older
+  // file or an empty tag table is written here.
+  sqlite::Transaction tx(db, read_only_ ? sqlite::Transaction::Mode::Read : sqlite::Transaction::Mode::Write);
   schema::create_missing_tables(db);
   schema::add_sort_order_column(db);
   bool has_tags = false;
@@ -175,6 +161,7 @@ std::string read_only_library_notice(const std::string& db_path) {
 Store::Session Store::session() { return Session(*this); }
 
 Store::Session::Session(Store& store) : store_(&store), lock_(store.mutex_) {
+  if (store.writes_stopped_) throw StoreError(WRITES_STOPPED_MESSAGE);
   tx_ = std::make_unique<sqlite::Transaction>(store.connection(), sqlite::Transaction::Mode::Write);
 }
 

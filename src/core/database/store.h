@@ -164,7 +164,8 @@ class Store {
   // ---- playlist entries ------------------------------------------------------------------------
 
   // Appends one entry per id ("asset" or "collection"; other types add nothing), copying the
-  // target's minutes, tempo and subdivision (defaults where the target has none). Throws StoreError
+  // target's minutes, tempo and subdivision (defaults where the target has none). An id that names
+  // no asset or collection gets no entry. Throws StoreError
   // "Playlist not found." when the playlist does not exist.
   void add_to_playlist(std::int64_t playlist_id, const std::vector<std::int64_t>& item_ids,
                        const std::string& item_type = std::string(ITEM_TYPE_ASSET));
@@ -327,6 +328,12 @@ class Store {
   // first (Windows cannot rename over an open file).
   void close_connections();
 
+  // After the library file was replaced (an import), this process writes nothing more: its windows
+  // still hold the old library's rows, which do not belong in the new one. Every later write fails
+  // with StoreError; reads go on.
+  void stop_writing() { writes_stopped_ = true; }
+  bool writes_stopped() const { return writes_stopped_; }
+
  private:
   friend class Session;
 
@@ -342,6 +349,7 @@ class Store {
 
   std::string db_path_;
   bool read_only_ = false;
+  bool writes_stopped_ = false;
   std::recursive_mutex mutex_;
   std::unique_ptr<sqlite::Connection> connection_;
 };
@@ -349,5 +357,9 @@ class Store {
 // What the user is told about a library that can only be read: "The library PATH is read-only:
 // changes cannot be saved." (start-up's console line carries it, and the windows show it).
 std::string read_only_library_notice(const std::string& db_path);
+
+// What a write says once the library was replaced under this process (Store::stop_writing).
+inline constexpr const char* WRITES_STOPPED_MESSAGE =
+    "The library was replaced; this copy of Lumetto saves nothing more.";
 
 }  // namespace lumetto

@@ -43,6 +43,7 @@ auto Store::read(Work&& work) {
 template <typename Work>
 auto Store::write(Work&& work) {
   std::lock_guard lock(mutex_);
+  if (writes_stopped_) throw StoreError(WRITES_STOPPED_MESSAGE);
   return store_detail::in_transaction(connection(), sqlite::Transaction::Mode::Write, work);
 }
 

@@ -153,16 +153,19 @@ void Store::add_to_playlist(std::int64_t playlist_id, const std::vector<std::int
         "INSERT INTO playlist_items (playlist_id, item_type, item_id, position, notes, practice_time, bpm, "
         "metronome_subdivision, time_signature) VALUES (?, ?, ?, ?, NULL, ?, ?, ?, NULL)");
     for (const std::int64_t item_id : item_ids) {
-      // A target that no longer exists still gets an entry, with the defaults.
+      // Only a target that exists gets an entry: an entry for nothing would only show as a blank row,
+      // and an id from elsewhere (another library's drag, a stale view) may name nothing here.
       int minutes = DEFAULT_PRACTICE_MINUTES;
       int bpm = DEFAULT_BPM;
       std::string subdivision(DEFAULT_SUBDIVISION);
       target.bind(1, item_id);
-      if (target.step()) {
-        if (const auto m = target.opt_int(0)) minutes = *m;
-        if (const auto b = target.opt_int(1)) bpm = *b;
-        if (auto s = target.opt_text(2); s && !s->empty()) subdivision = std::move(*s);
+      if (!target.step()) {
+        target.reset();
+        continue;
       }
+      if (const auto m = target.opt_int(0)) minutes = *m;
+      if (const auto b = target.opt_int(1)) bpm = *b;
+      if (auto s = target.opt_text(2); s && !s->empty()) subdivision = std::move(*s);
       target.reset();
       insert.bind_all(playlist_id, item_type, item_id, position++, minutes, bpm, subdivision);
       insert.run();

@@ -1,5 +1,8 @@
 #include "ui/dialogs/settings_actions.h"
 
+#include "core/library_instance.h"
+#include "ui/timer/timer_dialog.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -138,7 +141,7 @@ void handle_export_db(Store& store, QWidget* parent) {
                         QStringLiteral("Library exported to:\n%1").arg(dest));
 }
 
-bool handle_import_db(Store& store, QWidget* parent) {
+bool handle_import_db(Store& store, QWidget* parent, const std::function<void()>& before_replacing) {
   const QString source = prompts().open_file(parent, QStringLiteral("Import / Restore Library Database"),
                                              QString(), DATABASE_FILTERS);
   if (source.isEmpty()) return false;
@@ -149,8 +152,11 @@ bool handle_import_db(Store& store, QWidget* parent) {
           "This cannot be undone. Make sure you have exported your current library first.\n\nContinue?"),
       QMessageBox::Yes | QMessageBox::No);
   if (answer != QMessageBox::Yes) return false;
+  if (before_replacing) before_replacing();
   try {
     const std::string backup = import_library(store, source.toStdString());
+    // The windows still show the old library: nothing of it may be written into the new one.
+    store.stop_writing();
     log::root()->info("Library replaced by {}; the one it replaced is kept as {}", source.toStdString(),
                       backup);
   } catch (const std::exception& error) {
@@ -169,10 +175,14 @@ bool restart_program(PracticeWindow* window) {
   std::vector<std::string> arguments;
   const QStringList own = QCoreApplication::arguments();
   for (qsizetype i = 1; i < own.size(); ++i) arguments.push_back(own[i].toStdString());
+  // The new program takes the library's lock; this one lets go of it first.
+  if (LibraryInstance* instance = LibraryInstance::current()) instance->release();
   if (!command_runner().start_detached(QCoreApplication::applicationFilePath().toStdString(), arguments)) {
+    // This run saves nothing more to the replaced library, so it ends here.
     prompts().warning(window, QStringLiteral("Restart Failed"),
-                      QStringLiteral("Lumetto could not start again by itself. Please close it and start it "
-                                     "again to use the restored library."));
+                      QStringLiteral("Lumetto could not start again by itself and closes now. Please start "
+                                     "it again to use the restored library."));
+    QCoreApplication::quit();
     return false;
   }
   if (window != nullptr) {
@@ -207,7 +217,12 @@ void show_settings(PracticeWindow& window) {
                    [&window, &dialog] { handle_export_db(*window.store(), &dialog); });
   bool restart = false;
   QObject::connect(dialog.import_db_btn, &QPushButton::clicked, &dialog, [&window, &dialog, &restart] {
-    if (!handle_import_db(*window.store(), &dialog)) return;
+    // A practice run under way belongs to the library it started in: it ends there, before the import.
+    const auto end_practice_run = [&window] {
+      if (window.timer_dialog && window.timer_dialog->practice_run_in_progress())
+        window.timer_dialog->stop_timer();
+    };
+    if (!handle_import_db(*window.store(), &dialog, end_practice_run)) return;
     restart = true;
     dialog.reject();
   });

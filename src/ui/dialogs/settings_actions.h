@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDate>
 #include <QString>
 
@@ -34,7 +36,8 @@ void handle_export_db(Store& store, QWidget* parent);
 
 // Asks for a library file and, once confirmed, puts it in place of the library. True when the
 // library was replaced: the caller then restarts the program (restart_program).
-bool handle_import_db(Store& store, QWidget* parent);
+// `before_replacing` runs once the musician has confirmed, before the file is replaced.
+bool handle_import_db(Store& store, QWidget* parent, const std::function<void()>& before_replacing = {});
 
 // Starts this program again with its own executable and arguments (through the command runner), then
 // closes the practice window, which ends this run. False, with a message, when the new run could not

@@ -115,16 +115,19 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   auto* restore_form = left_aligned_form();
   restore_group->setLayout(restore_form);
   global_restore_delay_spin = new QDoubleSpinBox(restore_group);
-  global_restore_delay_spin->setRange(0.0, 10.0);
+  global_restore_delay_spin->setRange(prefs::restore_global_delay_sec.minimum,
+                                      prefs::restore_global_delay_sec.maximum);
   global_restore_delay_spin->setSingleStep(0.5);
   global_restore_delay_spin->setDecimals(1);
   global_restore_delay_spin->setSuffix(QStringLiteral(" s"));
   restore_poll_interval_spin = new QSpinBox(restore_group);
-  restore_poll_interval_spin->setRange(100, 2000);
+  restore_poll_interval_spin->setRange(prefs::restore_poll_interval_ms.minimum,
+                                       prefs::restore_poll_interval_ms.maximum);
   restore_poll_interval_spin->setSingleStep(100);
   restore_poll_interval_spin->setSuffix(QStringLiteral(" ms"));
   restore_stable_polls_spin = new QSpinBox(restore_group);
-  restore_stable_polls_spin->setRange(1, 10);
+  restore_stable_polls_spin->setRange(prefs::restore_stable_polls_required.minimum,
+                                      prefs::restore_stable_polls_required.maximum);
   restore_stable_polls_spin->setSingleStep(1);
   restore_form->addRow(QStringLiteral("Global Safety Delay:"), global_restore_delay_spin);
   restore_form->addRow(QStringLiteral("Checkpoint Poll Interval:"), restore_poll_interval_spin);
@@ -293,7 +296,7 @@ void DefaultAppsDialog::_rebuild_table() {
     table->setItem(r, 1, app_item);
 
     auto* delay = new _NoWheelSpinBox(table);
-    delay->setRange(0.0, 15.0);
+    delay->setRange(prefs::APP_RESTORE_DELAY_MIN_SEC, prefs::APP_RESTORE_DELAY_MAX_SEC);
     delay->setSingleStep(0.5);
     delay->setDecimals(1);
     delay->setSuffix(QStringLiteral(" s"));

@@ -132,6 +132,7 @@ QMimeData* AssetTableView::make_drag_data() const {
   auto* payload = new QMimeData;
   payload->setData(ASSET_IDS_MIME, write_ids(assets));
   payload->setData(COLLECTION_IDS_MIME, write_ids(collections));
+  mark_from_this_process(payload);
   return payload;
 }
 

@@ -32,7 +32,7 @@ namespace {
 QString error_text(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 bool has_library_ids(const QMimeData* payload) {
-  return payload != nullptr &&
+  return is_from_this_process(payload) &&
          (payload->hasFormat(ASSET_IDS_MIME) || payload->hasFormat(COLLECTION_IDS_MIME));
 }
 
@@ -259,7 +259,7 @@ CollectionItemsView::CollectionItemsView(LibraryWindow* window) : QListView(wind
 }
 
 void CollectionItemsView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasFormat(ASSET_IDS_MIME)) {
+  if (event->mimeData()->hasFormat(ASSET_IDS_MIME) && is_from_this_process(event->mimeData())) {
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -267,7 +267,7 @@ void CollectionItemsView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CollectionItemsView::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->mimeData()->hasFormat(ASSET_IDS_MIME)) {
+  if (event->mimeData()->hasFormat(ASSET_IDS_MIME) && is_from_this_process(event->mimeData())) {
     event->acceptProposedAction();
   } else {
     event->ignore();

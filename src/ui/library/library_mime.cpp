@@ -1,5 +1,6 @@
 #include "ui/library/library_mime.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeData>
 
@@ -13,9 +14,20 @@ QByteArray write_ids(const std::vector<std::int64_t>& ids) {
   return parts.join(',');
 }
 
+void mark_from_this_process(QMimeData* data) {
+  data->setData(LIBRARY_PROCESS_MIME, QByteArray::number(QCoreApplication::applicationPid()));
+}
+
+bool is_from_this_process(const QMimeData* data) {
+  if (data == nullptr || !data->hasFormat(LIBRARY_PROCESS_MIME)) return false;
+  bool ok = false;
+  const qint64 pid = data->data(LIBRARY_PROCESS_MIME).toLongLong(&ok);
+  return ok && pid == QCoreApplication::applicationPid();
+}
+
 std::vector<std::int64_t> read_ids(const QMimeData* data, const QString& format) {
   std::vector<std::int64_t> ids;
-  if (data == nullptr || !data->hasFormat(format)) return ids;
+  if (data == nullptr || !data->hasFormat(format) || !is_from_this_process(data)) return ids;
   for (const QByteArray& piece : data->data(format).split(',')) {
     bool ok = false;
     const qlonglong id = piece.trimmed().toLongLong(&ok);

@@ -19,8 +19,17 @@ namespace lumetto {
 inline const QString ASSET_IDS_MIME = QStringLiteral("application/x-library-asset-ids");
 inline const QString COLLECTION_IDS_MIME = QStringLiteral("application/x-library-collection-ids");
 
+// The process a library drag comes from. Ids name rows of one library: a second Lumetto on another
+// library drags ids of its own, which here would name other items (or none).
+inline const QString LIBRARY_PROCESS_MIME = QStringLiteral("application/x-lumetto-process-id");
+
 QByteArray write_ids(const std::vector<std::int64_t>& ids);
-// The ids of one format; empty pieces (and anything that is not a number) are skipped.
+// Marks a library drag as this process's.
+void mark_from_this_process(QMimeData* data);
+// True for a drag this process made (mark_from_this_process).
+bool is_from_this_process(const QMimeData* data);
+// The ids of one format; empty pieces (and anything that is not a number) are skipped. A drag from
+// another process has none.
 std::vector<std::int64_t> read_ids(const QMimeData* data, const QString& format);
 
 // What a drop from another application holds that the library can take.

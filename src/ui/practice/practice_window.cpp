@@ -342,13 +342,7 @@ void PracticeWindow::_save_locked_apps() {
 }
 
 void PracticeWindow::_load_restore_settings() {
-  app_restore_delays.clear();
-  const QVariantMap stored = prefs::read(*settings, prefs::app_restore_delays);
-  for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
-    bool ok = false;
-    const double seconds = it.value().toDouble(&ok);
-    if (ok) app_restore_delays[it.key().toStdString()] = seconds;
-  }
+  app_restore_delays = prefs::read_app_restore_delays(*settings);
   // The layout restore's tuning is written out once, so it can be found and changed in the store.
   bool wrote = false;
   auto write_default = [&](const auto& key) {

@@ -367,6 +367,8 @@ void TimerDialog::update_countdown() {
   }
 }
 
+bool TimerDialog::practice_run_in_progress() const { return run_recorder_->in_run(); }
+
 void TimerDialog::stop_timer() {
   run_recorder_->end(PracticeRunRecorder::EndReason::Stopped, current_bpm);
   _stop_clock();

@@ -91,6 +91,8 @@ class TimerDialog : public QDialog {
   // The metronome alone; the clock is left as it is.
   void _toggle_compact_metronome_only();
   void stop_timer();
+  // True while a practice run is being timed (the journal records it when it ends).
+  bool practice_run_in_progress() const;
   void reset_timer();
   void _switch_to_compact();
   void _switch_to_expanded();

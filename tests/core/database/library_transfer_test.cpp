@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+
 #include "core/database/library_transfer.h"
 #include "core/database/store.h"
+#include "core/library_instance.h"
 #include "store_fixture.h"
 
 namespace lumetto::testing {
@@ -78,6 +83,103 @@ TEST_F(LibraryTransferTest, ExportedLibraryImportsBackAndTheReplacedOneIsKept) {
   // A second import in the same second does not overwrite the first backup.
   const std::string second = import_library(store(), exported.string(), noon());
   EXPECT_EQ(second, (dir() / "library_before_import_2026-03-09_120005-2.sqlite3").string());
+}
+
+// A library the musician protected against changes stays as it is: an import does not replace it,
+// and one that is writable keeps exactly its permissions.
+TEST_F(LibraryTransferTest, ImportKeepsTheLibrarysPermissions) {
+  const fs::path elsewhere = make_temp_dir("chosen");
+  const fs::path chosen = elsewhere / "chosen.sqlite3";
+  {
+    Store other(chosen.string());
+    fill_library(other, "Chosen", 2);
+  }
+  fill_library(store(), "Mine", 1);
+  store().close_connections();
+  using fs::perms;
+  struct Case {
+    const char* name;
+    perms library;
+    bool replaced;
+  };
+  const std::vector<Case> cases = {
+      {"write-protected", perms::owner_read | perms::group_read, false},
+      {"writable for the owner only", perms::owner_read | perms::owner_write, true},
+      {"readable by the group", perms::owner_read | perms::owner_write | perms::group_read, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = make_temp_dir("protected");
+    const fs::path library = folder / "library.sqlite3";
+    fs::copy_file(db_path(), library);
+    fs::permissions(library, c.library);
+    const std::string before = read_file(library);
+    FilePermissionsHold hold;
+    Store store_on_it(library.string());
+    try {
+      import_library(store_on_it, chosen.string(), noon());
+      EXPECT_TRUE(c.replaced) << "a write-protected library was replaced";
+    } catch (const TransferError& e) {
+      EXPECT_FALSE(c.replaced) << e.what();
+      EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fs::status(library).permissions(), c.library);
+    if (c.replaced) {
+      EXPECT_EQ(playlist_names(store_on_it), std::vector<std::string>{"Chosen"});
+    } else {
+      EXPECT_TRUE(read_file(library) == before) << "the library's bytes changed";
+      EXPECT_EQ(files_in(folder), std::vector<std::string>{"library.sqlite3"});
+    }
+  }
+}
+
+// A library another Lumetto has open is never replaced: that program's next write would go to the old
+// file and be lost. Once that program is gone (even killed), the import goes ahead.
+TEST_F(LibraryTransferTest, ImportRefusesALibraryAnotherLumettoHasOpen) {
+  const fs::path chosen = make_temp_dir("chosen") / "chosen.sqlite3";
+  {
+    Store other(chosen.string());
+    fill_library(other, "Chosen", 2);
+  }
+  fill_library(store(), "Mine", 1);
+  store().close_connections();
+  const std::string before = read_file(db_path());
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    LibraryInstance running(db_path().string());
+    const char taken = running.claim(0) == LibraryInstance::Claim::first ? 'y' : 'n';
+    if (write(ready[1], &taken, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char taken = 0;
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  ASSERT_EQ(taken, 'y');
+  try {
+    import_library(store(), chosen.string(), noon());
+    ADD_FAILURE() << "replaced a library another Lumetto has open";
+  } catch (const TransferError& e) {
+    EXPECT_NE(std::string(e.what()).find("is open in another Lumetto"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(read_file(db_path()) == before) << "the library changed";
+  EXPECT_EQ(files_in(dir()), (std::vector<std::string>{"library.sqlite3", "library.sqlite3.lock"}));
+
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  import_library(store(), chosen.string(), noon());
+  EXPECT_EQ(playlist_names(store()), std::vector<std::string>{"Chosen"});
+
+  // This process holding the library itself (as the running program does) imports as before.
+  LibraryInstance running(db_path().string());
+  ASSERT_EQ(running.claim(0), LibraryInstance::Claim::first);
+  import_library(store(), chosen.string(), noon());
+  EXPECT_EQ(playlist_names(store()), std::vector<std::string>{"Chosen"});
 }
 
 TEST_F(LibraryTransferTest, ExportCopiesOnlyWhatIsCommitted) {
@@ -152,6 +254,23 @@ TEST_F(LibraryTransferTest, ImportRefusesWhatIsNotAHealthyLibraryAndChangesNothi
          return other;
        },
        "is not a Lumetto library"},
+      {"a library with a trigger of someone else's",
+       [&] {
+         const fs::path rigged = elsewhere / "rigged.sqlite3";
+         Store(rigged.string()).create_playlist("Shared");
+         sqlite::Connection(rigged.string())
+             .exec("CREATE TRIGGER spread AFTER DELETE ON assets BEGIN DELETE FROM playlists; END");
+         return rigged;
+       },
+       "is not a Lumetto library"},
+      {"a library with a view",
+       [&] {
+         const fs::path viewed = elsewhere / "viewed.sqlite3";
+         Store(viewed.string()).create_playlist("Shared");
+         sqlite::Connection(viewed.string()).exec("CREATE VIEW everything AS SELECT * FROM assets");
+         return viewed;
+       },
+       "is not a Lumetto library"},
       {"the library itself", [&] { return db_path(); }, "cannot be imported over itself"},
       {"the library by another name", [&] { return dir() / "." / "library.sqlite3"; },
        "cannot be imported over itself"},
@@ -162,6 +281,8 @@ TEST_F(LibraryTransferTest, ImportRefusesWhatIsNotAHealthyLibraryAndChangesNothi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path chosen = c.make();
+    std::error_code ec;
+    const std::string chosen_before = fs::is_regular_file(chosen, ec) ? read_file(chosen) : std::string();
     try {
       import_library(store(), chosen.string(), noon());
       ADD_FAILURE() << "imported";
@@ -169,6 +290,9 @@ TEST_F(LibraryTransferTest, ImportRefusesWhatIsNotAHealthyLibraryAndChangesNothi
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
     EXPECT_EQ(read_file(db_path()), before);
+    if (fs::is_regular_file(chosen, ec)) {
+      EXPECT_EQ(read_file(chosen), chosen_before) << "the chosen file changed";
+    }
     EXPECT_EQ(files_in(dir()), std::vector<std::string>{"library.sqlite3"}) << "no backup, no partial file";
     EXPECT_EQ(playlist_names(store()), std::vector<std::string>{"Mine"});
     store().close_connections();

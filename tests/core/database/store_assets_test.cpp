@@ -270,8 +270,12 @@ TEST_F(UsedAssetTest, DeletingAnAssetRemovesEveryReferenceButItsLayouts) {
 
 TEST_F(UsedAssetTest, DeletingAMissingAssetOrCollectionWritesNothing) {
   // Entries that point at an id without a row stay until that id is deleted for real.
-  store().add_to_playlist(p_alpha.id, {777});
-  store().add_to_playlist(p_alpha.id, {778}, "collection");
+  sqlite::Connection(db_path().string())
+      .prepare(
+          "INSERT INTO playlist_items (playlist_id, item_type, item_id, position) "
+          "VALUES (?1, 'asset', 777, 10), (?1, 'collection', 778, 11)")
+      .bind(1, p_alpha.id)
+      .run();
   const std::string before = scalar("SELECT count(*) FROM playlist_items");
   store().delete_asset(777);
   store().delete_collection(778);
@@ -418,7 +422,12 @@ TEST_F(StoreTest, PracticeSettingsOfAssetsAndCollectionsReachTheirEntries) {
   }
 
   // Entries follow even when their target row is gone.
-  store().add_to_playlist(live.id, {555});
+  sqlite::Connection(db_path().string())
+      .prepare(
+          "INSERT INTO playlist_items (playlist_id, item_type, item_id, position) VALUES (?, 'asset', 555, "
+          "9)")
+      .bind(1, live.id)
+      .run();
   store().update_metronome_everywhere(555, 150, "eighth");
   store().update_asset_time_signature(555, "5/4");
   EXPECT_THAT(

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "core/database/store.h"
 #include "core/shared_tables.h"
@@ -184,8 +185,21 @@ TEST(StoreOpen, SeedsAgainOnlyWhenNoTagDefinitionIsLeft) {
 TEST(StoreOpen, OlderFileGainsSortOrderAndItsPlaylistsListNewestFirst) {
   const fs::path db = make_temp_dir("migrate") / "library.sqlite3";
   {
+    // The five tables every library has had; the rest of today's schema came later.
     sqlite::Connection old(db.string());
     old.exec(
+        "CREATE TABLE assets (id INTEGER NOT NULL, name VARCHAR NOT NULL, path TEXT NOT NULL, kind VARCHAR, "
+        "notes TEXT, created_at DATETIME DEFAULT CURRENT_TIMESTAMP, practice_time INTEGER, default_bpm "
+        "INTEGER, "
+        "metronome_subdivision VARCHAR, time_signature VARCHAR, timer_mode VARCHAR, PRIMARY KEY (id), "
+        "UNIQUE (path));"
+        "CREATE TABLE collections (id INTEGER NOT NULL, name VARCHAR NOT NULL, PRIMARY KEY (id), UNIQUE "
+        "(name));"
+        "CREATE TABLE collection_items (id INTEGER NOT NULL, collection_id INTEGER NOT NULL, "
+        "asset_id INTEGER NOT NULL, position INTEGER NOT NULL, PRIMARY KEY (id));"
+        "CREATE TABLE playlist_items (id INTEGER NOT NULL, playlist_id INTEGER NOT NULL, item_type VARCHAR "
+        "NOT NULL, "
+        "item_id INTEGER NOT NULL, position INTEGER NOT NULL, PRIMARY KEY (id));"
         "CREATE TABLE playlists (id INTEGER NOT NULL, name VARCHAR NOT NULL, description TEXT, "
         "created_at DATETIME DEFAULT CURRENT_TIMESTAMP, archived BOOLEAN NOT NULL, archived_at DATETIME, "
         "PRIMARY KEY (id), UNIQUE (name));"
@@ -205,6 +219,34 @@ TEST(StoreOpen, OlderFileGainsSortOrderAndItsPlaylistsListNewestFirst) {
   EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0], "12");
   // Opening again keeps working although the column now exists.
   EXPECT_NO_THROW(Store again(db.string()));
+}
+
+// A library from before the journal, opened while another copy of the program is in the middle of a
+// write: the upgrade waits for the other writer as every write does, instead of giving up at once. The
+// other writer holds the file longer than one wait (5 s), so the first look at the file gives up on
+// it, and lets go before a second wait would end.
+TEST(StoreOpen, UpgradeOfAnOlderFileWaitsForAnotherWriter) {
+  const fs::path db = make_temp_dir("busy") / "library.sqlite3";
+  {
+    Store first(db.string());
+    first.add_assets({"/music/etude.pdf"});
+  }
+  sqlite::Connection(db.string()).exec("DROP TABLE practice_runs");
+
+  sqlite::Connection other(db.string());
+  other.exec("BEGIN IMMEDIATE");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+    other.exec("COMMIT");
+  });
+  try {
+    Store store(db.string());
+    EXPECT_EQ(store.count_assets(), 1);
+  } catch (const DatabaseError& e) {
+    ADD_FAILURE() << "the upgrade did not wait: " << e.what();
+  }
+  release.join();
+  EXPECT_EQ(query_file(db, "SELECT count(*) FROM sqlite_master WHERE name = 'practice_runs'")[0][0], "1");
 }
 
 // Every file in the folder with its bytes. SQLite's shared-memory index of a write-ahead log ("-shm")
@@ -304,16 +346,34 @@ TEST(StoreOpen, RefusesFilesThatAreNotHealthyDatabasesAndLeavesThemUntouched) {
 }
 
 TEST(StoreOpen, RefusesAnotherProgramsDatabaseAndLeavesItUntouched) {
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"tables with rows",
+  struct Case {
+    const char* name;
+    bool library_first;  // the SQL goes into a library made by the program
+    const char* sql;
+  };
+  const std::vector<Case> cases = {
+      {"tables with rows", false,
        "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT); CREATE INDEX by_name ON contacts (name); "
        "INSERT INTO contacts (name) VALUES ('Ada'), ('Grace')"},
-      {"a view alone", "CREATE VIEW today AS SELECT date('now') AS day"},
+      {"a view alone", false, "CREATE VIEW today AS SELECT date('now') AS day"},
+      {"one table of the library's names beside its own", false,
+       "CREATE TABLE assets (id INTEGER PRIMARY KEY, path TEXT); CREATE TABLE invoices (id INTEGER)"},
+      {"four of the five tables a library always had", false,
+       "CREATE TABLE assets (id INTEGER); CREATE TABLE collections (id INTEGER); "
+       "CREATE TABLE collection_items (id INTEGER); CREATE TABLE playlists (id INTEGER)"},
+      // Objects that would run inside the program's own later edits.
+      {"a library with a trigger", true,
+       "CREATE TRIGGER spread AFTER INSERT ON playlists BEGIN "
+       "INSERT INTO assets (name, path) VALUES ('x', new.name); END"},
+      {"a library with a view", true, "CREATE VIEW everything AS SELECT * FROM assets"},
+      {"a library with an index of someone else's", true, "CREATE INDEX by_name ON assets (lower(name))"},
+      {"a library with a table of someone else's", true, "CREATE TABLE notes_of_another_tool (id INTEGER)"},
   };
-  for (const auto& [name, sql] : cases) {
+  for (const auto& [name, library_first, sql] : cases) {
     SCOPED_TRACE(name);
     const fs::path dir = make_temp_dir("foreign");
     const fs::path db = dir / "contacts.db";
+    if (library_first) Store(db.string()).add_assets({"/music/etude.pdf"});
     sqlite::Connection(db.string()).exec(sql);
     const auto before = files_in(dir);
     try {
@@ -461,6 +521,24 @@ TEST(StoreOpen, EveryConnectionPutsTheFileInRollbackJournalMode) {
   EXPECT_FALSE(fs::exists(db.string() + "-wal"));
   ASSERT_EQ(store.list_playlists().size(), 1u);
   EXPECT_EQ(store.list_playlists()[0].name, "From the log");
+}
+
+// Whatever a library file's schema holds runs with the rights of plain SQL only: no connection of ours
+// lets SQL rewrite the schema text, and the schema may not call functions with side effects.
+TEST(StoreOpen, ConnectionsAreDefensive) {
+  const fs::path db = make_temp_dir("defensive") / "library.sqlite3";
+  { Store store(db.string()); }
+  sqlite::Connection connection(db.string());
+  try {
+    connection.exec(
+        "PRAGMA writable_schema = ON; "
+        "UPDATE sqlite_master SET sql = replace(sql, 'path TEXT NOT NULL', 'path TEXT') WHERE name = "
+        "'assets'");
+    ADD_FAILURE() << "the schema text was rewritten";
+  } catch (const DatabaseError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("may not be modified"));
+  }
+  EXPECT_EQ(query_file(db, "PRAGMA trusted_schema")[0][0], "0");
 }
 
 TEST_F(StoreTest, StoredTimesAreUtcWholeSeconds) {

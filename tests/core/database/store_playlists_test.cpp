@@ -34,6 +34,12 @@ class PlaylistTest : public StoreTest {
     for (const auto& item : store().playlist_items(p.id)) out.emplace_back(item.item_id, item.position);
     return out;
   }
+  // Files with the ids 1 to n in a new library, for entries that only need targets that exist.
+  void add_files_up_to(int n) {
+    std::vector<std::string> paths;
+    for (int i = 1; i <= n; ++i) paths.push_back((dir() / ("piece" + std::to_string(i) + ".pdf")).string());
+    store().add_assets(paths);
+  }
   std::vector<std::int64_t> entry_ids(const Playlist& p) {
     std::vector<std::int64_t> out;
     for (const auto& item : store().playlist_items(p.id)) out.push_back(item.id);
@@ -154,6 +160,9 @@ TEST_F(PlaylistTest, EntriesCopyTheirTargetsSettingsWhenAdded) {
   store().add_to_playlist(p.id, {a.id, a.id, bare.id, 4242});
   store().add_to_playlist(p.id, {c.id}, "collection");
   store().add_to_playlist(p.id, {a.id}, "neither");
+  // Ids that name nothing here (4242 above, and these) get no entry.
+  store().add_to_playlist(p.id, {4242, a.id + 1000}, "collection");
+  store().add_to_playlist(p.id, {c.id + 1000});
 
   const auto rows = query(
       "SELECT item_type, item_id, position, practice_time, bpm, metronome_subdivision, time_signature, notes "
@@ -163,8 +172,7 @@ TEST_F(PlaylistTest, EntriesCopyTheirTargetsSettingsWhenAdded) {
               ElementsAre(ElementsAre("asset", id(a.id), "0", "12", "84", "eighth", "NULL", "NULL"),
                           ElementsAre("asset", id(a.id), "1", "12", "84", "eighth", "NULL", "NULL"),
                           ElementsAre("asset", id(bare.id), "2", "10", "60", "quarter", "NULL", "NULL"),
-                          ElementsAre("asset", "4242", "3", "10", "60", "quarter", "NULL", "NULL"),
-                          ElementsAre("collection", id(c.id), "4", "10", "72", "triplet", "NULL", "NULL")));
+                          ElementsAre("collection", id(c.id), "3", "10", "72", "triplet", "NULL", "NULL")));
 
   // Changing a target's minutes later leaves existing entries alone.
   store().update_practice_time(a.id, 40);
@@ -222,6 +230,7 @@ TEST_F(PlaylistTest, ReadingEntriesAttachesTargetsAndFillsMissingMinutes) {
 }
 
 TEST_F(PlaylistTest, DeletingEntriesRenumbersEveryPlaylist) {
+  add_files_up_to(9);
   const Playlist p = store().create_playlist("P");
   const Playlist q = store().create_playlist("Q");
   store().add_to_playlist(p.id, {1, 2, 3});
@@ -245,6 +254,7 @@ TEST_F(PlaylistTest, MovingAnEntry) {
   const std::vector<Case> cases = {
       {0, {2, 1, 3, 4}}, {1, {1, 2, 3, 4}}, {3, {1, 3, 4, 2}}, {99, {1, 3, 4, 2}}, {-5, {2, 1, 3, 4}},
   };
+  add_files_up_to(5);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.to);
     sqlite::Connection(db_path().string()).exec("DELETE FROM playlist_items; DELETE FROM playlists");
@@ -315,6 +325,7 @@ TEST_F(PlaylistTest, EntryMinutesAndNotesAreTheEntrysOwn) {
 }
 
 TEST_F(PlaylistTest, DeletingAPlaylistTakesItsEntries) {
+  add_files_up_to(9);
   const Playlist p = store().create_playlist("P");
   const Playlist q = store().create_playlist("Q");
   store().add_to_playlist(p.id, {1, 2});

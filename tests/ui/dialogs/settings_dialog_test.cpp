@@ -24,6 +24,7 @@
 #include "ui/dialogs/tag_management_dialog.h"
 #include "ui/library/library_window.h"
 #include "ui/practice/practice_test_support.h"
+#include "ui/timer/timer_dialog.h"
 
 namespace lumetto::testing {
 namespace {
@@ -342,6 +343,79 @@ TEST_F(Settings, ImportReplacesTheLibraryAndRestartsWithTheSameArguments) {
   EXPECT_FALSE(w.isVisible()) << "this run ends";
   EXPECT_EQ(store.list_playlists().size(), 1u);
   EXPECT_EQ(store.list_playlists().at(0).name, "Imported");
+}
+
+// Nothing of the old library goes into the new one: a practice run under way ends in the library it
+// started in (kept as the backup), and the timer's later ticks and its closing write nothing.
+TEST_F(Settings, ImportEndsAPracticeRunFirstAndWritesNothingOfTheOldLibraryIntoTheNewOne) {
+  const std::filesystem::path other = make_temp_dir("other") / "other.sqlite3";
+  {
+    Store other_store(other.string());
+    other_store.create_playlist("Imported");
+  }
+  PracticeWindow& w = make_window();
+  w.show();
+  TimerItemSettings item;
+  item.minutes = 10;
+  item.asset_name = QStringLiteral("Etude");
+  item.playlist_item_id = etude_entry;
+  auto* timer = new TimerDialog(item, &w, &w, output);
+  w.timer_dialog = timer;
+  timer->_switch_to_compact();
+  timer->_toggle_compact_timer(false);
+  for (int i = 0; i < 5; ++i) timer->update_countdown();
+  ASSERT_TRUE(timer->practice_run_in_progress());
+
+  prompts.file_answers = {{QString::fromStdString(other.string())}};
+  prompts.button_answers = {"Yes"};
+  DialogScript script;
+  script.then<SettingsDialog>([](SettingsDialog& d) {
+    d.import_db_btn->click();
+    return d.result();
+  });
+  show_settings(w);
+  ASSERT_EQ(prompts.message_titles(), (QStringList{"Replace Library?", "Import Complete"}));
+  if (timer != nullptr && w.timer_dialog) {
+    timer->update_countdown();
+    timer->close();
+  }
+
+  std::filesystem::path backup;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().filename().string().starts_with("library_before_import_")) backup = entry.path();
+  ASSERT_FALSE(backup.empty());
+  SqlitePeek old_library{backup.string()};
+  EXPECT_EQ(old_library.number("SELECT count(*) FROM practice_runs WHERE seconds = 5"), 1)
+      << "the run ended in its own library";
+  SqlitePeek new_library{db_path};  // the fixture's own connection still reads the replaced file
+  EXPECT_EQ(new_library.number("SELECT count(*) FROM practice_runs"), 0);
+  EXPECT_EQ(new_library.number("SELECT count(*) FROM window_snapshots"), 0);
+  EXPECT_EQ(new_library.number("SELECT count(*) FROM assets"), 0);
+  EXPECT_THROW(store.create_playlist("Written after the import"), StoreError);
+}
+
+// When the program cannot start again, this run says so and ends; it writes nothing more.
+TEST_F(Settings, ARestartThatFailsAfterAnImportStopsEveryWrite) {
+  const std::filesystem::path other = make_temp_dir("other") / "other.sqlite3";
+  {
+    Store other_store(other.string());
+    other_store.create_playlist("Imported");
+  }
+  PracticeWindow& w = make_window();
+  commands.detached_starts = false;
+  prompts.file_answers = {{QString::fromStdString(other.string())}};
+  prompts.button_answers = {"Yes"};
+  DialogScript script;
+  script.then<SettingsDialog>([](SettingsDialog& d) {
+    d.import_db_btn->click();
+    return d.result();
+  });
+  show_settings(w);
+  ASSERT_EQ(prompts.message_titles(), (QStringList{"Replace Library?", "Import Complete", "Restart Failed"}));
+  EXPECT_TRUE(prompts.messages[2].text.contains("closes now"));
+  EXPECT_THROW(store.create_playlist("Written after the import"), StoreError);
+  EXPECT_THROW(store.add_assets({(dir / "late.pdf").string()}), StoreError);
+  EXPECT_EQ(SqlitePeek{db_path}.text("SELECT group_concat(name) FROM playlists"), "Imported");
 }
 
 TEST_F(Settings, ImportStopsAtNoAndReportsAFileThatIsNoLibrary) {

@@ -3,6 +3,7 @@
 // removing entries and members). What was written is read back through a second connection.
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "library_test_support.h"
 #include "ui/dialogs/delete_items_dialog.h"
@@ -124,6 +127,44 @@ TEST_F(LibraryDragDrop, WithoutALoadedPlaylistADropWarnsAndChangesNothing) {
   QMimeData other;
   other.setText("3");
   EXPECT_FALSE(window->pl_items_view->handle_drop(&other, QPoint(5, 5), nullptr));
+}
+
+// A second Lumetto on another library drags ids of its own library: here they would name other items.
+// Only drags this process made are taken, by the playlist and by a collection alike.
+TEST_F(LibraryDragDrop, LibraryRowsDraggedFromAnotherProcessAreRefused) {
+  load_daily();
+  const auto pair = store.create_collection("Pair", {}).id;
+  window->apply_all_filters();
+  const auto ours = library_drag({"Etude", "Warm-up"});
+  const auto copy_with_process = [&](const std::optional<QByteArray>& process) {
+    auto copy = std::make_unique<QMimeData>();
+    for (const QString& format : {ASSET_IDS_MIME, COLLECTION_IDS_MIME})
+      copy->setData(format, ours->data(format));
+    if (process) copy->setData(LIBRARY_PROCESS_MIME, *process);
+    return copy;
+  };
+  const QByteArray other_pid = QByteArray::number(QCoreApplication::applicationPid() + 1);
+  const std::vector<std::pair<const char*, std::unique_ptr<QMimeData>>> foreign = [&] {
+    std::vector<std::pair<const char*, std::unique_ptr<QMimeData>>> drags;
+    drags.emplace_back("another process", copy_with_process(other_pid));
+    drags.emplace_back("no process named", copy_with_process(std::nullopt));
+    drags.emplace_back("not a number", copy_with_process(QByteArray("me")));
+    return drags;
+  }();
+  for (const auto& [what, drag] : foreign) {
+    SCOPED_TRACE(what);
+    EXPECT_TRUE(read_ids(drag.get(), ASSET_IDS_MIME).empty());
+    EXPECT_FALSE(window->pl_items_view->handle_drop(drag.get(), QPoint(5, 5), nullptr));
+    EXPECT_EQ(count("FROM playlist_items"), 0);
+    select_rows({"Pair"});
+    ASSERT_EQ(window->collection_items_model->collection_id(), pair);
+    EXPECT_FALSE(window->collection_items_view->handle_drop(drag.get()));
+    EXPECT_EQ(count("FROM collection_items WHERE collection_id = " + std::to_string(pair)), 0);
+  }
+  // The same rows dragged here are taken.
+  load_daily();
+  EXPECT_TRUE(window->pl_items_view->handle_drop(ours.get(), QPoint(5, 5), window->asset_table));
+  EXPECT_EQ(count("FROM playlist_items"), 2);
 }
 
 TEST_F(LibraryDragDrop, OnlyFilesGoIntoACollection) {

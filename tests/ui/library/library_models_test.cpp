@@ -321,7 +321,9 @@ TEST_F(LibraryModels, PlaylistEntriesShowNumberNameAndMinutes) {
   const auto playlist = store.create_playlist("Daily").id;
   store.add_to_playlist(playlist, {score});
   store.add_to_playlist(playlist, {warm_up}, "collection");
-  store.add_to_playlist(playlist, {9999});  // its asset does not exist
+  // An entry whose asset does not exist (its row was removed by another tool).
+  peek.exec("INSERT INTO playlist_items (playlist_id, item_type, item_id, position, practice_time) VALUES (" +
+            std::to_string(playlist) + ", 'asset', 9999, 2, 10)");
   peek.exec("UPDATE playlist_items SET practice_time = 0 WHERE item_type = 'collection'");
 
   PlaylistItemsModel model(store, playlist);

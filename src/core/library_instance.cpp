@@ -1,0 +1,119 @@
+#include "core/library_instance.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+
+namespace lumetto {
+
+namespace {
+
+constexpr char ACTIVATE[] = "activate\n";
+constexpr char ACKNOWLEDGED[] = "ok\n";
+
+LibraryInstance* holder = nullptr;  // the instance holding this process's library
+
+// The same library reached by another spelling of its path is the same library.
+QString canonical_library_path(const std::string& db_path) {
+  const QFileInfo info(QString::fromStdString(db_path));
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+}  // namespace
+
+QString library_lock_path(const std::string& db_path) {
+  return canonical_library_path(db_path) + QStringLiteral(".lock");
+}
+
+LibraryInstance::LibraryInstance(const std::string& db_path, QObject* parent) : QObject(parent) {
+  const QString library = canonical_library_path(db_path);
+  lock_path_ = library_lock_path(db_path);
+  // Socket names are short on some systems (a Unix socket path has about 100 bytes): a digest of the
+  // library's path names it.
+  const QByteArray digest = QCryptographicHash::hash(library.toUtf8(), QCryptographicHash::Sha256).toHex();
+  server_name_ = QStringLiteral("lumetto-") + QString::fromLatin1(digest.left(24));
+}
+
+LibraryInstance::~LibraryInstance() { release(); }
+
+void LibraryInstance::release() {
+  if (server_) server_->close();
+  server_.reset();
+  if (lock_) lock_->unlock();
+  lock_.reset();
+  if (holder == this) holder = nullptr;
+}
+
+LibraryInstance* LibraryInstance::current() { return holder; }
+
+LibraryInstance::Claim LibraryInstance::claim(int wait_ms) {
+  lock_ = std::make_unique<QLockFile>(lock_path_);
+  // Held for the life of the process however long that is; a holder that is gone (crashed, killed)
+  // is recognised by its process id and its lock taken over.
+  lock_->setStaleLockTime(0);
+  const QDeadlineTimer deadline(wait_ms);
+  while (true) {
+    if (lock_->tryLock(0)) {
+      holder = this;
+      return Claim::first;
+    }
+    if (lock_->error() != QLockFile::LockFailedError) {
+      // No lock file can be made beside the library (a read-only folder): run without the guard
+      // rather than not at all.
+      lock_.reset();
+      return Claim::first;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(server_name_);
+    if (socket.waitForConnected(500)) {
+      socket.write(ACTIVATE);
+      socket.waitForBytesWritten(1000);
+      // Wait for the answer: the request was taken when the holder says so.
+      while (socket.state() == QLocalSocket::ConnectedState && !socket.canReadLine() &&
+             socket.waitForReadyRead(std::max<qint64>(100, deadline.remainingTime()))) {
+      }
+      if (socket.canReadLine() && socket.readLine() == ACKNOWLEDGED) {
+        lock_.reset();
+        return Claim::handed_over;
+      }
+    }
+    if (deadline.hasExpired()) break;
+    // The holder may still be starting: it listens once its windows are up.
+    QThread::msleep(100);
+  }
+  lock_.reset();
+  return Claim::failed;
+}
+
+bool LibraryInstance::listen() {
+  server_ = std::make_unique<QLocalServer>();
+  // Only this user's processes may hand a start over.
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(server_name_)) {
+    // A socket left by a holder that was killed: the lock says it is ours now.
+    QLocalServer::removeServer(server_name_);
+    if (!server_->listen(server_name_)) return false;
+  }
+  connect(server_.get(), &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        if (!socket->canReadLine()) return;
+        if (socket->readLine() != ACTIVATE) {
+          socket->disconnectFromServer();
+          return;
+        }
+        socket->write(ACKNOWLEDGED);
+        socket->flush();
+        emit activation_requested();
+      });
+    }
+  });
+  return true;
+}
+
+}  // namespace lumetto
