@@ -1,6 +1,7 @@
 #include "core/library_instance.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -29,6 +30,27 @@ QString library_lock_path(const std::string& db_path) {
   return canonical_library_path(db_path) + QStringLiteral(".lock");
 }
 
+bool take_library_lock(QLockFile& lock, const QString& path, int wait_ms) {
+  constexpr qint64 UNNAMED_LOCK_STALE_MS = 1000;
+  lock.setStaleLockTime(0);  // a holder that is gone is known by its process id
+  const QDeadlineTimer deadline(wait_ms);
+  while (true) {
+    if (lock.tryLock(0)) return true;
+    if (lock.error() != QLockFile::LockFailedError) return false;
+    qint64 pid = 0;
+    QString host, application;
+    // A holder that names itself is alive (a dead one was taken over by tryLock): no use waiting.
+    if (lock.getLockInfo(&pid, &host, &application)) return false;
+    const QFileInfo file(path);
+    if (file.exists() && file.lastModified().msecsTo(QDateTime::currentDateTime()) > UNNAMED_LOCK_STALE_MS) {
+      lock.removeStaleLockFile();
+      continue;
+    }
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(50);
+  }
+}
+
 LibraryInstance::LibraryInstance(const std::string& db_path, QObject* parent) : QObject(parent) {
   const QString library = canonical_library_path(db_path);
   lock_path_ = library_lock_path(db_path);
@@ -54,10 +76,9 @@ LibraryInstance::Claim LibraryInstance::claim(int wait_ms) {
   lock_ = std::make_unique<QLockFile>(lock_path_);
   // Held for the life of the process however long that is; a holder that is gone (crashed, killed)
   // is recognised by its process id and its lock taken over.
-  lock_->setStaleLockTime(0);
   const QDeadlineTimer deadline(wait_ms);
   while (true) {
-    if (lock_->tryLock(0)) {
+    if (take_library_lock(*lock_, lock_path_, 1500)) {
       holder = this;
       return Claim::first;
     }

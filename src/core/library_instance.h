@@ -19,6 +19,12 @@ namespace lumetto {
 // The lock file beside a library: "<library>.lock", the library named by its canonical path.
 QString library_lock_path(const std::string& db_path);
 
+// Takes `lock` (its file at `path`, stale detection by process id) within `wait_ms`. A lock file
+// that names no holder (a process killed between making the file and writing its id into it)
+// counts as stale once it is a second old, so a crash at that moment never locks the library
+// for good. False when another live holder keeps it (or no lock can be made: see `lock.error()`).
+bool take_library_lock(QLockFile& lock, const QString& path, int wait_ms);
+
 class LibraryInstance : public QObject {
   Q_OBJECT
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -63,6 +64,32 @@ TEST(LibraryInstance, AHolderThatDoesNotAnswerIsNotTakenOver) {
   LibraryInstance running(db);
   ASSERT_EQ(running.claim(), Claim::first);  // holds the lock, never listens
   EXPECT_EQ(claim_from_elsewhere(db, 300), Claim::failed);
+}
+
+// A process killed between making the lock file and writing its id into it leaves an empty file that
+// names no holder: once it is a second old it no longer keeps the library locked, for a start or for an
+// import; a fresh one is waited for rather than removed under its maker.
+TEST(LibraryInstance, AnEmptyLockLeftByACrashWhileLockingIsTakenOver) {
+  const fs::path dir = make_temp_dir("instance-empty-lock");
+  const std::string db = (dir / "library.sqlite3").string();
+  write_file(dir / "library.sqlite3", "");
+  const QString lock_path = library_lock_path(db);
+  write_file(fs::path(lock_path.toStdString()), "");
+
+  QLockFile fresh_lock(lock_path);
+  EXPECT_FALSE(take_library_lock(fresh_lock, lock_path, 0)) << "a fresh empty lock was taken at once";
+
+  QLockFile later(lock_path);
+  QElapsedTimer took;
+  took.start();
+  EXPECT_TRUE(take_library_lock(later, lock_path, 3000));
+  EXPECT_GE(took.elapsed(), 500);
+  later.unlock();
+
+  write_file(fs::path(lock_path.toStdString()), "");
+  QTest::qWait(1100);
+  LibraryInstance next(db);
+  EXPECT_EQ(next.claim(0), Claim::first);
 }
 
 TEST(LibraryInstance, ALockLeftByAKilledProcessIsTakenOver) {

@@ -158,8 +158,7 @@ void copy_locked_file(const fs::path& library, const fs::path& target, fs::perms
 class ImportLock {
  public:
   explicit ImportLock(const std::string& db_path) : lock_(library_lock_path(db_path)) {
-    lock_.setStaleLockTime(0);  // a holder that is gone is known by its process id
-    if (lock_.tryLock(0)) return;
+    if (take_library_lock(lock_, library_lock_path(db_path), 3000)) return;
     qint64 pid = 0;
     QString host, application;
     if (lock_.error() == QLockFile::LockFailedError && lock_.getLockInfo(&pid, &host, &application) &&

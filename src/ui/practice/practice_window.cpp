@@ -105,7 +105,7 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager* window_manager,
 PracticeWindow::~PracticeWindow() {
   // A wait still under way ends here, and the timer goes while this window can still hear of it.
   ++_restore_cancel_token;
-  delete timer_dialog.data();
+  for (const QPointer<TimerDialog>& made : made_timers_) delete made.data();
   // The engine's stream calls back into it until stopped.
   if (_metro_engine) _metro_engine->stop();
 }

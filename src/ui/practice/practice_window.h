@@ -166,6 +166,10 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   std::optional<std::int64_t> current_playlist_item_id;
   std::optional<PlaylistItem> current_item;
   QPointer<TimerDialog> timer_dialog;
+  // Every timer window this window made and that still exists: they are windows of their own (no Qt
+  // parent), so this window deletes them when it goes, a replaced one still waiting for its deletion
+  // included.
+  std::vector<QPointer<TimerDialog>> made_timers_;
   int _restore_cancel_token = 0;
   std::optional<std::int64_t> last_launched_item_id;
   std::set<std::string> last_opened_apps;

@@ -643,6 +643,8 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
   // The bar a move from the bar replaces (hidden already) goes with its engine and sound.
   if (timer_dialog) _drop_timer_dialog();
   auto* timer = new TimerDialog(timer_settings, this, nullptr, timer_audio_output_);
+  std::erase_if(made_timers_, [](const QPointer<TimerDialog>& made) { return made.isNull(); });
+  made_timers_.emplace_back(timer);
   timer_dialog = timer;
   connect(timer, &QObject::destroyed, this, [this](QObject* gone) { _on_timer_closed(gone); });
   timer->show();
