@@ -25,17 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A library with one playlist named `name` holding `assets` files.
-void make_library(const fs::path& path, const std::string& name, int assets) {
-  Store store(path.string());
-  const Playlist p = store.create_playlist(name);
-  std::vector<std::string> paths;
-  for (int i = 0; i < assets; ++i)
-    paths.push_back("/music/" + name + "/a-fairly-long-file-name-" + std::to_string(i) + ".pdf");
-  std::vector<std::int64_t> ids;
-  for (const Asset& a : store.add_assets(paths)) ids.push_back(a.id);
-  store.add_to_playlist(p.id, ids);
-}
 
 std::vector<std::string> read_lines(const fs::path& path) {
   std::vector<std::string> lines;

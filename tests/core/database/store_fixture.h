@@ -101,4 +101,17 @@ class StoreTest : public ::testing::Test {
   std::unique_ptr<Store> store_;
 };
 
+// A library with one playlist named `name` holding `assets` files: big enough that copying it takes a
+// while, so kills land inside the copies too.
+inline void make_library(const std::filesystem::path& path, const std::string& name, int assets) {
+  Store store(path.string());
+  const Playlist p = store.create_playlist(name);
+  std::vector<std::string> paths;
+  for (int i = 0; i < assets; ++i)
+    paths.push_back("/music/" + name + "/a-fairly-long-file-name-" + std::to_string(i) + ".pdf");
+  std::vector<std::int64_t> ids;
+  for (const Asset& a : store.add_assets(paths)) ids.push_back(a.id);
+  store.add_to_playlist(p.id, ids);
+}
+
 }  // namespace lumetto::testing
