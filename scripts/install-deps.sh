@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config
+  # LLVM's linker: links the programs and test programs several times faster than ld
+  lld
   # Qt 6: Core/Gui/Widgets/Network/Test live in qt6-base-dev; the platform plugins
   # (xcb, offscreen) in qt6-qpa-plugins; QSoundEffect in Multimedia
   qt6-base-dev qt6-qpa-plugins qt6-multimedia-dev libgl-dev

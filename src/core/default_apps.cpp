@@ -39,7 +39,7 @@ struct PlatformOverride {
   Platform platform = HOST_PLATFORM;
   WindowsShell* shell = nullptr;
 };
-PlatformOverride g_override;
+PlatformOverride g_platform_override;
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && ascii_lower(text.substr(text.size() - suffix.size())) == suffix;
@@ -551,10 +551,10 @@ std::string utf8_text(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-Platform current_platform() { return g_override.active ? g_override.platform : HOST_PLATFORM; }
+Platform current_platform() { return g_platform_override.active ? g_platform_override.platform : HOST_PLATFORM; }
 
 WindowsShell* current_windows_shell() {
-  if (g_override.active) return g_override.shell;
+  if (g_platform_override.active) return g_platform_override.shell;
 #ifdef _WIN32
   return &win32_windows_shell();
 #else
@@ -563,14 +563,14 @@ WindowsShell* current_windows_shell() {
 }
 
 ScopedPlatform::ScopedPlatform(Platform platform, WindowsShell* shell)
-    : previous_active_(g_override.active),
-      previous_platform_(g_override.platform),
-      previous_shell_(g_override.shell) {
-  g_override = PlatformOverride{true, platform, shell};
+    : previous_active_(g_platform_override.active),
+      previous_platform_(g_platform_override.platform),
+      previous_shell_(g_platform_override.shell) {
+  g_platform_override = PlatformOverride{true, platform, shell};
 }
 
 ScopedPlatform::~ScopedPlatform() {
-  g_override = PlatformOverride{previous_active_, previous_platform_, previous_shell_};
+  g_platform_override = PlatformOverride{previous_active_, previous_platform_, previous_shell_};
 }
 
 }  // namespace lumetto

@@ -30,7 +30,6 @@ namespace {
 // Desktop entries are a few kilobytes; anything past this is not one worth reading.
 constexpr qint64 DESKTOP_ENTRY_MAX_BYTES = 256 * 1024;
 constexpr std::string_view MAIN_GROUP = "[Desktop Entry]";
-constexpr std::string_view DESKTOP_SUFFIX = ".desktop";
 
 // The escapes of a desktop entry's string values. Others (\" and \$ in a quoted Exec argument) are left
 // for the Exec quoting rules, which come after these.

@@ -7,9 +7,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumetto {
+
+// How a desktop entry's file name ends (and its id with it).
+inline constexpr std::string_view DESKTOP_SUFFIX = ".desktop";
 
 // The keys of a desktop entry's main group that launching needs. String values are unescaped (\s, \n,
 // \t, \r, \\); `exec` is still quoted as the entry wrote it.

@@ -32,7 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view DESKTOP_SUFFIX = ".desktop";
 constexpr std::string_view LIST_NAME = "mimeapps.list";
 constexpr std::string_view CACHE_NAME = "mimeinfo.cache";
 // A mimeinfo.cache lists every type of every installed application; far past this is not one.

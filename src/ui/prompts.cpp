@@ -10,7 +10,7 @@ namespace lumetto {
 
 namespace {
 
-Prompts* installed = nullptr;
+Prompts* installed_prompts = nullptr;
 
 QMessageBox::Icon to_qt_icon(Prompts::Icon icon) {
   switch (icon) {
@@ -204,13 +204,18 @@ bool DialogPrompts::open_url(const QUrl& url) { return QDesktopServices::openUrl
 
 Prompts& prompts() {
   static DialogPrompts real;
-  return installed != nullptr ? *installed : real;
+  return installed_prompts != nullptr ? *installed_prompts : real;
 }
 
 Prompts* install_prompts(Prompts* replacement) {
-  Prompts* previous = installed;
-  installed = replacement;
+  Prompts* previous = installed_prompts;
+  installed_prompts = replacement;
   return previous;
+}
+
+bool ask_no_default(QWidget* parent, const QString& title, const QString& text) {
+  return prompts().question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
 }
 
 }  // namespace lumetto

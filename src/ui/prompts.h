@@ -109,6 +109,9 @@ class DialogPrompts : public Prompts {
 // The process-wide prompts: the installed ones, else the real dialogs.
 Prompts& prompts();
 
+// A Yes/No question whose default answer is No; true when the user chose Yes.
+bool ask_no_default(QWidget* parent, const QString& title, const QString& text);
+
 // Installs `replacement` (not owned; nullptr restores the real dialogs) and returns what was installed.
 Prompts* install_prompts(Prompts* replacement);
 

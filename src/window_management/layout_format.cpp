@@ -11,12 +11,6 @@ namespace lumetto {
 
 namespace {
 
-int clamp_to_int(long long value) {
-  if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(value);
-}
-
 std::optional<long long> as_integer(const nlohmann::ordered_json& value) {
   if (value.is_number_integer()) return value.get<long long>();
   if (value.is_number_unsigned()) {
@@ -41,6 +35,12 @@ nlohmann::ordered_json optional_int(const std::optional<int>& value) {
 }
 
 }  // namespace
+
+int clamp_to_int(long long value) {
+  if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}
 
 WindowLayout parse_window_layout(std::string_view text) {
   WindowLayout layout;

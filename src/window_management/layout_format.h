@@ -43,6 +43,8 @@ std::optional<long long> entry_integer(const nlohmann::ordered_json& entry, cons
 // A list of four numbers; absent when missing, empty or malformed.
 std::optional<std::array<int, 4>> entry_rect(const nlohmann::ordered_json& entry, const char* key);
 bool is_compact_timer_entry(const nlohmann::ordered_json& entry);
+// A stored number as an int: values beyond int's range are held at its ends.
+int clamp_to_int(long long value);
 
 // The entry the timer window appends for itself when a layout is saved with the compact bar showing.
 WindowEntry compact_timer_entry(int x, int y, int width, int height);

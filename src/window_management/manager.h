@@ -4,6 +4,7 @@
 // applications' windows, whatever the platform. Operations report per-window trouble in their results
 // instead of failing.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -19,6 +20,9 @@
 namespace lumetto {
 
 class Store;
+
+// How often a manager waiting for launched programs looks at their windows again.
+inline constexpr std::chrono::milliseconds WAIT_POLL_INTERVAL{500};
 
 struct RestoreResult {
   int restored = 0;  // windows placed

@@ -11,26 +11,14 @@ add_executable(audio_metronome_concurrency_tsan
   ${lumetto_audio_tsan_sources})
 set_target_properties(audio_metronome_concurrency_tsan PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${LUMETTO_TEST_BIN_DIR}")
 target_include_directories(audio_metronome_concurrency_tsan PRIVATE "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_compile_options(audio_metronome_concurrency_tsan PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+target_compile_options(audio_metronome_concurrency_tsan PRIVATE -fsanitize=thread -fno-omit-frame-pointer
+  $<$<CONFIG:RelWithDebInfo,Debug>:-O1 -g1>)
 target_link_options(audio_metronome_concurrency_tsan PRIVATE -fsanitize=thread)
 target_link_libraries(audio_metronome_concurrency_tsan PRIVATE lumetto_core PkgConfig::PORTAUDIO GTest::gtest GTest::gmock Qt6::Core)
 add_test(NAME audio.metronome_concurrency_tsan COMMAND audio_metronome_concurrency_tsan)
 set_tests_properties(audio.metronome_concurrency_tsan PROPERTIES
   LABELS tsan
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
-
-# Nothing else may play while a device test records the sink: run it alone. Its test names are
-# only known once ctest has listed them, so the property is set by a script ctest runs after that.
-set(lumetto_audio_serial_script "${CMAKE_CURRENT_BINARY_DIR}/audio_run_serial.cmake")
-file(WRITE "${lumetto_audio_serial_script}" [=[
-foreach(tests IN ITEMS audio_metronome_device_audio_test_TESTS audio_metronome_gaps_audio_test_TESTS
-                      audio_metronome_trainer_audio_test_TESTS)
-  if(${tests})
-    set_tests_properties(${${tests}} PROPERTIES RUN_SERIAL TRUE)
-  endif()
-endforeach()
-]=])
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${lumetto_audio_serial_script}")
 
 # The hand-cranked output is for tests only; the library the program links must not carry it.
 add_test(NAME audio.shipped_library_has_no_test_doubles

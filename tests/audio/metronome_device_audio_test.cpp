@@ -18,23 +18,23 @@
 namespace lumetto {
 namespace {
 
-constexpr int RATE = testing::SINK_RATE;
-constexpr float VOLUME = 0.8f;
+using testing::SINK_RATE;
+constexpr float SIXTEENTHS_VOLUME = 0.8f;
 using testing::SinkRecorder;
 
 using testing::find_onsets;
 
 // One take: 10.8 s of 120 BPM sixteenths, recorded from the sink. `why` is set when the take could
 // not be made at all.
-struct Take {
+struct SixteenthsTake {
   std::vector<float> left, right;
   std::vector<BeatNotification> beats;
   int xruns = 0;
   RawClicks clicks;
 };
 
-Take play_and_record(std::string& why) {
-  Take take;
+SixteenthsTake play_sixteenths_and_record(std::string& why) {
+  SixteenthsTake take;
   SinkRecorder recorder;
   if (!recorder.start(why)) return take;
 
@@ -46,7 +46,7 @@ Take play_and_record(std::string& why) {
   engine.set_bpm(120);
   engine.set_subdivision("sixteenth");
   engine.set_beats_per_measure(4);
-  engine.set_volume(VOLUME);
+  engine.set_volume(SIXTEENTHS_VOLUME);
   try {
     engine.start();
   } catch (const AudioOutputError& error) {
@@ -78,7 +78,7 @@ TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
 
   // This test is about where the clicks land when nothing went wrong (the gap test holds the engine
   // to counting gaps).
-  const Take take = testing::take_without_gaps(play_and_record, why);
+  const SixteenthsTake take = testing::take_without_gaps(play_sixteenths_and_record, why);
   ASSERT_TRUE(why.empty()) << why;
   ASSERT_EQ(take.xruns, 0) << "every take had a gap in the output";
   const std::vector<float>& left = take.left;
@@ -96,10 +96,10 @@ TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
   ASSERT_FALSE(onsets.empty()) << "no click reached the sink (" << left.size() << " frames recorded)";
   std::vector<std::int64_t> checked;
   for (std::int64_t onset : onsets) {
-    if (onset - onsets.front() <= 10 * RATE) checked.push_back(onset);
+    if (onset - onsets.front() <= 10 * SINK_RATE) checked.push_back(onset);
   }
   ASSERT_GE(checked.size(), 81u) << "fewer clicks than 10 s of sixteenths";
-  ASSERT_GE(static_cast<std::int64_t>(left.size()), checked.back() + RATE / 10);
+  ASSERT_GE(static_cast<std::int64_t>(left.size()), checked.back() + SINK_RATE / 10);
 
   std::int64_t worst = 0;
   std::int64_t expected_offset = 0;
@@ -113,11 +113,12 @@ TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
     EXPECT_NEAR(checked[i] - checked.front(), expected_offset, 1) << "click " << i;
   }
   std::printf("checked %zu clicks over %.2f s, largest spacing error %lld frames\n", checked.size(),
-              static_cast<double>(checked.back() - checked.front()) / RATE, static_cast<long long>(worst));
+              static_cast<double>(checked.back() - checked.front()) / SINK_RATE,
+              static_cast<long long>(worst));
 
   // The levels: each click as loud as its kind in the rendered measure, scaled by the volume, so
   // the downbeat (the first click heard) stands out every 16 clicks.
-  const RenderedMeasure measure = _build_render_data(RATE, 120, "sixteenth", 4, take.clicks);
+  const RenderedMeasure measure = _build_render_data(SINK_RATE, 120, "sixteenth", 4, take.clicks);
   ASSERT_EQ(measure.n, MEASURE);
   auto peak = [](const float* samples, std::int64_t count, std::int64_t stride) {
     float p = 0.0f;
@@ -126,7 +127,7 @@ TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
   };
   for (std::size_t i = 0; i < checked.size(); ++i) {
     const TickPosition& tick = measure.tick_positions[i % TICKS];
-    const float expected = VOLUME * peak(&measure.pattern_ext[2 * tick.position], 400, 2);
+    const float expected = SIXTEENTHS_VOLUME * peak(&measure.pattern_ext[2 * tick.position], 400, 2);
     const float heard = peak(&left[static_cast<std::size_t>(checked[i] - 1)], 400, 1);
     EXPECT_NEAR(heard, expected, 1e-5f) << "click " << i << (tick.is_downbeat ? " (downbeat)" : "");
   }
@@ -140,7 +141,7 @@ TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
   const std::int64_t origin = checked.front() - 1;
   float largest_difference = 0.0f;
   for (std::int64_t f = 0; f < checked.back() - origin + 705; ++f) {
-    const float rendered = VOLUME * measure.pattern_ext[2 * (f % MEASURE)];
+    const float rendered = SIXTEENTHS_VOLUME * measure.pattern_ext[2 * (f % MEASURE)];
     largest_difference =
         std::max(largest_difference, std::abs(left[static_cast<std::size_t>(origin + f)] - rendered));
   }

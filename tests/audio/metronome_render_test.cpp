@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClickTest,
                                            ClickCase{ClickKind::beat, 573},
                                            ClickCase{ClickKind::subdivision, 352}),
                          [](const auto& case_info) {
-                           return std::string(CLICK_PARAMS[static_cast<std::size_t>(case_info.param.kind)].name);
+                           return std::string(
+                               CLICK_PARAMS[static_cast<std::size_t>(case_info.param.kind)].name);
                          });
 
 TEST(Click, HasAtLeastTwoFramesAtAnySampleRate) {

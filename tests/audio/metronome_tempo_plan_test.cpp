@@ -14,7 +14,7 @@
 namespace lumetto {
 namespace {
 
-constexpr std::size_t BLOCK = MetronomeEngine::FRAMES_PER_BLOCK;
+constexpr std::size_t ENGINE_BLOCK = MetronomeEngine::FRAMES_PER_BLOCK;
 
 struct Played {
   std::vector<float> left;                  // one channel of everything played
@@ -29,9 +29,9 @@ struct Played {
 // after a stretch of silence longer than any gap inside a click.
 Played play(MetronomeEngine& engine, FakeAudioOutput& output, std::int64_t frames) {
   Played played;
-  for (std::int64_t at = 0; at < frames; at += BLOCK) {
-    const std::vector<float> block = output.pump(BLOCK);
-    EXPECT_EQ(block.size(), 2 * BLOCK);
+  for (std::int64_t at = 0; at < frames; at += ENGINE_BLOCK) {
+    const std::vector<float> block = output.pump(ENGINE_BLOCK);
+    EXPECT_EQ(block.size(), 2 * ENGINE_BLOCK);
     for (std::size_t i = 0; i < block.size(); i += 2) played.left.push_back(block[i]);
     while (const auto beat = engine.take_beat()) {
       played.beats.push_back(*beat);

@@ -22,7 +22,7 @@ using testing::SinkRecorder;
 
 using testing::find_onsets;
 
-struct Take {
+struct StepsTake {
   std::vector<float> left, right;
   std::vector<BeatNotification> beats;
   std::vector<int> tempi;  // bpm() as the GUI side saw it change
@@ -30,8 +30,8 @@ struct Take {
 };
 
 // Two beats a bar, 60 BPM rising by 4 every bar to 72: about 9 s of clicks.
-Take play_and_record(std::string& why) {
-  Take take;
+StepsTake play_steps_and_record(std::string& why) {
+  StepsTake take;
   SinkRecorder recorder;
   if (!recorder.start(why)) return take;
   MetronomeEngine engine(MetronomeEngine::DEFAULT_SAMPLE_RATE, 2);
@@ -68,7 +68,7 @@ Take play_and_record(std::string& why) {
 TEST(MetronomeTrainerDevice, StepsFrom60To72LandOnBarLines) {
   std::string why;
   ASSERT_TRUE(testing::audio_server_running(why)) << why;
-  const Take take = testing::take_without_gaps(play_and_record, why);
+  const StepsTake take = testing::take_without_gaps(play_steps_and_record, why);
   ASSERT_TRUE(why.empty()) << why;
   ASSERT_EQ(take.xruns, 0) << "every take had a gap in the output";
   EXPECT_EQ(take.tempi, (std::vector<int>{60, 64, 68, 72}));

@@ -14,7 +14,7 @@ namespace lumetto {
 namespace {
 
 constexpr int RATE = 44100;
-constexpr std::size_t BLOCK = 512;
+constexpr std::size_t HOST_BLOCK = 512;
 
 // One block as the host reports it: how far (in frames) its output time lies from a perfect
 // device's, and whether the host flagged it.
@@ -57,8 +57,8 @@ TEST_P(TimelineTest, ReportsEachUnflaggedGapOnce) {
   const double start = 2500.0;  // seconds on the host's clock at the stream's start
   std::map<int, double> reported;
   for (std::size_t b = 0; b < c.blocks.size(); ++b) {
-    const double frame = static_cast<double>(b * BLOCK) + c.blocks[b].lateness;
-    const double jump = timeline.on_block(start + frame / RATE, BLOCK, c.blocks[b].flagged);
+    const double frame = static_cast<double>(b * HOST_BLOCK) + c.blocks[b].lateness;
+    const double jump = timeline.on_block(start + frame / RATE, HOST_BLOCK, c.blocks[b].flagged);
     if (jump != 0.0) reported[static_cast<int>(b)] = jump;
   }
   ASSERT_EQ(reported.size(), c.gaps.size()) << ::testing::PrintToString(reported);
@@ -92,12 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Timeline, AClockThatDriftsIsNotAGapButAJumpOnTopOfItIs) {
   // A device 150 ppm fast against the host's clock, for ten minutes.
   OutputTimeline timeline(RATE);
-  const int blocks = 10 * 60 * RATE / static_cast<int>(BLOCK);
+  const int blocks = 10 * 60 * RATE / static_cast<int>(HOST_BLOCK);
   std::vector<int> gaps;
   for (int b = 0; b < blocks; ++b) {
-    double frame = b * double(BLOCK) * (1.0 + 150e-6);
+    double frame = b * double(HOST_BLOCK) * (1.0 + 150e-6);
     if (b >= blocks / 2) frame += 48.0;
-    if (timeline.on_block(10.0 + frame / RATE, BLOCK, false) != 0.0) gaps.push_back(b);
+    if (timeline.on_block(10.0 + frame / RATE, HOST_BLOCK, false) != 0.0) gaps.push_back(b);
   }
   EXPECT_EQ(gaps, std::vector<int>{blocks / 2});
 }
@@ -111,7 +111,7 @@ TEST(Timeline, ACreepOfAFrameOrTwoPerBlockIsNotAGap) {
   for (int b = 0; b < 400; ++b) {
     if (b >= 20 && b < 220) lateness += 1.5;
     if (b == 300) lateness += 40.0;
-    if (timeline.on_block(10.0 + (b * double(BLOCK) + lateness) / RATE, BLOCK, false) != 0.0)
+    if (timeline.on_block(10.0 + (b * double(HOST_BLOCK) + lateness) / RATE, HOST_BLOCK, false) != 0.0)
       gaps.push_back(b);
   }
   EXPECT_EQ(gaps, std::vector<int>{300});
@@ -120,18 +120,19 @@ TEST(Timeline, ACreepOfAFrameOrTwoPerBlockIsNotAGap) {
 TEST(Timeline, WithoutTimesFromTheHostNothingIsReported) {
   OutputTimeline timeline(RATE);
   for (int b = 0; b < 100; ++b) {
-    EXPECT_EQ(timeline.on_block(0.0, BLOCK, false), 0.0);
-    EXPECT_EQ(timeline.on_block(std::nan(""), BLOCK, b == 50), 0.0);
+    EXPECT_EQ(timeline.on_block(0.0, HOST_BLOCK, false), 0.0);
+    EXPECT_EQ(timeline.on_block(std::nan(""), HOST_BLOCK, b == 50), 0.0);
   }
 }
 
 TEST(Timeline, ResetStartsAFreshStream) {
   OutputTimeline timeline(RATE);
-  for (int b = 0; b < 20; ++b) timeline.on_block(1.0 + b * double(BLOCK) / RATE, BLOCK, false);
+  for (int b = 0; b < 20; ++b) timeline.on_block(1.0 + b * double(HOST_BLOCK) / RATE, HOST_BLOCK, false);
   // A new stream on a clock that has moved on: its start only sets the reference again.
   timeline.reset();
   for (int b = 0; b < 20; ++b) {
-    EXPECT_EQ(timeline.on_block(900.0 + b * double(BLOCK) / RATE, BLOCK, false), 0.0) << "block " << b;
+    EXPECT_EQ(timeline.on_block(900.0 + b * double(HOST_BLOCK) / RATE, HOST_BLOCK, false), 0.0)
+        << "block " << b;
   }
 }
 

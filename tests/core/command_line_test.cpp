@@ -7,7 +7,7 @@ namespace {
 
 using Action = CommandLine::Action;
 
-struct Case {
+struct CommandLineCase {
   std::vector<std::string> args;
   Action action;
   std::optional<std::string> db_path;
@@ -15,7 +15,7 @@ struct Case {
 };
 
 TEST(CommandLine, ParsesTheOneOption) {
-  const std::vector<Case> cases = {
+  const std::vector<CommandLineCase> cases = {
       {{}, Action::Run, std::nullopt, ""},
       {{"--db-path", "/tmp/x.sqlite3"}, Action::Run, "/tmp/x.sqlite3", ""},
       {{"--db-path=/tmp/y.sqlite3"}, Action::Run, "/tmp/y.sqlite3", ""},

@@ -2,27 +2,21 @@
 add_executable(store_crash_writer "${CMAKE_CURRENT_SOURCE_DIR}/core/database/store_crash_writer.cpp")
 target_link_libraries(store_crash_writer PRIVATE lumetto_core)
 set_target_properties(store_crash_writer PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${LUMETTO_TEST_BIN_DIR}")
-if(TARGET core_store_crash_test)
-  add_dependencies(core_store_crash_test store_crash_writer)
-  target_compile_definitions(core_store_crash_test PRIVATE STORE_CRASH_WRITER="$<TARGET_FILE:store_crash_writer>")
-endif()
+add_dependencies(core_tests store_crash_writer)
+target_compile_definitions(core_tests_objects PRIVATE STORE_CRASH_WRITER="$<TARGET_FILE:store_crash_writer>")
 
 # The import crash test runs this child and kills it in the middle of imports.
 add_executable(library_import_child "${CMAKE_CURRENT_SOURCE_DIR}/core/database/library_import_child.cpp")
 target_link_libraries(library_import_child PRIVATE lumetto_core)
 set_target_properties(library_import_child PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${LUMETTO_TEST_BIN_DIR}")
-if(TARGET core_library_import_crash_test)
-  add_dependencies(core_library_import_crash_test library_import_child)
-  target_compile_definitions(core_library_import_crash_test PRIVATE LIBRARY_IMPORT_CHILD="$<TARGET_FILE:library_import_child>")
-endif()
-
-include("${CMAKE_CURRENT_SOURCE_DIR}/core/sanitizers.cmake")
+add_dependencies(core_tests library_import_child)
+target_compile_definitions(core_tests_objects PRIVATE LIBRARY_IMPORT_CHILD="$<TARGET_FILE:library_import_child>")
 
 # The two-process library test runs this child twice (an importer and a writer) and kills both sides.
 add_executable(library_contender "${CMAKE_CURRENT_SOURCE_DIR}/core/database/library_contender.cpp")
 target_link_libraries(library_contender PRIVATE lumetto_core Qt6::Core)
 set_target_properties(library_contender PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${LUMETTO_TEST_BIN_DIR}")
-if(TARGET core_library_two_processes_test)
-  add_dependencies(core_library_two_processes_test library_contender)
-  target_compile_definitions(core_library_two_processes_test PRIVATE LIBRARY_CONTENDER="$<TARGET_FILE:library_contender>")
-endif()
+add_dependencies(core_tests library_contender)
+target_compile_definitions(core_tests_objects PRIVATE LIBRARY_CONTENDER="$<TARGET_FILE:library_contender>")
+
+include("${CMAKE_CURRENT_SOURCE_DIR}/core/sanitizers.cmake")

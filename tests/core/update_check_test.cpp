@@ -15,10 +15,8 @@
 #include <vector>
 
 #include "support/local_http_server.h"
+#include "support/qt_print.h"
 #include "support/test_environment.h"
-
-// Readable failure messages for Qt text.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace lumetto {
 namespace {

@@ -1,3 +1,4 @@
+#include "support/qt_print.h"
 #include "ui/help_menu.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 #include "core/build_config.h"
 #include "core/version.h"
 #include "support/fake_prompts.h"
-
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace lumetto {
 namespace {

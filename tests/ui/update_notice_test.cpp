@@ -1,3 +1,4 @@
+#include "support/qt_print.h"
 #include "ui/update_notice.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@
 #include "core/preferences.h"
 #include "support/fake_prompts.h"
 #include "support/test_environment.h"
-
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace lumetto {
 namespace {

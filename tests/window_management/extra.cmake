@@ -1,16 +1,10 @@
-# The Win32 backends are not part of the Linux build, so they are compiled here with the MinGW-w64
-# cross compiler, together with the Qt-free manager logic they build on, to keep them from rotting.
+# The Win32 backends are not part of the Linux build. The Wine test program (tests/wine) cross-compiles
+# them with MinGW-w64 together with the Qt-free logic they build on, and runs them; this check compiles
+# for Windows what that program does not take in (the manager's choice of backend), so no Win32 code
+# rots unbuilt.
 include("${PROJECT_SOURCE_DIR}/tests/wine/mingw.cmake")
-set(_wm_win32_sources
-  "${PROJECT_SOURCE_DIR}/src/core/default_apps.cpp"
-  "${PROJECT_SOURCE_DIR}/src/core/default_apps_win32.cpp"
-  "${PROJECT_SOURCE_DIR}/src/window_management/name_rules.cpp"
-  "${PROJECT_SOURCE_DIR}/src/window_management/layout_format.cpp"
-  "${PROJECT_SOURCE_DIR}/src/window_management/practice_item.cpp"
-  "${PROJECT_SOURCE_DIR}/src/window_management/manager.cpp"
-  "${PROJECT_SOURCE_DIR}/src/window_management/windows/windows_window_manager.cpp"
-  "${PROJECT_SOURCE_DIR}/src/window_management/desktop/win32/desktop_win32.cpp")
-string(REPLACE ";" "|" _wm_sources_arg "${_wm_win32_sources}")
+set(_wm_win32_only_checked "${PROJECT_SOURCE_DIR}/src/window_management/manager.cpp")
+string(REPLACE ";" "|" _wm_sources_arg "${_wm_win32_only_checked}")
 add_test(NAME window_management.win32_sources_compile_with_mingw
   COMMAND "${CMAKE_COMMAND}"
     "-DCOMPILER=${LUMETTO_MINGW_CXX}"

@@ -19,16 +19,6 @@ elseif(NOT LUMETTO_GTEST_SOURCE_DIR)
 endif()
 
 if(_wine_problem STREQUAL "")
-  set(_wine_logic_sources
-    "${PROJECT_SOURCE_DIR}/src/core/default_apps.cpp"
-    "${PROJECT_SOURCE_DIR}/src/core/default_apps_win32.cpp"
-    "${PROJECT_SOURCE_DIR}/src/core/json_text.cpp"
-    "${PROJECT_SOURCE_DIR}/src/core/logging.cpp"
-    "${PROJECT_SOURCE_DIR}/src/window_management/layout_format.cpp"
-    "${PROJECT_SOURCE_DIR}/src/window_management/name_rules.cpp"
-    "${PROJECT_SOURCE_DIR}/src/window_management/practice_item.cpp"
-    "${PROJECT_SOURCE_DIR}/src/window_management/desktop/win32/desktop_win32.cpp"
-    "${PROJECT_SOURCE_DIR}/src/window_management/windows/windows_window_manager.cpp")
   set(_wine_test_sources
     "${_wine_dir}/support/cross_build_stand_ins.cpp"
     "${_wine_dir}/support/wine_main.cpp"
@@ -66,7 +56,7 @@ if(_wine_problem STREQUAL "")
   endfunction()
 
   set(_wine_test_objects "")
-  foreach(_source IN LISTS _wine_logic_sources _wine_test_sources)
+  foreach(_source IN LISTS LUMETTO_WIN32_LOGIC_SOURCES _wine_test_sources)
     _wine_object(_object "${_source}")
     list(APPEND _wine_test_objects "${_object}")
   endforeach()

@@ -19,3 +19,15 @@ endforeach()
 # GoogleTest is built from its sources for Windows (package googletest, pulled in by libgtest-dev).
 find_path(LUMETTO_GTEST_SOURCE_DIR "src/gtest-all.cc"
   PATHS /usr/src/googletest/googletest /usr/src/gtest NO_DEFAULT_PATH)
+
+# The Qt-free logic and the Win32 backend, as the Wine test program links them.
+set(LUMETTO_WIN32_LOGIC_SOURCES
+  "${PROJECT_SOURCE_DIR}/src/core/default_apps.cpp"
+  "${PROJECT_SOURCE_DIR}/src/core/default_apps_win32.cpp"
+  "${PROJECT_SOURCE_DIR}/src/core/json_text.cpp"
+  "${PROJECT_SOURCE_DIR}/src/core/logging.cpp"
+  "${PROJECT_SOURCE_DIR}/src/window_management/layout_format.cpp"
+  "${PROJECT_SOURCE_DIR}/src/window_management/name_rules.cpp"
+  "${PROJECT_SOURCE_DIR}/src/window_management/practice_item.cpp"
+  "${PROJECT_SOURCE_DIR}/src/window_management/desktop/win32/desktop_win32.cpp"
+  "${PROJECT_SOURCE_DIR}/src/window_management/windows/windows_window_manager.cpp")

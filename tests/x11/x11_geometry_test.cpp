@@ -77,8 +77,8 @@ TEST(X11Geometry, SizesTheHintsAllow) {
 TEST(X11Geometry, ProcessesComeFromProc) {
   const auto self = desktop::read_proc_process("/proc", static_cast<desktop::ProcessId>(getpid()));
   ASSERT_TRUE(self);
-  EXPECT_EQ(self->name, "x11_x11_geometry_test");
-  EXPECT_EQ(self->path.substr(self->path.rfind('/') + 1), "x11_x11_geometry_test");
+  EXPECT_EQ(self->name, "x11_tests");
+  EXPECT_EQ(self->path.substr(self->path.rfind('/') + 1), "x11_tests");
   EXPECT_TRUE(desktop::proc_process_alive("/proc", static_cast<desktop::ProcessId>(getpid())));
 
   // A fake /proc: a zombie is not alive; a process whose exe cannot be read is named by comm, and a

@@ -81,8 +81,7 @@ std::vector<std::int64_t> Store::get_assets_by_paths(const std::vector<std::stri
 std::vector<Asset> Store::list_assets() {
   return read([&](sqlite::Connection& db) {
     std::vector<Asset> assets;
-    auto q =
-        db.prepare(std::string("SELECT ") + ASSET_COLUMNS + " FROM assets ORDER BY created_at DESC, id DESC");
+    auto q = db.prepare(select_columns(ASSET_COLUMNS, "FROM assets ORDER BY created_at DESC, id DESC"));
     while (q.step()) assets.push_back(read_asset(q));
     return assets;
   });
@@ -101,10 +100,10 @@ std::optional<Asset> Store::get_asset(std::int64_t asset_id) {
 }
 
 std::optional<Asset> Store::get_asset_by_path(const std::string& path) {
-  const std::string wanted = trimmed(path);
+  const std::string wanted = unicode_trimmed(path);
   if (wanted.empty()) return std::nullopt;
   return read([&](sqlite::Connection& db) -> std::optional<Asset> {
-    auto q = db.prepare(std::string("SELECT ") + ASSET_COLUMNS + " FROM assets WHERE path = ?");
+    auto q = db.prepare(select_columns(ASSET_COLUMNS, "FROM assets WHERE path = ?"));
     q.bind(1, wanted);
     if (!q.step()) return std::nullopt;
     return read_asset(q);
@@ -127,7 +126,7 @@ bool Store::update_asset_url(std::int64_t asset_id, const std::optional<std::str
   return write([&](sqlite::Connection& db) {
     const std::optional<Asset> asset = load_asset(db, asset_id);
     if (!asset) return false;
-    const std::string url = trimmed(new_url.value_or(std::string()));
+    const std::string url = unicode_trimmed(new_url.value_or(std::string()));
     if (url.empty() || url == asset->path) return true;
     {
       auto other = db.prepare("SELECT name FROM assets WHERE path = ? AND id <> ?");

@@ -45,8 +45,8 @@ Collection Store::create_collection(const std::string& name, const std::vector<s
 std::vector<Collection> Store::list_collections() {
   return read([&](sqlite::Connection& db) {
     std::vector<Collection> collections;
-    auto q = db.prepare(std::string("SELECT ") + COLLECTION_COLUMNS +
-                        " FROM collections ORDER BY created_at DESC, id DESC");
+    auto q =
+        db.prepare(select_columns(COLLECTION_COLUMNS, "FROM collections ORDER BY created_at DESC, id DESC"));
     while (q.step()) collections.push_back(read_collection(q));
     return collections;
   });
@@ -58,7 +58,7 @@ std::optional<Collection> Store::get_collection(std::int64_t collection_id) {
 
 std::optional<Collection> Store::get_collection_by_name(const std::string& name) {
   return read([&](sqlite::Connection& db) -> std::optional<Collection> {
-    auto q = db.prepare(std::string("SELECT ") + COLLECTION_COLUMNS + " FROM collections WHERE name = ?");
+    auto q = db.prepare(select_columns(COLLECTION_COLUMNS, "FROM collections WHERE name = ?"));
     q.bind(1, name);
     if (!q.step()) return std::nullopt;
     return read_collection(q);

@@ -65,6 +65,14 @@ inline constexpr const char* TAG_COLUMNS = "id, name, color, icon, display_order
 inline constexpr const char* SNAPSHOT_COLUMNS =
     "id, ref_type, ref_id, snapshot_name, snapshot_data, created_at, updated_at";
 
+// "SELECT <columns> <rest>". Built by appending: GCC 12 takes a chain of + on a temporary string for an
+// out-of-bounds copy (a false -Warray-bounds) once the string headers come precompiled.
+inline std::string select_columns(std::string_view columns, std::string_view rest) {
+  std::string sql = "SELECT ";
+  sql.append(columns).append(" ").append(rest);
+  return sql;
+}
+
 Asset read_asset(const sqlite::Statement& row, int first = 0);
 Collection read_collection(const sqlite::Statement& row, int first = 0);
 Playlist read_playlist(const sqlite::Statement& row);
@@ -84,7 +92,7 @@ bool collection_exists(sqlite::Connection& db, std::int64_t collection_id);
 // Full Unicode lower case, as tag names are stored.
 std::string to_lower(std::string_view text);
 // Without leading and trailing white space (Unicode white space included).
-std::string trimmed(std::string_view text);
+std::string unicode_trimmed(std::string_view text);
 // The names once each, sorted by their lower-case form (ties by the text itself).
 std::vector<std::string> sorted_names(std::vector<std::string> names);
 

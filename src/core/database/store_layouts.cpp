@@ -45,7 +45,7 @@ WindowSnapshot Store::save_window_snapshot(const std::string& ref_type, std::int
           .run();
       id = db.last_insert_rowid();
     }
-    auto q = db.prepare(std::string("SELECT ") + SNAPSHOT_COLUMNS + " FROM window_snapshots WHERE id = ?");
+    auto q = db.prepare(select_columns(SNAPSHOT_COLUMNS, "FROM window_snapshots WHERE id = ?"));
     q.bind(1, id);
     q.step();
     return read_window_snapshot(q);

@@ -57,7 +57,7 @@ Playlist Store::create_playlist(const std::string& name, const std::string& desc
 }
 
 bool Store::rename_playlist(std::int64_t playlist_id, const std::optional<std::string>& new_name) {
-  const std::string name = trimmed(new_name.value_or(std::string()));
+  const std::string name = unicode_trimmed(new_name.value_or(std::string()));
   if (name.empty()) return false;
   return write([&](sqlite::Connection& db) {
     if (!load_playlist(db, playlist_id)) return false;
@@ -83,9 +83,9 @@ void Store::delete_playlist(std::int64_t playlist_id) {
 std::vector<Playlist> Store::list_playlists() {
   return read([&](sqlite::Connection& db) {
     std::vector<Playlist> playlists;
-    auto q = db.prepare(std::string("SELECT ") + PLAYLIST_COLUMNS +
-                        " FROM playlists WHERE archived = 0 "
-                        "ORDER BY sort_order NULLS LAST, created_at DESC, id DESC");
+    auto q = db.prepare(select_columns(PLAYLIST_COLUMNS,
+                                       "FROM playlists WHERE archived = 0 "
+                                       "ORDER BY sort_order NULLS LAST, created_at DESC, id DESC"));
     while (q.step()) playlists.push_back(read_playlist(q));
     return playlists;
   });
@@ -105,8 +105,8 @@ void Store::reorder_playlists(const std::vector<std::int64_t>& playlist_ids) {
 std::vector<Playlist> Store::list_archived_playlists() {
   return read([&](sqlite::Connection& db) {
     std::vector<Playlist> playlists;
-    auto q = db.prepare(std::string("SELECT ") + PLAYLIST_COLUMNS +
-                        " FROM playlists WHERE archived <> 0 ORDER BY archived_at DESC, id DESC");
+    auto q = db.prepare(select_columns(
+        PLAYLIST_COLUMNS, "FROM playlists WHERE archived <> 0 ORDER BY archived_at DESC, id DESC"));
     while (q.step()) playlists.push_back(read_playlist(q));
     return playlists;
   });

@@ -91,28 +91,28 @@ WindowSnapshot read_window_snapshot(const sqlite::Statement& row) {
 }
 
 std::optional<Asset> load_asset(sqlite::Connection& db, std::int64_t asset_id) {
-  auto q = db.prepare(std::string("SELECT ") + ASSET_COLUMNS + " FROM assets WHERE id = ?");
+  auto q = db.prepare(select_columns(ASSET_COLUMNS, "FROM assets WHERE id = ?"));
   q.bind(1, asset_id);
   if (!q.step()) return std::nullopt;
   return read_asset(q);
 }
 
 std::optional<Collection> load_collection(sqlite::Connection& db, std::int64_t collection_id) {
-  auto q = db.prepare(std::string("SELECT ") + COLLECTION_COLUMNS + " FROM collections WHERE id = ?");
+  auto q = db.prepare(select_columns(COLLECTION_COLUMNS, "FROM collections WHERE id = ?"));
   q.bind(1, collection_id);
   if (!q.step()) return std::nullopt;
   return read_collection(q);
 }
 
 std::optional<Playlist> load_playlist(sqlite::Connection& db, std::int64_t playlist_id) {
-  auto q = db.prepare(std::string("SELECT ") + PLAYLIST_COLUMNS + " FROM playlists WHERE id = ?");
+  auto q = db.prepare(select_columns(PLAYLIST_COLUMNS, "FROM playlists WHERE id = ?"));
   q.bind(1, playlist_id);
   if (!q.step()) return std::nullopt;
   return read_playlist(q);
 }
 
 std::optional<PlaylistItem> load_playlist_item(sqlite::Connection& db, std::int64_t item_id) {
-  auto q = db.prepare(std::string("SELECT ") + PLAYLIST_ITEM_COLUMNS + " FROM playlist_items WHERE id = ?");
+  auto q = db.prepare(select_columns(PLAYLIST_ITEM_COLUMNS, "FROM playlist_items WHERE id = ?"));
   q.bind(1, item_id);
   if (!q.step()) return std::nullopt;
   return read_playlist_item(q);
@@ -149,7 +149,7 @@ std::string to_lower(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
 }
 
-std::string trimmed(std::string_view text) {
+std::string unicode_trimmed(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
 }
 

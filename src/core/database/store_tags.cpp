@@ -10,7 +10,7 @@ using namespace store_detail;
 namespace {
 
 std::optional<TagDefinition> load_tag(sqlite::Connection& db, const std::string& name) {
-  auto q = db.prepare(std::string("SELECT ") + TAG_COLUMNS + " FROM tag_definitions WHERE name = ?");
+  auto q = db.prepare(select_columns(TAG_COLUMNS, "FROM tag_definitions WHERE name = ?"));
   q.bind(1, name);
   if (!q.step()) return std::nullopt;
   return read_tag_definition(q);
@@ -32,8 +32,7 @@ void rename_assignments(sqlite::Connection& db, const std::string& table, const 
 std::vector<TagDefinition> Store::list_tag_definitions() {
   return read([&](sqlite::Connection& db) {
     std::vector<TagDefinition> tags;
-    auto q =
-        db.prepare(std::string("SELECT ") + TAG_COLUMNS + " FROM tag_definitions ORDER BY display_order, id");
+    auto q = db.prepare(select_columns(TAG_COLUMNS, "FROM tag_definitions ORDER BY display_order, id"));
     while (q.step()) tags.push_back(read_tag_definition(q));
     return tags;
   });
@@ -130,9 +129,9 @@ std::vector<Asset> Store::get_assets_by_tag(const std::string& name) {
   const std::string tag = to_lower(name);
   return read([&](sqlite::Connection& db) {
     std::vector<Asset> assets;
-    auto q = db.prepare(
-        std::string("SELECT ") + ASSET_COLUMNS +
-        " FROM assets WHERE id IN (SELECT asset_id FROM asset_tags WHERE tag_name = ?) ORDER BY id");
+    auto q = db.prepare(select_columns(
+        ASSET_COLUMNS,
+        "FROM assets WHERE id IN (SELECT asset_id FROM asset_tags WHERE tag_name = ?) ORDER BY id"));
     q.bind(1, tag);
     while (q.step()) assets.push_back(read_asset(q));
     return assets;
@@ -173,9 +172,10 @@ std::vector<std::string> Store::get_collection_tags(std::int64_t collection_id) 
 std::vector<Collection> Store::get_collections_by_tag(const std::string& name) {
   return read([&](sqlite::Connection& db) {
     std::vector<Collection> collections;
-    auto q = db.prepare(std::string("SELECT ") + COLLECTION_COLUMNS +
-                        " FROM collections WHERE id IN (SELECT collection_id FROM collection_tags "
-                        "WHERE tag_name = ?) ORDER BY id");
+    auto q =
+        db.prepare(select_columns(COLLECTION_COLUMNS,
+                                  "FROM collections WHERE id IN (SELECT collection_id FROM collection_tags "
+                                  "WHERE tag_name = ?) ORDER BY id"));
     q.bind(1, name);
     while (q.step()) collections.push_back(read_collection(q));
     return collections;

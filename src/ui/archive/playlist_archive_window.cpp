@@ -58,7 +58,7 @@ class HighlightDelegate : public QStyledItemDelegate {
 
 bool is_collection_entry(const PlaylistItem& entry) { return entry.item_type == ITEM_TYPE_COLLECTION; }
 
-QString entry_name(const PlaylistItem& entry) {
+QString archived_entry_name(const PlaylistItem& entry) {
   if (is_collection_entry(entry))
     return entry.collection ? QString::fromStdString(entry.collection->name) : QString();
   return entry.asset ? QString::fromStdString(entry.asset->name) : QString();
@@ -215,7 +215,7 @@ bool PlaylistArchiveWindow::_matches(const Playlist& playlist) {
   if (!search_text.isEmpty()) {
     bool found = QString::fromStdString(playlist.name).toLower().contains(search_text);
     for (const PlaylistItem& entry : entries)
-      found = found || entry_name(entry).toLower().contains(search_text);
+      found = found || archived_entry_name(entry).toLower().contains(search_text);
     if (!found) return false;
   }
   if (!file_type.isEmpty()) {
@@ -294,14 +294,14 @@ void PlaylistArchiveWindow::on_playlist_selected(const QModelIndex& index) {
     if (!known) {
       text = QStringLiteral("%1. Unknown item").arg(n);
     } else if (collection) {
-      text = QStringLiteral("%1. %2 (Collection)").arg(n).arg(entry_name(entry));
+      text = QStringLiteral("%1. %2 (Collection)").arg(n).arg(archived_entry_name(entry));
     } else {
-      text = QStringLiteral("%1. %2").arg(n).arg(entry_name(entry));
+      text = QStringLiteral("%1. %2").arg(n).arg(archived_entry_name(entry));
     }
     auto* item = new QListWidgetItem(text, items_list);
     if (!known) continue;
 
-    bool highlight = !search_text.isEmpty() && entry_name(entry).toLower().contains(search_text);
+    bool highlight = !search_text.isEmpty() && archived_entry_name(entry).toLower().contains(search_text);
     if (!highlight && !collection && !file_type.isEmpty())
       highlight = archive_entry_has_type(entry, file_type);
     if (!highlight && !active_tags.isEmpty()) {

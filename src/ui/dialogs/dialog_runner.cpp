@@ -6,19 +6,19 @@
 namespace lumetto {
 
 namespace {
-DialogRunner& installed() {
+DialogRunner& installed_runner() {
   static DialogRunner runner;
   return runner;
 }
 }  // namespace
 
 int run_dialog(QDialog& dialog) {
-  if (installed()) return installed()(dialog);
+  if (installed_runner()) return installed_runner()(dialog);
   return dialog.exec();
 }
 
 DialogRunner install_dialog_runner(DialogRunner runner) {
-  return std::exchange(installed(), std::move(runner));
+  return std::exchange(installed_runner(), std::move(runner));
 }
 
 }  // namespace lumetto

@@ -1,8 +1,12 @@
 #include "ui/dialogs/dialog_widgets.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+
+#include "core/shared_tables.h"
 
 namespace lumetto {
 
@@ -27,6 +31,16 @@ QWidget* centred_cell(QWidget* content, QWidget* parent) {
   layout->setSpacing(0);
   layout->addWidget(content, 0, Qt::AlignCenter);
   return cell;
+}
+
+QLabel* named_label(const QString& text, const char* object_name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromUtf8(object_name));
+  return label;
+}
+
+std::string subdivision_key_of(const QComboBox* combo) {
+  return std::string(subdivision_key(combo->currentText().toStdString()));
 }
 
 }  // namespace lumetto

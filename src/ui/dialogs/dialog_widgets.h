@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
+class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -17,5 +20,11 @@ QHBoxLayout* button_row(QPushButton* first, QPushButton* second);
 
 // `content` centred in a table cell.
 QWidget* centred_cell(QWidget* content, QWidget* parent);
+
+// A label with the object name the style sheet and the tests know it by.
+QLabel* named_label(const QString& text, const char* object_name, QWidget* parent);
+
+// The stored key ("quarter", "eighth", ...) of the subdivision a metronome combo box shows.
+std::string subdivision_key_of(const QComboBox* combo);
 
 }  // namespace lumetto

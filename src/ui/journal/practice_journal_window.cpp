@@ -28,22 +28,16 @@
 
 #include "core/database/store.h"
 #include "core/logging.h"
+#include "ui/dialogs/dialog_widgets.h"
 #include "ui/prompts.h"
+#include "ui/qt_text.h"
 #include "ui/style.h"
 
 namespace lumetto {
 
 namespace {
 
-QString qstr(const std::string& text) { return QString::fromStdString(text); }
-
 QDate to_date(const std::string& day) { return QDate::fromString(qstr(day), Qt::ISODate); }
-
-QLabel* named_label(const QString& text, const char* object_name, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(object_name));
-  return label;
-}
 
 QChartView* new_chart_view(QWidget* parent) {
   auto* chart = new QChart;

@@ -33,16 +33,11 @@
 #include "ui/library/library_window.h"
 #include "ui/library/playlist_items_model.h"
 #include "ui/prompts.h"
+#include "ui/qt_text.h"
 
 namespace lumetto {
 
-namespace {
-
-constexpr int COLLECTION_TAB = 1;
-
-QString error_text(const std::exception& error) { return QString::fromUtf8(error.what()); }
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<int> selected_row_numbers(const QAbstractItemView* view) {
   std::set<int> rows;
@@ -427,7 +422,7 @@ QMenu* AssetTableView::build_context_menu(const QPoint& position) {
       connect(add, &QAction::triggered, this,
               [this, collection_id] { add_selected_to_collection(collection_id); });
       connect(add, &QAction::hovered, this,
-              [this] { window_->items_tab_widget->setCurrentIndex(COLLECTION_TAB); });
+              [this] { window_->items_tab_widget->setCurrentIndex(LibraryWindow::COLLECTION_TAB); });
     } else {
       menu->addAction(QStringLiteral("Add to Collection (None Selected)"))->setEnabled(false);
     }

@@ -24,21 +24,15 @@
 #include "ui/library/library_window.h"
 #include "ui/library/playlist_items_model.h"
 #include "ui/prompts.h"
+#include "ui/qt_text.h"
 
 namespace lumetto {
 
 namespace {
 
-QString error_text(const std::exception& error) { return QString::fromUtf8(error.what()); }
-
 bool has_library_ids(const QMimeData* payload) {
   return is_from_this_process(payload) &&
          (payload->hasFormat(ASSET_IDS_MIME) || payload->hasFormat(COLLECTION_IDS_MIME));
-}
-
-bool ask_no_default(QWidget* parent, const QString& title, const QString& text) {
-  return prompts().question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-         QMessageBox::Yes;
 }
 
 }  // namespace

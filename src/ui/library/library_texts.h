@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/database/records.h"
+#include "ui/qt_text.h"
 
 // Texts and icons that the library's lists share: the tooltips of assets and collections and the
 // standard icons that tell files, folders and web links apart.
@@ -15,8 +16,6 @@ class Store;
 
 // The most names a tooltip list shows before it says how many more there are.
 inline constexpr int TOOLTIP_MAX_NAMES = 8;
-
-inline QString qstr(const std::string& text) { return QString::fromStdString(text); }
 
 // "Type: URL" for a web link, else "Type: .pdf" or "Type: No extension"; then "Path: {path}".
 QString asset_tooltip(const Asset& asset);

@@ -97,6 +97,7 @@ class LibraryWindow : public QMainWindow {
   WelcomePanel* welcome_panel = nullptr;  // made when first shown
   AssetTableView* asset_table = nullptr;
   QTabWidget* items_tab_widget = nullptr;
+  static constexpr int COLLECTION_TAB = 1;  // the tab of items_tab_widget that edits a collection
   QLabel* lbl_pl = nullptr;
   PlaylistItemsView* pl_items_view = nullptr;
   QLabel* total_time_label = nullptr;

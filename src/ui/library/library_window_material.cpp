@@ -20,14 +20,11 @@
 #include "ui/library/playlist_items_model.h"
 #include "ui/practice/practice_window.h"
 #include "ui/prompts.h"
+#include "ui/qt_text.h"
 
 namespace lumetto {
 
-namespace {
-
-QString error_text(const std::exception& error) { return QString::fromUtf8(error.what()); }
-
-}  // namespace
+namespace {}  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Adding files

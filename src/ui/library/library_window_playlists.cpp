@@ -19,21 +19,11 @@
 #include "ui/library/playlist_list_model.h"
 #include "ui/practice/practice_window.h"
 #include "ui/prompts.h"
+#include "ui/qt_text.h"
 
 namespace lumetto {
 
-namespace {
-
-constexpr int COLLECTION_TAB = 1;
-
-QString error_text(const std::exception& error) { return QString::fromUtf8(error.what()); }
-
-bool ask_no_default(QWidget* parent, const QString& title, const QString& text) {
-  return prompts().question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-         QMessageBox::Yes;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // The loaded playlist

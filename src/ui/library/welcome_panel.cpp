@@ -1,4 +1,5 @@
 #include "ui/library/welcome_panel.h"
+#include "ui/dialogs/dialog_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,12 +24,6 @@ constexpr Step STEPS[] = {
     {"3", "Start Practising",
      "Open the <b>Practice</b> window to run<br>timed sessions<br>with the metronome."},
 };
-
-QLabel* named_label(const QString& text, const char* object_name, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromUtf8(object_name));
-  return label;
-}
 
 QWidget* step_column(const Step& step, QWidget* parent) {
   auto* column = new QWidget(parent);

@@ -31,10 +31,12 @@
 #include "core/preferences.h"
 #include "core/shared_tables.h"
 #include "ui/accessibility_prompts.h"
+#include "ui/dialogs/dialog_widgets.h"
 #include "ui/library/library_texts.h"
 #include "ui/practice/practice_launch_texts.h"
 #include "ui/practice/practice_window.h"
 #include "ui/prompts.h"
+#include "ui/qt_text.h"
 #include "ui/timer/clickable_label.h"
 #include "ui/timer/timer_dialog.h"
 #include "window_management/event_loop_pause.h"
@@ -52,14 +54,6 @@ constexpr int FALLBACK_WAIT_POLL_MS = 500;
 constexpr int FALLBACK_TEXT_EVERY = 5;
 constexpr double SAME_APP_DELAY_WINDOWS_SEC = 2.0;
 constexpr double SAME_APP_DELAY_ELSEWHERE_SEC = 0.5;
-
-std::string subdivision_key_of(const QComboBox* combo) {
-  return std::string(subdivision_key(combo->currentText().toStdString()));
-}
-
-QString utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The name the clean-up closes an application by: a full path is reduced to its program's file name.
 std::string closing_name(const std::string& app_name) {

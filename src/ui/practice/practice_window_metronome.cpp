@@ -14,6 +14,7 @@
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/shared_tables.h"
+#include "ui/dialogs/dialog_widgets.h"
 #include "ui/library/library_texts.h"
 #include "ui/practice/deferred_audio_output.h"
 #include "ui/practice/practice_playlist_model.h"
@@ -25,10 +26,6 @@
 namespace lumetto {
 
 namespace {
-
-std::string subdivision_key_of(const QComboBox* combo) {
-  return std::string(subdivision_key(combo->currentText().toStdString()));
-}
 
 int numerator_of(const QComboBox* combo) { return beats_per_measure(combo->currentText().toStdString()); }
 

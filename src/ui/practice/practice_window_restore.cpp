@@ -47,7 +47,6 @@ constexpr int FINAL_PASS_TOLERANCE_PX = 20;
 constexpr int COMPLETE_TO_END_MS = 150;
 constexpr int MAX_PROGRESS_APP_LINES = 4;
 constexpr int ADJUSTED_MESSAGE_MS = 2000;
-constexpr const char* COMPACT_TIMER_APP = "CompactTimer";
 
 std::string one_decimal(double value) {
   char text[32];
@@ -55,24 +54,25 @@ std::string one_decimal(double value) {
   return text;
 }
 
-struct AppWait {
-  bool restored = false;
-  std::optional<double> running_since;
-  std::optional<WindowSignature> last_signature;
-  int stable_count = 0;
-  std::optional<double> delay;
-  std::optional<std::string> runtime;  // as resolved by the latest poll
-};
-
 }  // namespace
 
 // One wait: owned by the closures of its polls, gone when the last one has run.
 struct RestoreWait {
+  // What the wait knows of one program.
+  struct App {
+    bool restored = false;
+    std::optional<double> running_since;
+    std::optional<WindowSignature> last_signature;
+    int stable_count = 0;
+    std::optional<double> delay;
+    std::optional<std::string> runtime;  // as resolved by the latest poll
+  };
+
   int generation = 0;
   QString name;
   WindowSnapshot layout;
   std::vector<std::string> expected;  // sorted
-  std::map<std::string, AppWait> apps;
+  std::map<std::string, App> apps;
   std::int64_t started_ms = 0;
   std::optional<std::int64_t> all_running_ms;
   std::optional<double> global_done_sec;
@@ -251,7 +251,7 @@ void PracticeWindow::_wait_for_apps_and_restore(const WindowSnapshot& layout, co
   std::string names;
   for (const auto& app : wait->expected) names += (names.empty() ? "" : ", ") + app;
   console_print("[RESTORE] expected_apps from snapshot: " + names);
-  for (const auto& app : wait->expected) wait->apps[app] = AppWait{};
+  for (const auto& app : wait->expected) wait->apps[app] = RestoreWait::App{};
 
   const QString waiting = QStringLiteral("Opening ‘%1’…\n\nWaiting for apps to launch…").arg(item_name);
   if (wait->progress) {
@@ -304,7 +304,7 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
   try {
     bool all_running = true;
     for (const auto& app : wait->expected) {
-      AppWait& state = wait->apps[app];
+      RestoreWait::App& state = wait->apps[app];
       state.runtime = wm->resolve_app_identity(app, &store_, wait->baseline);
       if (!state.runtime) {
         all_running = false;
@@ -344,7 +344,7 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
 
     const double phase = elapsed - *wait->global_done_sec;
     for (const auto& app : wait->expected) {
-      AppWait& state = wait->apps[app];
+      RestoreWait::App& state = wait->apps[app];
       if (state.restored || !state.runtime) continue;
       const double delay = state.delay.value_or(DEFAULT_APP_DELAY_SEC);
       if (phase < delay) continue;
@@ -389,7 +389,7 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
     QStringList lines;
     bool in_delay = false;
     for (const auto& app : wait->expected) {
-      const AppWait& state = wait->apps[app];
+      const RestoreWait::App& state = wait->apps[app];
       if (state.restored) continue;
       const double delay = state.delay.value_or(DEFAULT_APP_DELAY_SEC);
       if (phase < delay) {

@@ -27,6 +27,7 @@
 #include "core/logging.h"
 #include "ui/dialogs/dialog_widgets.h"
 #include "ui/prompts.h"
+#include "ui/qt_text.h"
 #include "ui/timer/clickable_label.h"
 #include "ui/timer/practice_run_recorder.h"
 #include "ui/timer/timer_dialog.h"
@@ -40,15 +41,11 @@ namespace {
 constexpr int NOTES_TOOLTIP_MS = 3000;
 constexpr int NO_NOTES_TOOLTIP_MS = 2000;
 
-QString text_of(const std::string& text) { return QString::fromStdString(text); }
-
-QString entry_name(const PlaylistItem& entry) {
-  if (entry.asset) return text_of(entry.asset->name);
-  if (entry.collection) return text_of(entry.collection->name);
+QString bar_entry_name(const PlaylistItem& entry) {
+  if (entry.asset) return qstr(entry.asset->name);
+  if (entry.collection) return qstr(entry.collection->name);
   return QStringLiteral("Practice Item");
 }
-
-void print(const QString& line) { console_print(line.toStdString()); }
 
 // Room kept for a window manager's title bar and frame, which Qt learns of only after mapping.
 constexpr int FRAME_ALLOWANCE = 32;
@@ -167,7 +164,7 @@ void TimerDialog::_navigate(int offset) {
   owner_->set_navigation_in_progress(true);
   close();
 
-  const QString name = entry_name(*next);
+  const QString name = bar_entry_name(*next);
   const QString step = owner_->owner_last_opened_apps().empty()
                            ? QStringLiteral("Opening ‘%1’…").arg(name)
                            : QStringLiteral("Closing the previous item — ‘%1’ is up next.").arg(name);
@@ -228,8 +225,8 @@ void TimerDialog::_update_item_name_tooltip() {
       tooltip = QStringLiteral("Right-click to update URL");
     }
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error reading the item for its name tooltip: %1")
-              .arg(QString::fromUtf8(error.what())));
+    console_print(QStringLiteral("Error reading the item for its name tooltip: %1")
+                      .arg(QString::fromUtf8(error.what())));
   }
   compact_now_playing->setToolTip(tooltip);
 }
@@ -243,7 +240,7 @@ void TimerDialog::_handle_item_name_right_click(const QPoint& /*pos*/) {
       _show_url_update_dialog(*entry->asset, *store);
     }
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error opening URL update: %1").arg(QString::fromUtf8(error.what())));
+    console_print(QStringLiteral("Error opening URL update: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 
@@ -261,14 +258,14 @@ void TimerDialog::_restart_name_scroll() {
 void TimerDialog::_show_url_update_dialog(const Asset& asset, Store& /*store*/) {
   auto* dialog = new QDialog(this);
   dialog->setObjectName(QStringLiteral("UrlUpdateDialog"));
-  dialog->setWindowTitle(QStringLiteral("Update URL - %1").arg(text_of(asset.name)));
+  dialog->setWindowTitle(QStringLiteral("Update URL - %1").arg(qstr(asset.name)));
   dialog->setMinimumWidth(500);
   auto* rows = new QVBoxLayout(dialog);
   rows->setContentsMargins(16, 16, 16, 16);
   rows->setSpacing(12);
 
   rows->addWidget(new QLabel(QStringLiteral("Current URL:"), dialog));
-  auto* current = new QLineEdit(text_of(asset.path), dialog);
+  auto* current = new QLineEdit(qstr(asset.path), dialog);
   current->setObjectName(QStringLiteral("CurrentUrlField"));
   current->setReadOnly(true);
   current->setStyleSheet(QStringLiteral("background-color: #f3f4f6;"));
@@ -298,7 +295,7 @@ void TimerDialog::_show_url_update_dialog(const Asset& asset, Store& /*store*/) 
     });
   };
   const std::int64_t asset_id = asset.id;
-  const QString current_url = text_of(asset.path);
+  const QString current_url = qstr(asset.path);
   connect(dialog, &QDialog::accepted, this, [this, finish, entered, asset_id, current_url] {
     const QString text = entered->text();
     finish();
@@ -343,7 +340,7 @@ void TimerDialog::_apply_url_update(std::int64_t asset_id, const QString& curren
           this, QStringLiteral("URL Already Exists"),
           QStringLiteral("This URL already exists in the library as '%1'.\n\n"
                          "Do you want to switch this playlist item to that existing URL asset?")
-              .arg(text_of(existing->name)),
+              .arg(qstr(existing->name)),
           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
       if (answer == QMessageBox::Yes) _switch_to_existing_url_asset(*existing);
       return;
@@ -418,7 +415,7 @@ void TimerDialog::_show_notes_tooltip() {
   try {
     const std::optional<PlaylistItem> entry = store->get_playlist_item(*playlist_item_id);
     if (!entry) return;
-    const QString notes = text_of(entry->notes.value_or(std::string()));
+    const QString notes = qstr(entry->notes.value_or(std::string()));
     if (!notes.isEmpty()) {
       QToolTip::showText(QCursor::pos(), notes, compact_notes_btn, {}, NOTES_TOOLTIP_MS);
     } else {
@@ -426,7 +423,7 @@ void TimerDialog::_show_notes_tooltip() {
                          compact_notes_btn, {}, NO_NOTES_TOOLTIP_MS);
     }
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error showing notes tooltip: %1").arg(QString::fromUtf8(error.what())));
+    console_print(QStringLiteral("Error showing notes tooltip: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 
@@ -449,7 +446,7 @@ void TimerDialog::_edit_notes() {
     auto* text = new QPlainTextEdit(editor);
     text->setObjectName(QStringLiteral("NotesText"));
     text->setPlaceholderText(QStringLiteral("Add notes for this practice item..."));
-    text->setPlainText(text_of(entry->notes.value_or(std::string())));
+    text->setPlainText(qstr(entry->notes.value_or(std::string())));
     rows->addWidget(text);
     auto* cancel = dialog_button(QStringLiteral("Cancel"), "DialogCancelButton", editor);
     auto* save = dialog_button(QStringLiteral("Save"), "DialogSaveButton", editor);
@@ -463,7 +460,7 @@ void TimerDialog::_edit_notes() {
     editor->raise();
     editor->activateWindow();
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error opening notes editor: %1").arg(QString::fromUtf8(error.what())));
+    console_print(QStringLiteral("Error opening notes editor: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 
@@ -474,7 +471,7 @@ void TimerDialog::_save_notes(QPlainTextEdit* editor) {
     store->update_playlist_item_notes(*playlist_item_id, editor->toPlainText().toStdString());
   } catch (const std::exception& error) {
     // The text stays in the open editor, so nothing typed is lost.
-    print(QStringLiteral("Error saving notes: %1").arg(QString::fromUtf8(error.what())));
+    console_print(QStringLiteral("Error saving notes: %1").arg(QString::fromUtf8(error.what())));
     return;
   }
   owner_->refresh_playlist_table();
@@ -518,11 +515,11 @@ void TimerDialog::_save_duration_to_db(int minutes) {
   if (!playlist_item_id || store == nullptr) return;
   try {
     store->update_playlist_item_practice_time(*playlist_item_id, minutes);
-    print(
+    console_print(
         QStringLiteral("Saved duration: %1 minutes to playlist_item %2").arg(minutes).arg(*playlist_item_id));
     owner_->refresh_playlist_table();
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error saving duration: %1").arg(QString::fromUtf8(error.what())));
+    console_print(QStringLiteral("Error saving duration: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 
@@ -553,17 +550,17 @@ void TimerDialog::_save_bpm_to_db(int bpm) {
     const std::string subdivision = current_subdivision.toStdString();
     if (entry->item_type == ITEM_TYPE_COLLECTION) {
       store->update_collection_metronome(entry->item_id, bpm, subdivision);
-      print(QStringLiteral("Saved BPM: %1 to collection %2 (propagated to all items)")
-                .arg(bpm)
-                .arg(entry->item_id));
+      console_print(QStringLiteral("Saved BPM: %1 to collection %2 (propagated to all items)")
+                        .arg(bpm)
+                        .arg(entry->item_id));
     } else {
       store->update_metronome_everywhere(entry->item_id, bpm, subdivision);
-      print(
+      console_print(
           QStringLiteral("Saved BPM: %1 to asset %2 (propagated to all items)").arg(bpm).arg(entry->item_id));
     }
     owner_->refresh_playlist_table();
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error saving BPM: %1").arg(QString::fromUtf8(error.what())));
+    console_print(QStringLiteral("Error saving BPM: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 
@@ -611,7 +608,7 @@ void TimerDialog::_save_timer_mode_to_db() {
       owner_->set_owner_current_item(store->get_playlist_item_by_id(*playlist_item_id));
     }
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error saving timer mode: %1").arg(QString::fromUtf8(error.what())));
+    console_print(QStringLiteral("Error saving timer mode: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 

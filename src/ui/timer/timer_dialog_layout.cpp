@@ -22,6 +22,7 @@
 #include "core/preferences.h"
 #include "ui/accessibility_prompts.h"
 #include "ui/prompts.h"
+#include "ui/qt_text.h"
 #include "ui/style.h"
 #include "ui/timer/practice_run_recorder.h"
 #include "ui/timer/timer_dialog.h"
@@ -43,9 +44,6 @@ TimerDialog::DefaultBrowserLookup& browser_lookup() {
   static TimerDialog::DefaultBrowserLookup lookup;
   return lookup;
 }
-
-void print(const QString& line) { console_print(line.toStdString()); }
-QString what(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 }  // namespace
 
@@ -87,7 +85,7 @@ void TimerDialog::_save_position() {
     prefs::write(is_compact ? prefs::compact_x : prefs::expanded_x, corner.x());
     prefs::write(is_compact ? prefs::compact_y : prefs::expanded_y, corner.y());
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error saving timer position: %1").arg(what(error)));
+    console_print(QStringLiteral("Error saving timer position: %1").arg(error_text(error)));
   }
 }
 
@@ -135,7 +133,7 @@ void TimerDialog::_restore_position() {
       }
     });
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error restoring timer position: %1").arg(what(error)));
+    console_print(QStringLiteral("Error restoring timer position: %1").arg(error_text(error)));
   }
 }
 
@@ -162,7 +160,7 @@ void TimerDialog::closeEvent(QCloseEvent* event) {
 
   if (owner_ != nullptr && owner_->can_navigate() && owner_->owner_current_playlist_id()) {
     if (navigation_in_progress) {
-      print(QStringLiteral("Skipping selection restore - navigation in progress"));
+      console_print(QStringLiteral("Skipping selection restore - navigation in progress"));
     } else {
       const std::optional<std::int64_t> remembered = owner_->owner_current_playlist_item_id();
       TimerOwner* owner = owner_;
@@ -175,7 +173,7 @@ void TimerDialog::closeEvent(QCloseEvent* event) {
         owner->refresh_playlist_table();
         if (remembered && still_current) owner->select_playlist_item(*remembered);
       });
-      print(QStringLiteral("Scheduled refresh for PracticeWindow playlist after timer close"));
+      console_print(QStringLiteral("Scheduled refresh for PracticeWindow playlist after timer close"));
     }
   }
   // Hidden, not destroyed: the practice window can show the same timer again to resume. (QDialog's
@@ -227,7 +225,7 @@ void TimerDialog::_update_window_layout_button() {
     set_style_property(compact_layout_btn, "hasSnapshot",
                        saved ? QStringLiteral("true") : QStringLiteral("false"));
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error updating window layout button: %1").arg(what(error)));
+    console_print(QStringLiteral("Error updating window layout button: %1").arg(error_text(error)));
   }
 }
 
@@ -244,7 +242,7 @@ void TimerDialog::_show_window_layout_menu(const QPoint& pos) {
       }
     }
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error checking for saved layout: %1").arg(what(error)));
+    console_print(QStringLiteral("Error checking for saved layout: %1").arg(error_text(error)));
   }
   popup_menu_ = menu;
   menu->popup(compact_layout_btn->mapToGlobal(pos));
@@ -356,7 +354,7 @@ void TimerDialog::_save_window_layout() {
   } catch (const std::exception& error) {
     if (progress) progress->close();
     prompts().critical(this, QStringLiteral("Error Saving Layout"),
-                       QStringLiteral("An error occurred:\n%1").arg(what(error)));
+                       QStringLiteral("An error occurred:\n%1").arg(error_text(error)));
   }
 }
 
@@ -371,7 +369,7 @@ void TimerDialog::_clear_window_layout() {
                           QStringLiteral("Saved window layout has been cleared."));
   } catch (const std::exception& error) {
     prompts().critical(this, QStringLiteral("Error Clearing Layout"),
-                       QStringLiteral("An error occurred:\n%1").arg(what(error)));
+                       QStringLiteral("An error occurred:\n%1").arg(error_text(error)));
   }
 }
 

@@ -23,6 +23,7 @@
 #include "audio/metronome_engine.h"
 #include "core/logging.h"
 #include "core/preferences.h"
+#include "ui/qt_text.h"
 #include "ui/timer/clickable_label.h"
 #include "ui/timer/timer_dialog.h"
 #include "ui/timer/timer_owner.h"
@@ -33,8 +34,6 @@ namespace {
 
 constexpr int MAX_STEP_BPM = 50;
 constexpr int MAX_EVERY_BARS = 64;
-
-void print(const QString& line) { console_print(line.toStdString()); }
 
 bool is_text_field(const QWidget* widget) {
   return qobject_cast<const QLineEdit*>(widget) != nullptr ||
@@ -132,7 +131,7 @@ void TimerDialog::_load_tempo_trainer() {
     const auto [ref_type, ref_id] = _reference_of(*entry);
     tempo_trainer = store->get_tempo_trainer(ref_type, ref_id);
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error reading the tempo trainer: %1").arg(QString::fromUtf8(error.what())));
+    console_print(QStringLiteral("Error reading the tempo trainer: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 
@@ -154,14 +153,14 @@ void TimerDialog::_save_tempo_trainer(const TempoTrainerSettings& settings) {
     if (!entry) return;
     const auto [ref_type, ref_id] = _reference_of(*entry);
     store->save_tempo_trainer(ref_type, ref_id, settings);
-    print(QStringLiteral("Saved tempo trainer: %1 BPM every %2 bars to %3 BPM for %4 %5")
-              .arg(settings.step_bpm)
-              .arg(settings.every_bars)
-              .arg(settings.target_bpm)
-              .arg(QString::fromStdString(ref_type))
-              .arg(ref_id));
+    console_print(QStringLiteral("Saved tempo trainer: %1 BPM every %2 bars to %3 BPM for %4 %5")
+                      .arg(settings.step_bpm)
+                      .arg(settings.every_bars)
+                      .arg(settings.target_bpm)
+                      .arg(QString::fromStdString(ref_type))
+                      .arg(ref_id));
   } catch (const std::exception& error) {
-    print(QStringLiteral("Error saving the tempo trainer: %1").arg(QString::fromUtf8(error.what())));
+    console_print(QStringLiteral("Error saving the tempo trainer: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 

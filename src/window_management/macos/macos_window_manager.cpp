@@ -15,11 +15,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto CLEANUP_POLL_INTERVAL = 100ms;
-constexpr auto WAIT_POLL_INTERVAL = 500ms;
 constexpr auto HIDE_BROWSER_TIMEOUT = 2s;
 
-constexpr const char* TRANSCRIBE_APP = "Transcribe!";
-constexpr const char* TRANSCRIBE_VIDEO_VIEWER_APP = "Transcribe! Video Viewer";
 
 void add_once(std::vector<std::string>& names, const std::string& name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);

@@ -41,8 +41,6 @@ constexpr auto BEFORE_HIDING_OTHERS = 100ms;
 // kAXErrorFailure: what a placement counts as when its value could not even be made.
 constexpr int AX_ERROR_FAILURE = -25200;
 
-constexpr const char* TRANSCRIBE_APP = "Transcribe!";
-constexpr const char* TRANSCRIBE_VIDEO_VIEWER_APP = "Transcribe! Video Viewer";
 constexpr const char* FALLBACK_BROWSER = "Safari";
 
 // Bundle-identifier fragment to browser display name, tested in this order.
@@ -133,11 +131,6 @@ int truncate_coordinate(double value) {
   if (truncated <= static_cast<double>(std::numeric_limits<int>::min()))
     return std::numeric_limits<int>::min();
   return static_cast<int>(truncated);
-}
-
-int clamp_to_int(long long value) {
-  return static_cast<int>(
-      std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Titles are compared as people read them: surrounding white space dropped, any letter case.

@@ -24,6 +24,10 @@ namespace lumetto {
 // A title whose UTF-8 form does not fit here together with its terminator reads as "".
 inline constexpr std::size_t MACOS_TITLE_BUFFER_BYTES = 1024;
 
+// Transcribe! shows its video in a second application, which comes and goes with the first.
+inline constexpr const char* TRANSCRIBE_APP = "Transcribe!";
+inline constexpr const char* TRANSCRIBE_VIDEO_VIEWER_APP = "Transcribe! Video Viewer";
+
 // The only error of the two restores when there is no macOS underneath.
 inline constexpr const char* NOT_ON_MACOS_ERROR = "Not running on macOS";
 

@@ -26,7 +26,6 @@ using desktop::ShowCommand;
 using desktop::Termination;
 using desktop::WindowHandle;
 
-constexpr auto WAIT_POLL_INTERVAL = 500ms;
 constexpr auto CLOSE_POLL_INTERVAL = 100ms;
 // How long an ended process may take to go before it is ended by force, and how often to look.
 constexpr auto TERMINATE_GRACE = 1000ms;

@@ -251,7 +251,7 @@ TEST(StoreOpen, UpgradeOfAnOlderFileWaitsForAnotherWriter) {
 
 // Every file in the folder with its bytes. SQLite's shared-memory index of a write-ahead log ("-shm")
 // is left out: any reader of a file in WAL mode may create it, and it holds nothing of its own.
-std::map<std::string, std::string> files_in(const fs::path& dir) {
+std::map<std::string, std::string> files_with_contents(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
@@ -332,7 +332,7 @@ TEST(StoreOpen, RefusesFilesThatAreNotHealthyDatabasesAndLeavesThemUntouched) {
     const fs::path dir = make_temp_dir("bad");
     const fs::path db = dir / "library.sqlite3";
     c.make(db);
-    const auto before = files_in(dir);
+    const auto before = files_with_contents(dir);
     try {
       Store store(db.string());
       ADD_FAILURE() << "opened a file it should refuse";
@@ -341,7 +341,7 @@ TEST(StoreOpen, RefusesFilesThatAreNotHealthyDatabasesAndLeavesThemUntouched) {
       EXPECT_FALSE(std::string(e.what()).empty());
     }
     // The same files with the same bytes: nothing folded in, nothing deleted, no journal left.
-    EXPECT_EQ(files_in(dir), before);
+    EXPECT_EQ(files_with_contents(dir), before);
   }
 }
 
@@ -375,14 +375,14 @@ TEST(StoreOpen, RefusesAnotherProgramsDatabaseAndLeavesItUntouched) {
     const fs::path db = dir / "contacts.db";
     if (library_first) Store(db.string()).add_assets({"/music/etude.pdf"});
     sqlite::Connection(db.string()).exec(sql);
-    const auto before = files_in(dir);
+    const auto before = files_with_contents(dir);
     try {
       Store store(db.string());
       ADD_FAILURE() << "took another program's database for a library";
     } catch (const StoreError& e) {
       EXPECT_STREQ(e.what(), "it is not a Lumetto library");
     }
-    EXPECT_EQ(files_in(dir), before);
+    EXPECT_EQ(files_with_contents(dir), before);
   }
 }
 

@@ -19,25 +19,21 @@
 #include "core/database/store.h"
 #include "support/dialog_script.h"
 #include "support/fake_prompts.h"
+#include "support/qt_print.h"
 #include "support/test_environment.h"
+#include "support/widget_texts.h"
 #include "ui/archive/playlist_archive_window.h"
 #include "ui/dialogs/tag_filter_widget.h"
 #include "ui/library/library_window.h"
 #include "ui/library/playlist_list_model.h"
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace lumetto {
 namespace {
 
+using testing::combo_texts;
+
 using testing::DialogScript;
 using testing::ScopedFakePrompts;
-
-QStringList combo_texts(const QComboBox* combo) {
-  QStringList texts;
-  for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
-  return texts;
-}
 
 // The names of the playlists on show, in list order.
 QStringList visible(const PlaylistArchiveWindow& w) {

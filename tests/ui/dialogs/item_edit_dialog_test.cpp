@@ -22,11 +22,10 @@
 #include "core/database/store.h"
 #include "support/dialog_script.h"
 #include "support/fake_prompts.h"
+#include "support/qt_print.h"
 #include "support/sqlite_peek.h"
 #include "support/test_environment.h"
 #include "ui/dialogs/item_edit_dialog.h"
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace lumetto {
 namespace {

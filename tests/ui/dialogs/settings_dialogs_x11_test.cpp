@@ -19,6 +19,7 @@
 #include "core/database/store.h"
 #include "support/app_style.h"
 #include "support/fake_prompts.h"
+#include "support/screenshots.h"
 #include "support/test_environment.h"
 #include "ui/archive/playlist_archive_window.h"
 #include "ui/dialogs/settings_dialog.h"
@@ -28,12 +29,6 @@
 
 namespace lumetto::testing {
 namespace {
-
-void save_shot(const QPixmap& picture, const QString& name) {
-  const char* dir = std::getenv("LUMETTO_SCREENSHOT_DIR");
-  if (dir == nullptr || *dir == '\0') return;
-  picture.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
-}
 
 // Shows the dialog for real, checks it is on screen and within it, and takes its picture.
 void show_and_picture(QDialog& dialog, const QString& name) {

@@ -17,11 +17,10 @@
 #include "core/database/store.h"
 #include "support/dialog_script.h"
 #include "support/fake_prompts.h"
+#include "support/qt_print.h"
 #include "support/test_environment.h"
 #include "ui/dialogs/delete_items_dialog.h"
 #include "ui/dialogs/small_dialogs.h"
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace lumetto {
 namespace {

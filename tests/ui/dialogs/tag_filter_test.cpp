@@ -11,14 +11,16 @@
 
 #include "core/database/store.h"
 #include "core/shared_tables.h"
+#include "support/qt_print.h"
 #include "support/sqlite_peek.h"
 #include "support/test_environment.h"
+#include "support/widget_texts.h"
 #include "ui/dialogs/tag_filter_widget.h"
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace lumetto {
 namespace {
+
+using testing::menu_action;
 
 const QString ARROW = QStringLiteral("  ▾");
 
@@ -26,13 +28,6 @@ QStringList menu_texts(const QMenu* menu) {
   QStringList texts;
   for (const QAction* action : menu->actions()) texts << (action->isSeparator() ? "---" : action->text());
   return texts;
-}
-
-QAction* menu_action(const QMenu* menu, const QString& text) {
-  for (QAction* action : menu->actions())
-    if (action->text() == text) return action;
-  ADD_FAILURE() << "no menu entry " << text.toStdString();
-  return nullptr;
 }
 
 class TagFilter : public ::testing::Test {

@@ -18,13 +18,15 @@
 #include "core/database/store.h"
 #include "support/dialog_script.h"
 #include "support/fake_prompts.h"
+#include "support/qt_print.h"
 #include "support/test_environment.h"
+#include "support/widget_texts.h"
 #include "ui/dialogs/tag_management_dialog.h"
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace lumetto {
 namespace {
+
+using testing::combo_texts;
 
 using testing::DialogScript;
 using testing::ScopedFakePrompts;
@@ -42,12 +44,6 @@ std::vector<std::string> names(Store& store) {
   std::vector<std::string> out;
   for (const TagDefinition& t : store.list_tag_definitions()) out.push_back(t.name);
   return out;
-}
-
-QStringList combo_texts(const QComboBox* combo) {
-  QStringList texts;
-  for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
-  return texts;
 }
 
 int row_of(const TagManagementDialog& dialog, const QString& name) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "library_test_support.h"
+#include "support/widget_texts.h"
 #include "ui/dialogs/delete_items_dialog.h"
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/library/collection_items_model.h"
@@ -32,7 +33,7 @@
 namespace lumetto::testing {
 namespace {
 
-QStringList menu_texts(const QMenu* menu) {
+QStringList menu_texts_with_state(const QMenu* menu) {
   QStringList texts;
   for (const QAction* action : menu->actions()) {
     if (action->isSeparator()) {
@@ -42,13 +43,6 @@ QStringList menu_texts(const QMenu* menu) {
     }
   }
   return texts;
-}
-
-QAction* menu_action(const QMenu* menu, const QString& text) {
-  for (QAction* action : menu->actions())
-    if (action->text() == text) return action;
-  ADD_FAILURE() << "no menu entry " << text.toStdString();
-  return nullptr;
 }
 
 // A library with three files, a collection of two of them and a playlist "Daily" loaded in the pane.
@@ -361,17 +355,17 @@ TEST_F(LibraryDragDrop, TheTableMenuFollowsTheClickedRowAndTheSelection) {
   select_rows({"Etude"});
   std::unique_ptr<QMenu> menu(
       window->asset_table->build_context_menu(row_point(window->asset_table, row_of("Etude"))));
-  EXPECT_EQ(menu_texts(menu.get()),
+  EXPECT_EQ(menu_texts_with_state(menu.get()),
             (QStringList{"Edit…", "---", "Add to Playlist", "Add to Collection (None Selected) (disabled)",
                          "---", "Delete from Library"}));
   select_rows({"Warm-up"});
   menu.reset(window->asset_table->build_context_menu(row_point(window->asset_table, row_of("Warm-up"))));
-  EXPECT_EQ(menu_texts(menu.get()),
+  EXPECT_EQ(menu_texts_with_state(menu.get()),
             (QStringList{"Edit…", "---", "Add to Playlist", "---", "Delete Collection"}));
   // The collection pane shows Warm-up now; a file row offers to add to it.
   select_rows({"Tab", "Etude"});
   menu.reset(window->asset_table->build_context_menu(row_point(window->asset_table, row_of("Tab"))));
-  EXPECT_EQ(menu_texts(menu.get()),
+  EXPECT_EQ(menu_texts_with_state(menu.get()),
             (QStringList{"Edit…", "---", "Add to Playlist", "Add to Collection 'Warm-up'", "---",
                          "Delete 2 Items", "---", "Create Collection from Selected…"}));
   EXPECT_FALSE(menu.get()->actions().at(5)->icon().isNull());
@@ -450,14 +444,14 @@ TEST_F(LibraryDragDrop, RemovingEntriesAndMembersAsksFirst) {
   window->pl_items_view->selectionModel()->select(window->pl_items_model->index(0),
                                                   QItemSelectionModel::Select);
   std::unique_ptr<QMenu> menu(window->pl_items_view->build_context_menu(row_point(window->pl_items_view, 0)));
-  EXPECT_EQ(menu_texts(menu.get()), (QStringList{"Delete 'Etude' from Playlist"}));
+  EXPECT_EQ(menu_texts_with_state(menu.get()), (QStringList{"Delete 'Etude' from Playlist"}));
   prompts.button_answers = {"No"};
   menu->actions().front()->trigger();
   EXPECT_EQ(prompts.messages.back().text, "Remove 'Etude' from this playlist?");
   EXPECT_EQ(count("FROM playlist_items"), 2);
   window->pl_items_view->selectAll();
   menu.reset(window->pl_items_view->build_context_menu(row_point(window->pl_items_view, 1)));
-  EXPECT_EQ(menu_texts(menu.get()), (QStringList{"Delete 2 Items from Playlist"}));
+  EXPECT_EQ(menu_texts_with_state(menu.get()), (QStringList{"Delete 2 Items from Playlist"}));
   prompts.button_answers = {"Yes"};
   menu->actions().front()->trigger();
   EXPECT_EQ(prompts.messages.back().text, "Remove 2 items from this playlist?");
@@ -469,7 +463,7 @@ TEST_F(LibraryDragDrop, RemovingEntriesAndMembersAsksFirst) {
   window->collection_items_view->resize(300, 300);
   window->collection_items_view->selectAll();
   menu.reset(window->collection_items_view->build_context_menu(row_point(window->collection_items_view, 0)));
-  EXPECT_EQ(menu_texts(menu.get()), (QStringList{"Remove 2 Items from Collection"}));
+  EXPECT_EQ(menu_texts_with_state(menu.get()), (QStringList{"Remove 2 Items from Collection"}));
   prompts.button_answers = {"Yes"};
   menu->actions().front()->trigger();
   EXPECT_EQ(prompts.messages.back().title, "Remove Items");

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include "library_test_support.h"
+#include "support/widget_texts.h"
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/dialogs/tag_filter_widget.h"
 #include "ui/library/collection_items_model.h"
@@ -21,12 +22,6 @@
 
 namespace lumetto::testing {
 namespace {
-
-QStringList combo_texts(const QComboBox* combo) {
-  QStringList texts;
-  for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
-  return texts;
-}
 
 using LibraryWindowFlow = LibraryWindowTest;
 

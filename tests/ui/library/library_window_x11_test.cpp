@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "library_test_support.h"
+#include "support/screenshots.h"
 #include "ui/dialogs/delete_items_dialog.h"
 #include "ui/dialogs/tag_filter_widget.h"
 #include "ui/library/playlist_list_model.h"
@@ -24,21 +25,6 @@
 
 namespace lumetto::testing {
 namespace {
-
-template <class Condition>
-bool wait_for(Condition condition, int timeout_ms = 3000) {
-  for (int waited = 0; waited < timeout_ms; waited += 20) {
-    if (condition()) return true;
-    QTest::qWait(20);
-  }
-  return condition();
-}
-
-void save_shot(const QPixmap& picture, const QString& name) {
-  const char* dir = std::getenv("LUMETTO_SCREENSHOT_DIR");
-  if (dir == nullptr || *dir == '\0') return;
-  picture.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
-}
 
 // Shows a scripted dialog for real long enough to take its picture.
 void picture_of(QDialog& dialog, const QString& name) {

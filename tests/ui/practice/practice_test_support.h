@@ -19,6 +19,7 @@
 #include "core/database/store.h"
 #include "core/preferences.h"
 #include "support/fake_prompts.h"
+#include "support/qt_print.h"
 #include "support/sqlite_peek.h"
 #include "support/test_environment.h"
 #include "ui/practice/practice_window.h"
@@ -26,9 +27,6 @@
 #include "ui/style.h"
 #include "window_management/manager.h"
 #include "window_management/support/fake_commands.h"
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace lumetto::testing {
 

@@ -13,25 +13,11 @@
 #include <cstdlib>
 
 #include "practice_test_support.h"
+#include "support/screenshots.h"
 #include "ui/practice/practice_playlist_model.h"
 
 namespace lumetto::testing {
 namespace {
-
-template <class Condition>
-bool wait_for(Condition condition, int timeout_ms = 3000) {
-  for (int waited = 0; waited < timeout_ms; waited += 20) {
-    if (condition()) return true;
-    QTest::qWait(20);
-  }
-  return condition();
-}
-
-void save_shot(const QPixmap& picture, const QString& name) {
-  const char* dir = std::getenv("LUMETTO_SCREENSHOT_DIR");
-  if (dir == nullptr || *dir == '\0') return;
-  picture.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
-}
 
 class PracticeWindowX11Test : public PracticeTest {
  protected:

@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <cstdlib>
 
+#include "support/screenshots.h"
 #include "timer_test_support.h"
 #include "ui/timer/beat_indicator.h"
 #include "ui/timer/volume_popup.h"
@@ -20,29 +21,6 @@ namespace {
 
 const QString LONG_NAME = QStringLiteral(
     "Chopin – Nocturne in E-flat major, Op. 9 No. 2 (slow practice, left hand alone, bars 1–12)");
-
-QString window_state_atoms(QWidget* window) {
-  QProcess xprop;
-  xprop.start(QStringLiteral("xprop"),
-              {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE")});
-  xprop.waitForFinished(5000);
-  return QString::fromLocal8Bit(xprop.readAllStandardOutput());
-}
-
-template <class Condition>
-bool wait_for(Condition condition, int timeout_ms = 3000) {
-  for (int waited = 0; waited < timeout_ms; waited += 20) {
-    if (condition()) return true;
-    QTest::qWait(20);
-  }
-  return condition();
-}
-
-void save_shot(const QPixmap& picture, const QString& name) {
-  const char* dir = std::getenv("LUMETTO_SCREENSHOT_DIR");
-  if (dir == nullptr || *dir == '\0') return;
-  picture.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
-}
 
 class TimerBarX11Test : public TimerTest {
  protected:

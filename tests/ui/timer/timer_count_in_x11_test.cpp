@@ -6,17 +6,12 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "support/screenshots.h"
 #include "timer_test_support.h"
 #include "ui/timer/beat_indicator.h"
 
 namespace lumetto::testing {
 namespace {
-
-void save_shot(const QPixmap& picture, const QString& name) {
-  const char* dir = std::getenv("LUMETTO_SCREENSHOT_DIR");
-  if (dir == nullptr || *dir == '\0') return;
-  picture.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
-}
 
 class TimerCountInX11Test : public TimerTest {
  protected:

@@ -12,26 +12,13 @@
 #include <cstdlib>
 
 #include "support/fake_prompts.h"
+#include "support/screenshots.h"
 #include "timer_owner_fake.h"
 #include "window_management/support/fake_desktop.h"
 #include "window_management/windows/windows_window_manager.h"
 
 namespace lumetto::testing {
 namespace {
-
-void save_shot(const QPixmap& picture, const QString& name) {
-  const char* dir = std::getenv("LUMETTO_SCREENSHOT_DIR");
-  if (dir == nullptr || *dir == '\0') return;
-  picture.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
-}
-
-QString window_state_atoms(QWidget* window) {
-  QProcess xprop;
-  xprop.start(QStringLiteral("xprop"),
-              {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE")});
-  xprop.waitForFinished(5000);
-  return QString::fromLocal8Bit(xprop.readAllStandardOutput());
-}
 
 // Shows each message as the real box would look, on screen, without a nested event loop, and keeps
 // the box's place and a picture of the screen while it stood there.

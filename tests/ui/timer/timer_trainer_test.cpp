@@ -16,7 +16,7 @@
 namespace lumetto::testing {
 namespace {
 
-constexpr std::size_t BLOCK = MetronomeEngine::FRAMES_PER_BLOCK;
+constexpr std::size_t ENGINE_BLOCK = MetronomeEngine::FRAMES_PER_BLOCK;
 
 class TimerTrainerTest : public TimerTest {
  protected:
@@ -34,14 +34,14 @@ class TimerTrainerTest : public TimerTest {
   bool play_blocks(TimerDialog& dialog, int blocks) {
     bool sound = false;
     for (int i = 0; i < blocks; ++i) {
-      EXPECT_TRUE(output->pump_into(buffer.data(), BLOCK));
+      EXPECT_TRUE(output->pump_into(buffer.data(), ENGINE_BLOCK));
       sound = sound || std::any_of(buffer.begin(), buffer.end(), [](float s) { return s != 0.0f; });
       dialog._poll_beat_queue();
     }
     return sound;
   }
 
-  std::vector<float> buffer = std::vector<float>(2 * BLOCK);
+  std::vector<float> buffer = std::vector<float>(2 * ENGINE_BLOCK);
 };
 
 // ---- count-in ------------------------------------------------------------------------------------
