@@ -16,9 +16,13 @@ std::string csv_field(std::string_view text) {
 }
 
 std::string spreadsheet_text(std::string_view text) {
-  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
-    return "'" + std::string(text);
-  return std::string(text);
+  std::string out;
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    out.reserve(text.size() + 1);
+    out += '\'';
+  }
+  out += text;
+  return out;
 }
 
 std::string csv_record(const std::vector<std::string>& fields) {
