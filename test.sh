@@ -30,7 +30,8 @@ trap 'services_stop; rm -rf "$scratch"' EXIT
 services_start "$scratch"
 
 # The tests that share the display or the audio server take turns (resource locks); the others run
-# beside them, two more than there are cores, as many of them wait on windows and processes.
+# beside them, one per core. (With more than that, a starved display test can miss its window
+# manager's turn: the musician's end-to-end test then saw the practice window still in view.)
 status=0
-ctest --test-dir "${BUILD_DIR:-$root/build}" --output-on-failure --timeout 600 -j "$(( $(nproc) + 2 ))" "$@" || status=$?
+ctest --test-dir "${BUILD_DIR:-$root/build}" --output-on-failure --timeout 600 -j "$(nproc)" "$@" || status=$?
 exit "$status"
