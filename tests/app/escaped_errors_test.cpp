@@ -13,14 +13,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/commands.h"
-#include "core/database/store.h"
-#include "core/database/store_fixture.h"
+#include "app/support/main_windows_parts.h"
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "support/dialog_script.h"
-#include "support/fake_audio_output.h"
-#include "support/fake_prompts.h"
 #include "support/local_http_server.h"
 #include "support/test_environment.h"
 #include "ui/application.h"
@@ -28,14 +24,11 @@
 #include "ui/library/library_window.h"
 #include "ui/library/playlist_list_model.h"
 #include "ui/practice/practice_startup.h"
-#include "ui/practice/practice_test_support.h"
-#include "ui/practice/practice_window.h"
-#include "window_management/support/fake_commands.h"
 
 namespace lumetto::testing {
 namespace {
 
-class EscapedErrors : public ::testing::Test {
+class EscapedErrors : public ::testing::Test, protected MainWindowsParts {
  protected:
   void SetUp() override {
     ASSERT_NE(dynamic_cast<Application*>(QCoreApplication::instance()), nullptr)
@@ -67,20 +60,13 @@ class EscapedErrors : public ::testing::Test {
     return qobject_cast<QToolButton*>(window.toolbar->widgetForAction(action));
   }
 
-  std::filesystem::path dir_ = make_temp_dir("library");
   std::filesystem::path log_file_;
-  Store store{(dir_ / "library.sqlite3").string()};
-  FakeCommandRunner commands;
-  ScopedCommandRunner scoped_commands{commands};
-  ScopedFakePrompts prompts;
-  RecordingWindowManager wm;
-  std::shared_ptr<FakeAudioOutput> output = std::make_shared<FakeAudioOutput>();
   LocalHttpServer feed{LocalHttpServer::reply(404, "")};
 };
 
 TEST_F(EscapedErrors, AStoreErrorInAButtonsSlotIsShownOnceAndTheWindowGoesOn) {
   store.create_playlist("Daily");
-  const lumetto::MainWindows windows = show_main_windows(store, {&wm, output, feed.url()});
+  const lumetto::MainWindows windows = show_main_windows(store, options(feed.url()));
   LibraryWindow& library = *windows.library;
   ASSERT_EQ(windows.first, &library);
   QToolButton* archive_button = button_of(library, library.view_archive_action);
@@ -132,7 +118,7 @@ TEST_F(EscapedErrors, AStoreErrorInAButtonsSlotIsShownOnceAndTheWindowGoesOn) {
 // A box runs an event loop of its own: errors that come while it is up are only logged, so boxes never
 // pile up on each other; a new error after it was closed gets its own box.
 TEST_F(EscapedErrors, ErrorsWhileTheBoxIsUpAreLoggedOnly) {
-  const lumetto::MainWindows windows = show_main_windows(store, {&wm, output, feed.url()});
+  const lumetto::MainWindows windows = show_main_windows(store, options(feed.url()));
   LibraryWindow& library = *windows.library;
   QToolButton* archive_button = button_of(library, library.view_archive_action);
   DialogScript script;
