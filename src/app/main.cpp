@@ -128,12 +128,15 @@ int stop_start_up(const std::string& db_path, const std::string& reason, std::un
   const std::string text = "Lumetto cannot open the library database " + db_path + ": " + reason;
   log::root()->error("{}", text);
   try {
-    if (!app && display_available()) app = std::make_unique<Application>(argc, argv);
-    const QString platform = app ? QGuiApplication::platformName() : QString();
-    if (app && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+    if (!app && display_available()) {
+      app = std::make_unique<Application>(argc, argv);
       QApplication::setApplicationName("Lumetto");
-      prompts().critical(nullptr, QStringLiteral("Lumetto"), QString::fromStdString(text));
+      set_app_icon(*app);
+      apply_app_style(*app);
     }
+    const QString platform = app ? QGuiApplication::platformName() : QString();
+    if (app && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+      prompts().critical(nullptr, QStringLiteral("Lumetto"), QString::fromStdString(text));
   } catch (const std::exception& e) {
     log::root()->error("The message could not be shown: {}", e.what());
   }
