@@ -35,7 +35,8 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void Application::report(QObject* receiver, QEvent* event, const QString& what) {
-  // The receiver is alive here: its handler has just thrown from inside it.
+  // The receiver is still there: its own handler has just thrown (a handler that deletes its object
+  // and then throws is a fault of its own).
   QString target = receiver != nullptr ? QString::fromLatin1(receiver->metaObject()->className())
                                        : QStringLiteral("nothing");
   if (receiver != nullptr && !receiver->objectName().isEmpty())

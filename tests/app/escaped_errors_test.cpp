@@ -87,7 +87,8 @@ TEST_F(EscapedErrors, AStoreErrorInAButtonsSlotIsShownOnceAndTheWindowGoesOn) {
   const FakePrompts::Shown& box = prompts.messages[0];
   EXPECT_EQ(box.icon, Prompts::Icon::Critical);
   EXPECT_EQ(box.title, QStringLiteral("Unexpected Error"));
-  EXPECT_TRUE(box.text.contains(QStringLiteral("UNIQUE constraint failed: playlists.name"))) << qPrintable(box.text);
+  EXPECT_TRUE(box.text.contains(QStringLiteral("UNIQUE constraint failed: playlists.name")))
+      << qPrintable(box.text);
   EXPECT_TRUE(box.text.contains(QStringLiteral("everything saved so far is kept"))) << qPrintable(box.text);
   const std::string log = log_text();
   EXPECT_NE(log.find("root ERROR An error was not handled in the MouseButtonRelease event of QToolButton: "

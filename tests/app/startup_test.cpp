@@ -164,8 +164,9 @@ TEST_F(StartupTest, DatabaseThatCannotBeOpenedStopsStartUpAndIsLeftAlone) {
   EXPECT_FALSE(fs::exists("/no/such/dir"));
   // The log says what is wrong with the file.
   const std::string log = read_file(data_dir() / "app.log");
-  EXPECT_NE(log.find(short_library.string() + " is not taken for a library: its table assets has no column notes"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(short_library.string() + " is not taken for a library: its table assets has no column notes"),
+      std::string::npos)
       << log;
   EXPECT_NE(log.find("root ERROR Lumetto cannot open the library database " + short_library.string() +
                      ": it is not a Lumetto library"),

@@ -261,7 +261,8 @@ FileKind kind_of_file(sqlite::Connection& db, std::string* why) {
       } else if (type == "index") {
         // An index changes what a write may do (a UNIQUE one refuses rows): on our own tables only ours.
         if (ours.count(table) != 0 && our_indexes.count(name) == 0 && !made_by_sqlite(name))
-          return refuse(why, "it has an index " + name + " on the table " + table + " that Lumetto never makes");
+          return refuse(why,
+                        "it has an index " + name + " on the table " + table + " that Lumetto never makes");
       } else {
         // A trigger would run inside our own edits; a view is nothing a library has.
         return refuse(why, "it has a " + type + " " + name + " that Lumetto never makes");

@@ -448,8 +448,9 @@ TEST(StoreOpen, LibraryOfANewerBuildWithTablesAndColumnsOfItsOwnOpens) {
   const Asset added = store.add_assets({"/music/sonata.pdf"}).at(0);
   store.update_asset_notes(added.id, "slowly");
   store.create_playlist("Daily");
-  EXPECT_EQ(query_file(db, "SELECT path, rating FROM assets ORDER BY id"),
-            (std::vector<std::vector<std::string>>{{"/music/etude.pdf", "5"}, {"/music/sonata.pdf", "NULL"}}));
+  EXPECT_EQ(
+      query_file(db, "SELECT path, rating FROM assets ORDER BY id"),
+      (std::vector<std::vector<std::string>>{{"/music/etude.pdf", "5"}, {"/music/sonata.pdf", "NULL"}}));
   EXPECT_EQ(query_file(db, "SELECT title, asset_id FROM setlists"),
             (std::vector<std::vector<std::string>>{{"Gig", "1"}}));
 }
