@@ -129,6 +129,14 @@ int stop_start_up(const std::string& db_path, const std::string& reason, std::un
   log::root()->error("{}", text);
   try {
     if (!app && display_available()) {
+#if !defined(_WIN32) && !defined(__APPLE__)
+      // A display that is named but cannot be reached (a stale DISPLAY after a remote login) would end
+      // the process inside Qt; falling back to no screen keeps the box from costing the exit status.
+      QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+      if (platforms.isEmpty())
+        platforms = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "wayland;xcb";
+      qputenv("QT_QPA_PLATFORM", platforms + ";offscreen");
+#endif
       app = std::make_unique<Application>(argc, argv);
       QApplication::setApplicationName("Lumetto");
       set_app_icon(*app);

@@ -13,6 +13,8 @@
 #endif
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "core/database/sqlite.h"
 
@@ -36,7 +38,9 @@ class StartupTest : public ::testing::Test {
 
   // honour_permissions: file permissions hold for the program even when the tests run as root (who
   // otherwise writes to write-protected files through CAP_DAC_OVERRIDE).
-  ProcessRun run(const QStringList& args, bool honour_permissions = false) {
+  // `changes`: variables set for this run (an empty value removes the variable).
+  ProcessRun run(const QStringList& args, bool honour_permissions = false,
+                 const std::vector<std::pair<QString, QString>>& changes = {}) {
     QProcess p;
 #ifdef __linux__
     if (honour_permissions) {
@@ -55,6 +59,13 @@ class StartupTest : public ::testing::Test {
     // Start-up minimises other applications' windows; keep it away from the display other tests use.
     env.remove("DISPLAY");
     env.insert("LUMETTO_REPORT_READY", "1");
+    for (const auto& [name, value] : changes) {
+      if (value.isEmpty()) {
+        env.remove(name);
+      } else {
+        env.insert(name, value);
+      }
+    }
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QString::fromStdString(home_.string()));
     p.start(LUMETTO_EXECUTABLE, args);
@@ -171,6 +182,20 @@ TEST_F(StartupTest, DatabaseThatCannotBeOpenedStopsStartUpAndIsLeftAlone) {
   EXPECT_NE(log.find("root ERROR Lumetto cannot open the library database " + short_library.string() +
                      ": it is not a Lumetto library"),
             std::string::npos);
+}
+
+// The box needs a display; one that is named but cannot be reached changes nothing of the ending.
+TEST_F(StartupTest, ARefusedFileWithADisplayThatCannotBeReachedStillEndsWithStatusOne) {
+  const fs::path catalogue = home_ / "catalogue.db";
+  sqlite::Connection(catalogue.string()).exec("CREATE TABLE assets (id INTEGER PRIMARY KEY, title TEXT)");
+  ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X4711"));
+  const ProcessRun r = run({"--db-path", QString::fromStdString(catalogue.string())}, false,
+                           {{"DISPLAY", ":4711"}, {"QT_QPA_PLATFORM", ""}});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("Lumetto cannot open the library database " + catalogue.string() +
+                       ": it is not a Lumetto library"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(StartupTest, ReadOnlyLibraryIsOpenedAndSaysSo) {
