@@ -22,9 +22,11 @@
 #include "core/library_instance.h"
 #include "core/logging.h"
 #include "core/preferences.h"
+#include "ui/application.h"
 #include "ui/library/library_window.h"
 #include "ui/practice/practice_startup.h"
 #include "ui/practice/practice_window.h"
+#include "ui/prompts.h"
 #include "ui/resource_files.h"
 #include "ui/style.h"
 #include "window_management/manager.h"
@@ -107,6 +109,48 @@ void report_ready_and_quit(QApplication& app, QWidget* window, bool after_first_
   });
 }
 
+// Whether a message box can be shown: a platform with a screen. Decided before the application exists,
+// since making one without a display ends the process on the spot.
+bool display_available() {
+#if defined(_WIN32) || defined(__APPLE__)
+  return true;
+#else
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.startsWith("offscreen") || platform.startsWith("minimal")) return false;
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
+// Start-up could not go on: said in the log, on the console and, where there is a screen, in a box
+// the musician closes before the program ends. Returns the exit status.
+int stop_start_up(const std::string& db_path, const std::string& reason, std::unique_ptr<Application>& app,
+                  int& argc, char** argv) {
+  const std::string text = "Lumetto cannot open the library database " + db_path + ": " + reason;
+  log::root()->error("{}", text);
+  try {
+    if (!app && display_available()) {
+#if !defined(_WIN32) && !defined(__APPLE__)
+      // A display that is named but cannot be reached (a stale DISPLAY after a remote login) would end
+      // the process inside Qt; falling back to no screen keeps the box from costing the exit status.
+      QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+      if (platforms.isEmpty())
+        platforms = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "wayland;xcb";
+      qputenv("QT_QPA_PLATFORM", platforms + ";offscreen");
+#endif
+      app = std::make_unique<Application>(argc, argv);
+      QApplication::setApplicationName("Lumetto");
+      set_app_icon(*app);
+      apply_app_style(*app);
+    }
+    const QString platform = app ? QGuiApplication::platformName() : QString();
+    if (app && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+      prompts().critical(nullptr, QStringLiteral("Lumetto"), QString::fromStdString(text));
+  } catch (const std::exception& e) {
+    log::root()->error("The message could not be shown: {}", e.what());
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,36 +201,42 @@ int main(int argc, char** argv) {
       return 1;
   }
 
-  // The store is opened before any Qt object exists: nothing of the interface is involved in opening
-  // or creating the database, and a database that cannot be opened stops start-up before any window.
+  // Everything from opening the library to showing the first window runs under one guard: whatever
+  // fails there ends start-up with a message and status 1, never in std::terminate, and the library is
+  // left as it was (the store refuses a file it cannot use before writing anything).
   std::unique_ptr<Store> store;
+  std::unique_ptr<Application> app;
+  MainWindows windows;
   try {
+    // The store is opened before any Qt object exists: nothing of the interface is involved in opening
+    // or creating the database, and a database that cannot be opened stops start-up before any window.
     store = std::make_unique<Store>(db_path);
-  } catch (const std::exception& e) {
-    log::root()->error("Lumetto cannot open the library database {}: {}", db_path, e.what());
-    return 1;
-  }
-  // Said now rather than at the first edit that fails; the windows repeat it once they show.
-  if (store->is_read_only()) console_print("[LMT] " + read_only_library_notice(db_path));
+    // Said now rather than at the first edit that fails; the windows repeat it once they show.
+    if (store->is_read_only()) console_print("[LMT] " + read_only_library_notice(db_path));
 
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Lumetto");
-  set_app_icon(app);
-  apply_app_style(app);
+    app = std::make_unique<Application>(argc, argv);
+    QApplication::setApplicationName("Lumetto");
+    set_app_icon(*app);
+    apply_app_style(*app);
 
-  // Other applications' windows go out of the way before any of ours shows. A failure is reported by
-  // the window manager and does not stop start-up.
-  if (prefs::read(prefs::minimize_on_launch)) {
-    try {
-      minimize_all_windows();
-    } catch (const std::exception& e) {
-      log::root()->warn("Could not minimise other windows: {}", e.what());
+    // Other applications' windows go out of the way before any of ours shows. A failure is reported
+    // by the window manager and does not stop start-up.
+    if (prefs::read(prefs::minimize_on_launch)) {
+      try {
+        minimize_all_windows();
+      } catch (const std::exception& e) {
+        log::root()->warn("Could not minimise other windows: {}", e.what());
+      }
     }
+
+    windows = show_main_windows(*store);
+  } catch (const std::exception& e) {
+    return stop_start_up(db_path, e.what(), app, argc, argv);
+  } catch (...) {
+    return stop_start_up(db_path, "an error of unknown kind", app, argc, argv);
   }
 
-  const MainWindows windows = show_main_windows(*store);
-
-  QObject::connect(&instance, &LibraryInstance::activation_requested, &app, [&windows, &db_path] {
+  QObject::connect(&instance, &LibraryInstance::activation_requested, app.get(), [&windows, &db_path] {
     console_print("[LMT] Another start on " + db_path + ": bringing the window forward.");
     QWidget* target = windows.first;
     for (QWidget* window :
@@ -210,7 +260,7 @@ int main(int argc, char** argv) {
   // For start-up measurements: report once the event loop runs (or, with "painted", once the window
   // has been exposed and painted), then leave.
   if (const char* report = std::getenv("LUMETTO_REPORT_READY")) {
-    report_ready_and_quit(app, windows.first, std::string_view(report) == "painted");
+    report_ready_and_quit(*app, windows.first, std::string_view(report) == "painted");
   }
-  return app.exec();
+  return app->exec();
 }

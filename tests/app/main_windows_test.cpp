@@ -12,21 +12,17 @@
 #include <functional>
 #include <memory>
 
-#include "core/commands.h"
+#include "app/support/main_windows_parts.h"
 #include "core/database/store.h"
 #include "core/database/store_fixture.h"
 #include "core/preferences.h"
-#include "support/fake_audio_output.h"
-#include "support/fake_prompts.h"
 #include "support/local_http_server.h"
 #include "support/test_environment.h"
 #include "ui/library/library_window.h"
 #include "ui/library/welcome_panel.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_startup.h"
-#include "ui/practice/practice_test_support.h"
 #include "ui/practice/practice_window.h"
-#include "window_management/support/fake_commands.h"
 
 namespace lumetto::testing {
 namespace {
@@ -34,13 +30,12 @@ namespace {
 constexpr const char* NEWER_FEED =
     R"({"majors": {"1": {"version": "1.4.2", "download_url": "https://x.test/dl"}}})";
 
-class MainWindows : public ::testing::Test {
+class MainWindows : public ::testing::Test, protected MainWindowsParts {
  protected:
   void SetUp() override {
     prefs::open(prefs::group::PRACTICE_WINDOW)->clear();
     prefs::open(prefs::group::UPDATES)->clear();
   }
-  MainWindowOptions options(const QString& feed_url) { return {&wm, output, feed_url}; }
 
   static bool wait_for(const std::function<bool()>& condition, int limit_ms) {
     QElapsedTimer clock;
@@ -49,14 +44,6 @@ class MainWindows : public ::testing::Test {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
   }
-
-  std::filesystem::path dir = make_temp_dir("library");
-  Store store{(dir / "library.sqlite3").string()};
-  FakeCommandRunner commands;
-  ScopedCommandRunner scoped_commands{commands};
-  ScopedFakePrompts prompts;
-  RecordingWindowManager wm;
-  std::shared_ptr<FakeAudioOutput> output = std::make_shared<FakeAudioOutput>();
 };
 
 TEST_F(MainWindows, APracticeLibraryOpensOnThePracticeWindowAndChecksForUpdatesThreeSecondsLater) {

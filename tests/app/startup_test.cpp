@@ -13,6 +13,8 @@
 #endif
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "core/database/sqlite.h"
 
@@ -36,7 +38,9 @@ class StartupTest : public ::testing::Test {
 
   // honour_permissions: file permissions hold for the program even when the tests run as root (who
   // otherwise writes to write-protected files through CAP_DAC_OVERRIDE).
-  ProcessRun run(const QStringList& args, bool honour_permissions = false) {
+  // `changes`: variables set for this run (an empty value removes the variable).
+  ProcessRun run(const QStringList& args, bool honour_permissions = false,
+                 const std::vector<std::pair<QString, QString>>& changes = {}) {
     QProcess p;
 #ifdef __linux__
     if (honour_permissions) {
@@ -55,6 +59,13 @@ class StartupTest : public ::testing::Test {
     // Start-up minimises other applications' windows; keep it away from the display other tests use.
     env.remove("DISPLAY");
     env.insert("LUMETTO_REPORT_READY", "1");
+    for (const auto& [name, value] : changes) {
+      if (value.isEmpty()) {
+        env.remove(name);
+      } else {
+        env.insert(name, value);
+      }
+    }
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QString::fromStdString(home_.string()));
     p.start(LUMETTO_EXECUTABLE, args);
@@ -117,35 +128,74 @@ TEST_F(StartupTest, CustomDatabaseKeepsTheLogInTheDataDirectory) {
 }
 
 TEST_F(StartupTest, DatabaseThatCannotBeOpenedStopsStartUpAndIsLeftAlone) {
-  const fs::path text_file = home_ / "notes.txt";
-  const std::string content = "Practice log\nMonday: scales, 20 minutes\n" + std::string(5000, 'x') + "\n";
-  testing::write_file(text_file, content);
-  const fs::path other_program = home_ / "contacts.db";
-  sqlite::Connection(other_program.string())
-      .exec(
-          "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO contacts (name) VALUES "
-          "('Ada')");
-  const std::string other_program_bytes = read_file(other_program);
-
   struct Case {
     std::string path;
     std::string reason;  // what follows "PATH: " in the error line
   };
-  for (const Case& c : {Case{"/no/such/dir/x.sqlite3", "unable to open database file"},
-                        Case{text_file.string(), "file is not a database"},
-                        Case{other_program.string(), "it is not a Lumetto library"}}) {
+  const auto database = [&](const char* name, const std::string& sql) {
+    const fs::path path = home_ / name;
+    sqlite::Connection(path.string()).exec(sql.c_str());
+    return path.string();
+  };
+  const fs::path text_file = home_ / "notes.txt";
+  testing::write_file(text_file,
+                      "Practice log\nMonday: scales, 20 minutes\n" + std::string(5000, 'x') + "\n");
+  // A library that lost a column its windows read: made by the program, then cut short by another tool.
+  const fs::path short_library = home_ / "short.sqlite3";
+  ASSERT_EQ(run({"--db-path", QString::fromStdString(short_library.string())}).exit_code, 0);
+  sqlite::Connection(short_library.string()).exec("ALTER TABLE assets DROP COLUMN notes");
+
+  const std::vector<Case> cases = {
+      {"/no/such/dir/x.sqlite3", "unable to open database file"},
+      {text_file.string(), "file is not a database"},
+      {database("contacts.db",
+                "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT); "
+                "INSERT INTO contacts (name) VALUES ('Ada')"),
+       "it is not a Lumetto library"},
+      // Another program's file with a table of one of our names in a shape of its own.
+      {database("catalogue.db",
+                "CREATE TABLE assets (id INTEGER PRIMARY KEY, title TEXT); "
+                "INSERT INTO assets (title) VALUES ('Sunset.png'), ('Logo.svg')"),
+       "it is not a Lumetto library"},
+      {short_library.string(), "it is not a Lumetto library"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
+    const std::string before = read_file(c.path);
     const ProcessRun r = run({"--db-path", QString::fromStdString(c.path)});
-    EXPECT_NE(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("Lumetto cannot open the library database " + c.path + ": " + c.reason + "\n"),
               std::string::npos)
         << r.err;
+    EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("LUMETTO_READY"), std::string::npos);
+    EXPECT_EQ(read_file(c.path), before);
+    EXPECT_FALSE(fs::exists(c.path + "-journal"));
   }
-  EXPECT_EQ(read_file(text_file), content);
-  EXPECT_EQ(read_file(other_program), other_program_bytes);
-  EXPECT_FALSE(fs::exists(other_program.string() + "-journal"));
   EXPECT_FALSE(fs::exists("/no/such/dir"));
+  // The log says what is wrong with the file.
+  const std::string log = read_file(data_dir() / "app.log");
+  EXPECT_NE(
+      log.find(short_library.string() + " is not taken for a library: its table assets has no column notes"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(log.find("root ERROR Lumetto cannot open the library database " + short_library.string() +
+                     ": it is not a Lumetto library"),
+            std::string::npos);
+}
+
+// The box needs a display; one that is named but cannot be reached changes nothing of the ending.
+TEST_F(StartupTest, ARefusedFileWithADisplayThatCannotBeReachedStillEndsWithStatusOne) {
+  const fs::path catalogue = home_ / "catalogue.db";
+  sqlite::Connection(catalogue.string()).exec("CREATE TABLE assets (id INTEGER PRIMARY KEY, title TEXT)");
+  ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X4711"));
+  const ProcessRun r = run({"--db-path", QString::fromStdString(catalogue.string())}, false,
+                           {{"DISPLAY", ":4711"}, {"QT_QPA_PLATFORM", ""}});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("Lumetto cannot open the library database " + catalogue.string() +
+                       ": it is not a Lumetto library"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(StartupTest, ReadOnlyLibraryIsOpenedAndSaysSo) {

@@ -8,7 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#ifdef LUMETTO_TEST_GUI
+#if defined(LUMETTO_TEST_APP)
+// The start-up tests run under the program's own application, with its net for errors that escape
+// an event handler.
+#include "ui/application.h"
+using TestApplication = lumetto::Application;
+#elif defined(LUMETTO_TEST_GUI)
 #include <QApplication>
 using TestApplication = QApplication;
 #else

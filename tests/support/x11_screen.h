@@ -172,6 +172,18 @@ inline void click_at(int x, int y) {
   XSync(dpy, False);
   XCloseDisplay(dpy);
 }
+
+// One press and release of the key named `keysym` ("Return", "Escape") through the X server, to the
+// window that has the keyboard focus.
+inline void press_key(const char* keysym) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return;
+  const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(keysym));
+  XTestFakeKeyEvent(dpy, code, True, 20);
+  XTestFakeKeyEvent(dpy, code, False, 60);
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+}
 #endif
 
 // A picture of the whole screen as `folder`/`name`.png, when a folder is given.

@@ -10,6 +10,7 @@
 #include "core/database/store.h"
 #include "core/default_apps.h"
 #include "core/library_instance.h"
+#include "core/logging.h"
 
 #include <QCoreApplication>
 #include <QLockFile>
@@ -187,8 +188,11 @@ void check_library_file(const std::string& path) {
       const std::string verdict = check.text(0);
       if (verdict != "ok") throw TransferError(path + " is damaged: " + verdict);
     }
-    if (schema::kind_of_file(db) != schema::FileKind::library)
+    std::string why;
+    if (schema::kind_of_file(db, &why) != schema::FileKind::library) {
+      if (!why.empty()) log::root()->warn("{} is not taken for a library: {}", path, why);
       throw TransferError(path + " is not a Lumetto library.");
+    }
   } catch (const DatabaseError& e) {
     throw TransferError(path + " is not a usable database: " + e.what());
   }

@@ -2,6 +2,7 @@
 
 #include "core/database/sqlite.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -184,28 +185,98 @@ constexpr const char* REQUIRED_TABLES[] = {"assets", "collections", "collection_
 // bookkeeping (ANALYZE's statistics), begin with "sqlite_"; nobody else may use that prefix.
 bool made_by_sqlite(const std::string& name) { return name.starts_with("sqlite_"); }
 
+struct Column {
+  std::string name;  // lower case: SQLite compares column names without regard to case
+  bool not_null = false;
+};
+using Columns = std::map<std::string, Column>;
+
+Columns columns_in(sqlite::Connection& db, const std::string& table) {
+  Columns columns;
+  auto q = db.prepare("SELECT lower(name), \"notnull\" FROM pragma_table_info(?)");
+  q.bind(1, table);
+  while (q.step()) columns[q.text(0)] = Column{q.text(0), q.int64(1) != 0};
+  return columns;
+}
+
+// Every table of ours with the columns its definition gives it, read back by SQLite itself from the
+// definitions above, so that the check below can never drift from what a new file gets.
+const std::map<std::string, Columns>& our_tables() {
+  static const std::map<std::string, Columns> tables = [] {
+    sqlite::Connection scratch(":memory:");
+    create_missing_tables(scratch);
+    std::map<std::string, Columns> out;
+    for (const char* sql : TABLES) out[object_name(sql)] = {};
+    out[object_name(JOURNAL_TABLE)] = {};
+    for (auto& [name, columns] : out) columns = columns_in(scratch, name);
+    return out;
+  }();
+  return tables;
+}
+
+// Added by the migration when it is missing, so a file without it is a library all the same.
+bool added_on_opening(const std::string& table, const std::string& column) {
+  return table == "playlists" && column == "sort_order";
+}
+
+// Why the file's table `name` cannot be read as ours: a column we read or write is missing, or one we
+// never leave empty may be empty there. Empty when it serves. Columns we do not know (a newer build's)
+// are no concern of ours.
+std::string shape_fault(sqlite::Connection& db, const std::string& name, const Columns& ours) {
+  const Columns theirs = columns_in(db, name);
+  for (const auto& [column, expected] : ours) {
+    const auto found = theirs.find(column);
+    if (found == theirs.end()) {
+      if (added_on_opening(name, column)) continue;
+      return "its table " + name + " has no column " + column;
+    }
+    if (expected.not_null && !found->second.not_null)
+      return "its column " + name + "." + column + " may be left empty";
+  }
+  return {};
+}
+
+FileKind refuse(std::string* why, std::string reason) {
+  if (why != nullptr) *why = std::move(reason);
+  return FileKind::foreign;
+}
+
 }  // namespace
 
-FileKind kind_of_file(sqlite::Connection& db) {
-  std::set<std::string> ours;
-  for (const char* sql : TABLES) ours.insert(object_name(sql));
-  ours.insert(object_name(JOURNAL_TABLE));
-  for (const char* sql : JOURNAL_INDEXES) ours.insert(object_name(sql));
+FileKind kind_of_file(sqlite::Connection& db, std::string* why) {
+  const std::map<std::string, Columns>& ours = our_tables();
+  std::set<std::string> our_indexes;
+  for (const char* sql : JOURNAL_INDEXES) our_indexes.insert(object_name(sql));
 
   std::set<std::string> tables;
   bool anything = false;
-  auto q = db.prepare("SELECT type, lower(name) FROM sqlite_master");
-  while (q.step()) {
-    anything = true;
-    const std::string type = q.text(0), name = q.text(1);
-    const bool known =
-        (type == "table" || type == "index") && (ours.count(name) != 0 || made_by_sqlite(name));
-    if (!known) return FileKind::foreign;
-    if (type == "table") tables.insert(name);
+  {
+    auto q = db.prepare("SELECT type, lower(name), lower(tbl_name) FROM sqlite_master");
+    while (q.step()) {
+      anything = true;
+      const std::string type = q.text(0), name = q.text(1), table = q.text(2);
+      if (type == "table") {
+        // A table we do not know is a newer build's (or kept by a tool beside ours): we never touch it.
+        tables.insert(name);
+      } else if (type == "index") {
+        // An index changes what a write may do (a UNIQUE one refuses rows): on our own tables only ours.
+        if (ours.count(table) != 0 && our_indexes.count(name) == 0 && !made_by_sqlite(name))
+          return refuse(why,
+                        "it has an index " + name + " on the table " + table + " that Lumetto never makes");
+      } else {
+        // A trigger would run inside our own edits; a view is nothing a library has.
+        return refuse(why, "it has a " + type + " " + name + " that Lumetto never makes");
+      }
+    }
   }
   if (!anything) return FileKind::empty;
   for (const char* name : REQUIRED_TABLES) {
-    if (tables.count(name) == 0) return FileKind::foreign;
+    if (tables.count(name) == 0) return refuse(why, std::string("it has no table ") + name);
+  }
+  for (const auto& [name, columns] : ours) {
+    if (tables.count(name) == 0) continue;  // made on opening
+    std::string fault = shape_fault(db, name, columns);
+    if (!fault.empty()) return refuse(why, std::move(fault));
   }
   return FileKind::library;
 }

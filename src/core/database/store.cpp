@@ -8,6 +8,7 @@
 
 #include "core/database/schema.h"
 #include "core/database/store_internal.h"
+#include "core/logging.h"
 #include "core/shared_tables.h"
 
 namespace lumetto {
@@ -29,7 +30,9 @@ schema::FileKind look_at_file(const std::string& path) {
     throw;
   }
   sqlite::Transaction tx(*db, sqlite::Transaction::Mode::Read);
-  const schema::FileKind kind = schema::kind_of_file(*db);
+  std::string why;
+  const schema::FileKind kind = schema::kind_of_file(*db, &why);
+  if (kind == schema::FileKind::foreign) log::root()->warn("{} is not taken for a library: {}", path, why);
   {
     auto check = db->prepare("PRAGMA quick_check");
     if (check.step()) {
@@ -117,8 +120,9 @@ void Store::open_and_prepare() {
   }
   if (kind == schema::FileKind::foreign) {
     // Another program's database, given by mistake: adding our tables to it would change a file that
-    // is not ours. A library carrying triggers or views of someone else's is refused as well: they
-    // would run inside our own later edits.
+    // is not ours. A library missing a column we read is refused before anything is written, rather
+    // than failing in the middle of some later window; one carrying triggers or indexes of someone
+    // else's on our tables is refused as well: they would act inside our own later edits.
     throw StoreError("it is not a Lumetto library");
   }
 

@@ -18,6 +18,7 @@ namespace lumetto {
 
 MainWindows::MainWindows() = default;
 MainWindows::MainWindows(MainWindows&&) noexcept = default;
+MainWindows& MainWindows::operator=(MainWindows&&) noexcept = default;
 MainWindows::~MainWindows() = default;
 
 MainWindows show_main_windows(Store& store, const MainWindowOptions& options) {

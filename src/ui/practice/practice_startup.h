@@ -31,6 +31,7 @@ struct MainWindows {
 
   MainWindows();
   MainWindows(MainWindows&&) noexcept;
+  MainWindows& operator=(MainWindows&&) noexcept;
   ~MainWindows();
 };
 

@@ -271,6 +271,14 @@ TEST_F(LibraryTransferTest, ImportRefusesWhatIsNotAHealthyLibraryAndChangesNothi
          return viewed;
        },
        "is not a Lumetto library"},
+      {"a library missing a column it reads",
+       [&] {
+         const fs::path short_of = elsewhere / "short.sqlite3";
+         Store(short_of.string()).create_playlist("Shared");
+         sqlite::Connection(short_of.string()).exec("ALTER TABLE playlist_items DROP COLUMN bpm");
+         return short_of;
+       },
+       "is not a Lumetto library"},
       {"the library itself", [&] { return db_path(); }, "cannot be imported over itself"},
       {"the library by another name", [&] { return dir() / "." / "library.sqlite3"; },
        "cannot be imported over itself"},

@@ -185,21 +185,23 @@ TEST(StoreOpen, SeedsAgainOnlyWhenNoTagDefinitionIsLeft) {
 TEST(StoreOpen, OlderFileGainsSortOrderAndItsPlaylistsListNewestFirst) {
   const fs::path db = make_temp_dir("migrate") / "library.sqlite3";
   {
-    // The five tables every library has had; the rest of today's schema came later.
+    // The five tables every library has had, playlists still without its manual order; the rest of
+    // today's schema came later.
     sqlite::Connection old(db.string());
     old.exec(
         "CREATE TABLE assets (id INTEGER NOT NULL, name VARCHAR NOT NULL, path TEXT NOT NULL, kind VARCHAR, "
         "notes TEXT, created_at DATETIME DEFAULT CURRENT_TIMESTAMP, practice_time INTEGER, default_bpm "
-        "INTEGER, "
+        "INTEGER, metronome_subdivision VARCHAR, time_signature VARCHAR, timer_mode VARCHAR, "
+        "PRIMARY KEY (id), UNIQUE (path));"
+        "CREATE TABLE collections (id INTEGER NOT NULL, name VARCHAR NOT NULL, notes TEXT, created_at "
+        "DATETIME DEFAULT CURRENT_TIMESTAMP, practice_time INTEGER, default_bpm INTEGER, "
         "metronome_subdivision VARCHAR, time_signature VARCHAR, timer_mode VARCHAR, PRIMARY KEY (id), "
-        "UNIQUE (path));"
-        "CREATE TABLE collections (id INTEGER NOT NULL, name VARCHAR NOT NULL, PRIMARY KEY (id), UNIQUE "
-        "(name));"
+        "UNIQUE (name));"
         "CREATE TABLE collection_items (id INTEGER NOT NULL, collection_id INTEGER NOT NULL, "
         "asset_id INTEGER NOT NULL, position INTEGER NOT NULL, PRIMARY KEY (id));"
         "CREATE TABLE playlist_items (id INTEGER NOT NULL, playlist_id INTEGER NOT NULL, item_type VARCHAR "
-        "NOT NULL, "
-        "item_id INTEGER NOT NULL, position INTEGER NOT NULL, PRIMARY KEY (id));"
+        "NOT NULL, item_id INTEGER NOT NULL, position INTEGER NOT NULL, notes TEXT, practice_time INTEGER, "
+        "bpm INTEGER, metronome_subdivision VARCHAR, time_signature VARCHAR, PRIMARY KEY (id));"
         "CREATE TABLE playlists (id INTEGER NOT NULL, name VARCHAR NOT NULL, description TEXT, "
         "created_at DATETIME DEFAULT CURRENT_TIMESTAMP, archived BOOLEAN NOT NULL, archived_at DATETIME, "
         "PRIMARY KEY (id), UNIQUE (name));"
@@ -367,7 +369,8 @@ TEST(StoreOpen, RefusesAnotherProgramsDatabaseAndLeavesItUntouched) {
        "INSERT INTO assets (name, path) VALUES ('x', new.name); END"},
       {"a library with a view", true, "CREATE VIEW everything AS SELECT * FROM assets"},
       {"a library with an index of someone else's", true, "CREATE INDEX by_name ON assets (lower(name))"},
-      {"a library with a table of someone else's", true, "CREATE TABLE notes_of_another_tool (id INTEGER)"},
+      {"a library with a unique index of someone else's", true,
+       "CREATE UNIQUE INDEX one_per_kind ON assets (kind)"},
   };
   for (const auto& [name, library_first, sql] : cases) {
     SCOPED_TRACE(name);
@@ -384,6 +387,72 @@ TEST(StoreOpen, RefusesAnotherProgramsDatabaseAndLeavesItUntouched) {
     }
     EXPECT_EQ(files_with_contents(dir), before);
   }
+}
+
+// A library whose tables lack a column the program reads or writes would fail in the middle of some
+// later window, and opening it would already have written to it (the missing tables, the seed): it is
+// refused as a whole, before anything is written.
+TEST(StoreOpen, RefusesALibraryMissingAColumnItReadsAndLeavesItUntouched) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"assets without notes", "ALTER TABLE assets DROP COLUMN notes"},
+      {"collections without timer_mode", "ALTER TABLE collections DROP COLUMN timer_mode"},
+      {"playlist_items without bpm", "ALTER TABLE playlist_items DROP COLUMN bpm"},
+      {"tag_definitions without icon", "ALTER TABLE tag_definitions DROP COLUMN icon"},
+      // Tables that came later are held to their columns as well, once they are there.
+      {"practice_runs without tempo", "ALTER TABLE practice_runs DROP COLUMN tempo"},
+      {"tempo_trainer without target_bpm", "ALTER TABLE tempo_trainer DROP COLUMN target_bpm"},
+      {"assets whose name may be empty",
+       "DROP TABLE assets; CREATE TABLE assets (id INTEGER NOT NULL, name VARCHAR, path TEXT NOT NULL, "
+       "kind VARCHAR, notes TEXT, created_at DATETIME DEFAULT CURRENT_TIMESTAMP, practice_time INTEGER, "
+       "default_bpm INTEGER, metronome_subdivision VARCHAR, time_signature VARCHAR, timer_mode VARCHAR, "
+       "PRIMARY KEY (id), UNIQUE (path))"},
+  };
+  for (const auto& [name, sql] : cases) {
+    SCOPED_TRACE(name);
+    const fs::path dir = make_temp_dir("short");
+    const fs::path db = dir / "library.sqlite3";
+    {
+      Store store(db.string());
+      store.create_playlist("Daily");
+    }
+    sqlite::Connection(db.string()).exec(sql);
+    const auto before = files_with_contents(dir);
+    try {
+      Store store(db.string());
+      ADD_FAILURE() << "opened a library it cannot read";
+    } catch (const StoreError& e) {
+      EXPECT_STREQ(e.what(), "it is not a Lumetto library");
+    }
+    EXPECT_EQ(files_with_contents(dir), before);
+  }
+}
+
+// What a newer build adds (a table with its index, a column of an existing table) is left as it is, and
+// the library opens and is used as before.
+TEST(StoreOpen, LibraryOfANewerBuildWithTablesAndColumnsOfItsOwnOpens) {
+  const fs::path db = make_temp_dir("newer") / "library.sqlite3";
+  {
+    Store store(db.string());
+    store.add_assets({"/music/etude.pdf"});
+  }
+  sqlite::Connection(db.string())
+      .exec(
+          "ALTER TABLE assets ADD COLUMN rating INTEGER; UPDATE assets SET rating = 5;"
+          "CREATE TABLE setlists (id INTEGER PRIMARY KEY, title TEXT NOT NULL, asset_id INTEGER "
+          "REFERENCES assets (id) ON DELETE CASCADE);"
+          "CREATE INDEX ix_setlists_title ON setlists (title);"
+          "INSERT INTO setlists (title, asset_id) VALUES ('Gig', 1)");
+  Store store(db.string());
+  EXPECT_FALSE(store.is_read_only());
+  ASSERT_EQ(store.list_assets().size(), 1u);
+  const Asset added = store.add_assets({"/music/sonata.pdf"}).at(0);
+  store.update_asset_notes(added.id, "slowly");
+  store.create_playlist("Daily");
+  EXPECT_EQ(
+      query_file(db, "SELECT path, rating FROM assets ORDER BY id"),
+      (std::vector<std::vector<std::string>>{{"/music/etude.pdf", "5"}, {"/music/sonata.pdf", "NULL"}}));
+  EXPECT_EQ(query_file(db, "SELECT title, asset_id FROM setlists"),
+            (std::vector<std::vector<std::string>>{{"Gig", "1"}}));
 }
 
 TEST(StoreOpen, NewPathOrEmptyFileBecomesANewLibrary) {
