@@ -102,9 +102,11 @@ void BarShortcuts::attach(TimerDialog* bar) {
   bar_ = bar;
   bar_destroyed_ = connect(bar, &QObject::destroyed, this, [this] { detach(); });
   bar->installEventFilter(this);
-  if (bar->isVisible()) _take_keys();
+  if (bar->isVisible() && !suspended_) _take_keys();
   _update_midi();
 }
+
+TimerDialog* BarShortcuts::bar() const { return bar_; }
 
 void BarShortcuts::detach() {
   if (bar_destroyed_) disconnect(bar_destroyed_);
@@ -117,13 +119,18 @@ void BarShortcuts::detach() {
 
 void BarShortcuts::reload() {
   _release_keys();
-  if (bar_ && bar_->isVisible()) _take_keys();
+  if (bar_ && bar_->isVisible() && !suspended_) _take_keys();
   _update_midi();
+}
+
+void BarShortcuts::set_suspended(bool suspended) {
+  suspended_ = suspended;
+  reload();
 }
 
 bool BarShortcuts::eventFilter(QObject* watched, QEvent* event) {
   if (watched == bar_.data()) {
-    if (event->type() == QEvent::Show && !keys_taken_) {
+    if (event->type() == QEvent::Show && !keys_taken_ && !suspended_) {
       _take_keys();
       _update_midi();
     } else if (event->type() == QEvent::Hide && keys_taken_) {

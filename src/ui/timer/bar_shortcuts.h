@@ -65,9 +65,12 @@ class BarShortcuts : public QObject {
   // replaced by a move to another entry) holds nothing, and a deleted one lets go by itself.
   void attach(TimerDialog* bar);
   void detach();
-  TimerDialog* bar() const { return bar_; }
+  TimerDialog* bar() const;
   // The preferences changed: takes the keys anew for the attached bar.
   void reload();
+  // While the preferences are open the keys stay with the desktop, so the key fields get them;
+  // suspending gives them back, resuming takes them anew from the (possibly changed) preferences.
+  void set_suspended(bool suspended);
 
   hotkeys::HotkeyBackend& keys();
   midi::MidiInput& midi();
@@ -112,6 +115,7 @@ class BarShortcuts : public QObject {
   std::function<void(const midi::Binding&)> learning_;
   bool midi_open_ = false;
   bool keys_taken_ = false;
+  bool suspended_ = false;
 };
 
 }  // namespace lumetto
