@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -60,6 +61,7 @@ std::optional<QString> own_action_with(QKeyCombination combination) {
 
 QPushButton* small_button(const QString& text, const QString& tooltip, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
+  button->setObjectName(QStringLiteral("ShortcutRowButton"));
   button->setToolTip(tooltip);
   button->setFixedWidth(32);
   return button;
@@ -74,7 +76,7 @@ KeyCaptureField::KeyCaptureField(QWidget* parent) : QLineEdit(parent) {
   setReadOnly(true);
   setObjectName(QStringLiteral("ShortcutKeyField"));
   setPlaceholderText(QStringLiteral("Press a key…"));
-  setMinimumWidth(150);
+  setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Press a key…")) + 30);
 }
 
 void KeyCaptureField::set_combination(std::optional<QKeyCombination> combination) {
@@ -120,10 +122,15 @@ ShortcutsTab::ShortcutsTab(BarShortcuts* shortcuts, QWidget* parent) : QWidget(p
   availability_label->setWordWrap(true);
   layout->addWidget(availability_label);
 
-  auto* group = new QGroupBox(QStringLiteral("Practice Bar Controls"), this);
+  // In a scroll area: clashes shown under several controls at once never squeeze the rows.
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* group = new QGroupBox(QStringLiteral("Practice Bar Controls"), scroll);
   auto* grid = new QGridLayout(group);
   grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(2);
+  grid->setVerticalSpacing(4);
   grid->addWidget(new QLabel(QStringLiteral("Key"), group), 0, 1);
   grid->addWidget(new QLabel(QStringLiteral("MIDI pedal"), group), 0, 3);
   int line = 1;
@@ -137,8 +144,12 @@ ShortcutsTab::ShortcutsTab(BarShortcuts* shortcuts, QWidget* parent) : QWidget(p
     r.clear_key_btn = small_button(QStringLiteral("✕"), QStringLiteral("No key for this control"), group);
     r.clear_key_btn->setEnabled(desktop_gives_keys);
     r.pedal_label = new QLabel(NO_PEDAL, group);
-    r.pedal_label->setMinimumWidth(150);
+    r.pedal_label->setMinimumWidth(
+        r.pedal_label->fontMetrics().horizontalAdvance(QStringLiteral("Control 127, channel 16")));
     r.learn_btn = new QPushButton(QStringLiteral("Learn"), group);
+    r.learn_btn->setObjectName(QStringLiteral("ShortcutRowButton"));
+    // Wide enough for "Press the pedal…", so the row does not jump while learning.
+    r.learn_btn->setMinimumWidth(r.learn_btn->fontMetrics().horizontalAdvance(QStringLiteral("Press the pedal…")) + 6);
     r.learn_btn->setCheckable(true);
     r.learn_btn->setToolTip(QStringLiteral("Press Learn, then the pedal"));
     r.clear_pedal_btn = small_button(QStringLiteral("✕"), QStringLiteral("No pedal for this control"), group);
@@ -169,7 +180,8 @@ ShortcutsTab::ShortcutsTab(BarShortcuts* shortcuts, QWidget* parent) : QWidget(p
   step_row->addStretch(1);
   grid->addLayout(step_row, line, 0, 1, 6);
   grid->setColumnStretch(3, 1);
-  layout->addWidget(group);
+  scroll->setWidget(group);
+  layout->addWidget(scroll, 1);
 
   pedal_hint_label = grey_hint(
       QStringLiteral("Page-turn pedals that type a key: give them keys your score reader does not use, "
@@ -198,7 +210,7 @@ ShortcutsTab::ShortcutsTab(BarShortcuts* shortcuts, QWidget* parent) : QWidget(p
   midi_status_label->setObjectName(QStringLiteral("MidiStatus"));
   layout->addWidget(midi_status_label);
   for (Row& r : rows) r.learn_btn->setEnabled(midi_ready);
-  layout->addStretch(1);
+  _refresh_conflicts();
 }
 
 ShortcutsTab::~ShortcutsTab() {
@@ -309,6 +321,8 @@ void ShortcutsTab::_refresh_conflicts() {
     if (r.key_field == nullptr || r.conflict_label == nullptr) return;  // still being built
   }
   for (Row& r : rows) {
+    r.clear_key_btn->setEnabled(r.key_field->isEnabled() && r.key_field->combination().has_value());
+    r.clear_pedal_btn->setEnabled(r.pedal.has_value());
     const QString text = _conflict_of(r);
     r.conflict_label->setText(text);
     r.conflict_label->setVisible(!text.isEmpty());
