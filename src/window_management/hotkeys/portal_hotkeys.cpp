@@ -66,7 +66,9 @@ constexpr KeyName KEYSYM_NAMES[] = {
     {0xff52, "Up"},              {0xff53, "Right"},         {0xff54, "Down"},
     {0xff55, "Page_Up"},         {0xff56, "Page_Down"},     {0x1008ff14, "XF86AudioPlay"},
     {0x1008ff15, "XF86AudioStop"}, {0x1008ff16, "XF86AudioPrev"}, {0x1008ff17, "XF86AudioNext"},
-    {0x1008ff31, "XF86AudioPause"}, {0x20, "space"},
+    {0x1008ff31, "XF86AudioPause"}, {0x20, "space"},             {0x1008ff81, "XF86Tools"},
+    {0x1008ff45, "XF86Launch5"},   {0x1008ff46, "XF86Launch6"},   {0x1008ff47, "XF86Launch7"},
+    {0x1008ff48, "XF86Launch8"},   {0x1008ff49, "XF86Launch9"},   {0x1008ffb2, "XF86AudioMicMute"},
 };
 
 }  // namespace

@@ -44,6 +44,15 @@ constexpr KeysymOf SPECIAL_KEYSYMS[] = {
     {0x01000083, 0x1008ff17},  // Media Next
     {0x01000085, 0x1008ff31},  // Media Pause
     {0x01000086, 0x1008ff14},  // Media Play/Pause: keyboards send XF86AudioPlay for it
+    // F13 to F20 as Linux keyboards and pedals send them: the kernel's codes for these keys come out
+    // of the X keyboard map as XF86Tools, XF86Launch5..9 and XF86AudioMicMute, and Qt names those.
+    {0x010000f1, 0x1008ff81},  // Tools (F13)
+    {0x010000a7, 0x1008ff45},  // Launch5 (F14)
+    {0x010000a8, 0x1008ff46},  // Launch6 (F15)
+    {0x010000a9, 0x1008ff47},  // Launch7 (F16)
+    {0x010000aa, 0x1008ff48},  // Launch8 (F17)
+    {0x010000ab, 0x1008ff49},  // Launch9 (F18)
+    {0x01000113, 0x1008ffb2},  // MicMute (F20)
 };
 
 }  // namespace
