@@ -69,6 +69,9 @@ constexpr KeyName KEYSYM_NAMES[] = {
     {0x1008ff31, "XF86AudioPause"}, {0x20, "space"},             {0x1008ff81, "XF86Tools"},
     {0x1008ff45, "XF86Launch5"},   {0x1008ff46, "XF86Launch6"},   {0x1008ff47, "XF86Launch7"},
     {0x1008ff48, "XF86Launch8"},   {0x1008ff49, "XF86Launch9"},   {0x1008ffb2, "XF86AudioMicMute"},
+    {0x2c, "comma"},               {0x2d, "minus"},               {0x2e, "period"},
+    {0x2f, "slash"},               {0x3b, "semicolon"},           {0x3d, "equal"},
+    {0x5b, "bracketleft"},         {0x5d, "bracketright"},
 };
 
 }  // namespace
