@@ -64,21 +64,10 @@ class PracticeShortcutsX11Test : public ::testing::Test {
   }
 
   std::optional<WindowHandle> program_window(const std::string& prefix) {
-    const auto own = static_cast<desktop::ProcessId>(QCoreApplication::applicationPid());
-    for (const auto w : desktop_->top_level_windows()) {
-      if (desktop_->is_visible(w) && desktop_->window_text(w).starts_with(prefix) &&
-          desktop_->window_process(w) != std::optional<desktop::ProcessId>(own))
-        return w;
-    }
-    return std::nullopt;
+    return testing::program_window(*desktop_, prefix);
   }
 
-  bool progress_visible() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<QProgressDialog*>(w) != nullptr && w->isVisible()) return true;
-    }
-    return false;
-  }
+  bool progress_visible() { return testing::progress_visible(); }
 
   void click(QWidget* widget, const QPoint& where = {}) {
     ASSERT_NE(widget, nullptr);
