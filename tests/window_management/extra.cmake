@@ -1,7 +1,7 @@
 # The Win32 backends are not part of the Linux build. The Wine test program (tests/wine) cross-compiles
 # them with MinGW-w64 together with the Qt-free logic they build on, and runs them; this check compiles
-# for Windows what that program does not take in (the manager's choice of backend, the global hot keys), so no Win32 code
-# rots unbuilt.
+# for Windows what that program does not take in (the manager's choice of backend, the hot keys of the
+# whole desktop), so no Win32 code rots unbuilt.
 include("${PROJECT_SOURCE_DIR}/tests/wine/mingw.cmake")
 set(_wm_win32_only_checked "${PROJECT_SOURCE_DIR}/src/window_management/manager.cpp"
   "${PROJECT_SOURCE_DIR}/src/window_management/hotkeys/hotkey_backend.cpp"
