@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -112,9 +111,8 @@ ShortcutsTab::ShortcutsTab(BarShortcuts* shortcuts, QWidget* parent) : QWidget(p
   availability_label = named_label(
       desktop_gives_keys
           ? QStringLiteral("These keys and pedals work the practice bar while another program, such as "
-                           "your score reader, has the focus. They are taken only while a practice "
-                           "runs, and only the exact combination: every other key still reaches that "
-                           "program.")
+                           "your score reader, has the focus: only during a practice, and only the exact "
+                           "combination (every other key still reaches that program).")
           : QStringLiteral("%1 Keys set here cannot work on this desktop; MIDI pedals still do, and the "
                            "bar's own keys work while it has the focus.")
                 .arg(utf8(shortcuts_->keys().unavailable_reason())),
@@ -127,7 +125,9 @@ ShortcutsTab::ShortcutsTab(BarShortcuts* shortcuts, QWidget* parent) : QWidget(p
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* group = new QGroupBox(QStringLiteral("Practice Bar Controls"), scroll);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* group = new QWidget(scroll);
+  group->setObjectName(QStringLiteral("ShortcutRows"));
   auto* grid = new QGridLayout(group);
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(4);
@@ -171,22 +171,22 @@ ShortcutsTab::ShortcutsTab(BarShortcuts* shortcuts, QWidget* parent) : QWidget(p
     connect(r.clear_pedal_btn, &QPushButton::clicked, this, [this, &r] { _set_pedal(r, std::nullopt); });
   }
   auto* step_row = new QHBoxLayout;
-  step_row->addWidget(new QLabel(QStringLiteral("Tempo step:"), group));
-  tempo_step_spin = new QSpinBox(group);
+  step_row->addWidget(new QLabel(QStringLiteral("Tempo up / down by:"), this));
+  tempo_step_spin = new QSpinBox(this);
   tempo_step_spin->setRange(prefs::shortcut_tempo_step.minimum, prefs::shortcut_tempo_step.maximum);
   tempo_step_spin->setSuffix(QStringLiteral(" BPM"));
   tempo_step_spin->setToolTip(QStringLiteral("How far one press of Tempo up or Tempo down moves the tempo"));
   step_row->addWidget(tempo_step_spin);
   step_row->addStretch(1);
-  grid->addLayout(step_row, line, 0, 1, 6);
   grid->setColumnStretch(3, 1);
+  grid->setRowStretch(line, 1);
   scroll->setWidget(group);
   layout->addWidget(scroll, 1);
+  layout->addLayout(step_row);
 
   pedal_hint_label = grey_hint(
-      QStringLiteral("Page-turn pedals that type a key: give them keys your score reader does not use, "
-                     "such as F13–F20 or the media keys (Play, Next, Previous), with the pedal's own "
-                     "settings. Page Down, Page Up and the arrows belong to the score."),
+      QStringLiteral("A page-turn pedal that types keys: set it to keys your score reader does not use, "
+                     "such as F13–F20 or the media keys; Page Down and the arrows belong to the score."),
       this);
   layout->addWidget(pedal_hint_label);
 

@@ -120,12 +120,12 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
   settings->setValue("restore_global_delay_sec", 0.5);
   settings->sync();
   // The musician's choices in Preferences: a page-turn pedal's two keys (F13 and F14, which Linux
-  // keyboards send as Tools and Launch5), Ctrl+. and Ctrl+, for the tempo, the media Play key for the
+  // keyboards send as Tools and Launch5), Ctrl+. and Ctrl+- for the tempo, the media Play key for the
   // metronome.
   prefs::write(prefs::shortcut_start_pause.key, key_text(QKeyCombination(Qt::Key_Tools)));
   prefs::write(prefs::shortcut_next_entry.key, key_text(QKeyCombination(Qt::Key_Launch5)));
   prefs::write(prefs::shortcut_tempo_up.key, QStringLiteral("Ctrl+."));
-  prefs::write(prefs::shortcut_tempo_down.key, QStringLiteral("Ctrl+,"));
+  prefs::write(prefs::shortcut_tempo_down.key, QStringLiteral("Ctrl+-"));
   prefs::write(prefs::shortcut_metronome.key, key_text(QKeyCombination(Qt::Key_MediaPlay)));
 
   testing::ScopedFakePrompts prompts;
@@ -172,7 +172,7 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
   EXPECT_TRUE(testing::wait_until([&] { return page_of(score) == "2/3"; }, 3000))
       << "the plain key did not reach mupdf: " << desktop_->window_text(score);
   EXPECT_EQ(bar->current_bpm, 65);
-  ASSERT_TRUE(testing::type_key(XK_comma, {XK_Control_L}));
+  ASSERT_TRUE(testing::type_key(XK_minus, {XK_Control_L}));
   EXPECT_TRUE(testing::wait_until([&] { return bar->current_bpm == 60; }, 3000)) << bar->current_bpm;
   EXPECT_EQ(page_of(score), "2/3");
 
