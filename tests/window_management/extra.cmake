@@ -14,3 +14,10 @@ add_test(NAME window_management.win32_sources_compile_with_mingw
     "-DINCLUDES=${PROJECT_SOURCE_DIR}/src|${PROJECT_BINARY_DIR}/generated"
     "-DSYSTEM_INCLUDES=${LUMETTO_MINGW_INCLUDE}"
     -P "${CMAKE_CURRENT_LIST_DIR}/mingw_compile_check.cmake")
+
+# The Wayland portal's global shortcuts are tested against a portal of the test's own on a private bus.
+if(NOT WIN32 AND NOT APPLE)
+  target_link_libraries(window_management_tests PRIVATE Qt6::DBus)
+  find_program(LUMETTO_DBUS_DAEMON dbus-daemon REQUIRED)
+  target_compile_definitions(window_management_tests PRIVATE LUMETTO_DBUS_DAEMON="${LUMETTO_DBUS_DAEMON}")
+endif()

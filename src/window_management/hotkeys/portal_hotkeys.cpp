@@ -117,8 +117,10 @@ std::unique_ptr<PortalHotkeys> PortalHotkeys::connect() {
   qDBusRegisterMetaType<PortalShortcut>();
   qDBusRegisterMetaType<QList<PortalShortcut>>();
   std::unique_ptr<PortalHotkeys> portal(new PortalHotkeys());
+  // Taken as the whole message: QtDBus 6.4 refuses to connect this signal to a slot typed with its
+  // object path argument, and would drop every activation.
   bus.connect(PORTAL_SERVICE, PORTAL_PATH, SHORTCUTS_INTERFACE, QStringLiteral("Activated"), portal.get(),
-              SLOT(_on_activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+              SLOT(_on_activated(QDBusMessage)));
   return portal;
 }
 
@@ -212,9 +214,13 @@ GrabResult PortalHotkeys::probe(const Chord& chord) {
   return portal_trigger_of(chord) ? GrabResult::ok : GrabResult::unknown_key;
 }
 
-void PortalHotkeys::_on_activated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                                  const QVariantMap&) {
-  if (session.path() != session_ || !id.startsWith(QStringLiteral("lumetto-"))) return;
+void PortalHotkeys::_on_activated(const QDBusMessage& message) {
+  // (o session_handle, s shortcut_id, t timestamp, a{sv} options)
+  const QList<QVariant> arguments = message.arguments();
+  if (arguments.size() < 2) return;
+  const QString session = arguments[0].value<QDBusObjectPath>().path();
+  const QString id = arguments[1].toString();
+  if (session.isEmpty() || session != session_ || !id.startsWith(QStringLiteral("lumetto-"))) return;
   bool ok = false;
   const int number = id.mid(8).toInt(&ok);
   if (ok && triggers_.count(number) != 0 && activated) activated(number, false);

@@ -17,7 +17,7 @@
 
 #include "window_management/hotkeys/hotkey_backend.h"
 
-class QDBusObjectPath;
+class QDBusMessage;
 
 namespace lumetto::hotkeys {
 
@@ -42,8 +42,7 @@ class PortalHotkeys : public QObject, public HotkeyBackend {
 
  private slots:
   void _on_session_created(uint response, const QVariantMap& results);
-  void _on_activated(const QDBusObjectPath& session, const QString& shortcut_id, qulonglong timestamp,
-                     const QVariantMap& options);
+  void _on_activated(const QDBusMessage& message);
 
  private:
   PortalHotkeys() = default;
