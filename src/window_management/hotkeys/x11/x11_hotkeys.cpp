@@ -246,6 +246,8 @@ void X11Hotkeys::_dispatch() {
     }
     std::free(event);
   }
+  // The X server went away: nothing more will come, and a closed socket would wake us forever.
+  if (xcb_connection_has_error(connection_) != 0 && notifier_) notifier_->setEnabled(false);
 }
 
 }  // namespace lumetto::hotkeys
