@@ -154,7 +154,6 @@ ShortcutsTab::ShortcutsTab(BarShortcuts* shortcuts, QWidget* parent) : QWidget(p
     r.learn_btn->setToolTip(QStringLiteral("Press Learn, then the pedal"));
     r.clear_pedal_btn = small_button(QStringLiteral("✕"), QStringLiteral("No pedal for this control"), group);
     r.conflict_label = named_label(QString(), "ShortcutConflict", group);
-    r.conflict_label->setStyleSheet(QStringLiteral("color: #b91c1c;"));
     r.conflict_label->setWordWrap(true);
     r.conflict_label->hide();
     grid->addWidget(r.key_field, line, 1);
