@@ -28,6 +28,8 @@ BUILD_PACKAGES=(
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-res0-dev
   # clicks in the end-to-end tests go through the X server, as the mouse makes them
   libxtst-dev
+  # MIDI foot pedals: RtMidi over the ALSA sequencer
+  librtmidi-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # packaging: the .deb (dpkg-shlibdeps for its dependencies) and the checks of the desktop entry

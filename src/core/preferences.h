@@ -22,6 +22,7 @@ inline constexpr const char* LIBRARY_WINDOW = "LibraryWindow";
 inline constexpr const char* TIMER_SETTINGS = "TimerSettings";
 inline constexpr const char* TIMER_POSITION = "TimerPosition";
 inline constexpr const char* UPDATES = "Updates";
+inline constexpr const char* GLOBAL_SHORTCUTS = "GlobalShortcuts";
 }  // namespace group
 
 // A key with its group, type and default. Optional<T> keys have no default: a missing key is absent.
@@ -97,6 +98,30 @@ inline const Key<std::optional<int>> expanded_y{group::TIMER_POSITION, "expanded
 inline const Key<std::optional<QString>> last_check_date{group::UPDATES, "last_check_date", std::nullopt};
 inline const Key<QString> last_notified_update_version{group::UPDATES, "last_notified_update_version", ""};
 inline const Key<QString> last_notified_upgrade_version{group::UPDATES, "last_notified_upgrade_version", ""};
+
+// GlobalShortcuts: the timer bar's controls from the keyboard and foot pedals while another program
+// has the focus. Per control a key ("Ctrl+Alt+F13", the toolkit's portable key text; empty: none) and
+// a MIDI pedal ("cc 1 64", "note 10 36"; empty: none). None is set at first.
+struct ShortcutKeys {
+  Key<QString> key;
+  Key<QString> midi;
+};
+inline const ShortcutKeys shortcut_start_pause{{group::GLOBAL_SHORTCUTS, "start_pause_key", ""},
+                                               {group::GLOBAL_SHORTCUTS, "start_pause_midi", ""}};
+inline const ShortcutKeys shortcut_metronome{{group::GLOBAL_SHORTCUTS, "metronome_key", ""},
+                                             {group::GLOBAL_SHORTCUTS, "metronome_midi", ""}};
+inline const ShortcutKeys shortcut_next_entry{{group::GLOBAL_SHORTCUTS, "next_entry_key", ""},
+                                              {group::GLOBAL_SHORTCUTS, "next_entry_midi", ""}};
+inline const ShortcutKeys shortcut_previous_entry{{group::GLOBAL_SHORTCUTS, "previous_entry_key", ""},
+                                                  {group::GLOBAL_SHORTCUTS, "previous_entry_midi", ""}};
+inline const ShortcutKeys shortcut_tempo_up{{group::GLOBAL_SHORTCUTS, "tempo_up_key", ""},
+                                            {group::GLOBAL_SHORTCUTS, "tempo_up_midi", ""}};
+inline const ShortcutKeys shortcut_tempo_down{{group::GLOBAL_SHORTCUTS, "tempo_down_key", ""},
+                                              {group::GLOBAL_SHORTCUTS, "tempo_down_midi", ""}};
+inline const ShortcutKeys shortcut_tap_tempo{{group::GLOBAL_SHORTCUTS, "tap_tempo_key", ""},
+                                             {group::GLOBAL_SHORTCUTS, "tap_tempo_midi", ""}};
+// How far one press of tempo up / down moves the tempo, in BPM.
+inline const RangedKey<int> shortcut_tempo_step{group::GLOBAL_SHORTCUTS, "tempo_step_bpm", 5, 1, 20};
 
 // The preferences store of one group, opened for this use.
 std::unique_ptr<QSettings> open(const char* group);

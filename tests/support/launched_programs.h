@@ -6,11 +6,14 @@
 
 #include <signal.h>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
+#include <QProgressDialog>
 #include <QTemporaryDir>
+#include <optional>
 #include <string>
 
 #include "window_management/desktop/x11/x11_desktop.h"
@@ -34,6 +37,26 @@ inline void end_programs_given_files_of(const QTemporaryDir& folder) {
     if (p.pid != self && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(path))
       kill(static_cast<pid_t>(p.pid), SIGKILL);
   }
+}
+
+// A visible top-level window of another program (not this test's own process) whose title starts
+// with `prefix`.
+inline std::optional<desktop::WindowHandle> program_window(desktop::DesktopSeam& desktop, const std::string& prefix) {
+  const auto own = static_cast<desktop::ProcessId>(QCoreApplication::applicationPid());
+  for (const auto w : desktop.top_level_windows()) {
+    if (desktop.is_visible(w) && desktop.window_text(w).starts_with(prefix) &&
+        desktop.window_process(w) != std::optional<desktop::ProcessId>(own))
+      return w;
+  }
+  return std::nullopt;
+}
+
+// Whether one of the program's progress windows (a launch, a restore) is up.
+inline bool progress_visible() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QProgressDialog*>(w) != nullptr && w->isVisible()) return true;
+  }
+  return false;
 }
 
 }  // namespace lumetto::testing

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -173,17 +174,42 @@ inline void click_at(int x, int y) {
   XCloseDisplay(dpy);
 }
 
-// One press and release of the key named `keysym` ("Return", "Escape") through the X server, to the
-// window that has the keyboard focus.
-inline void press_key(const char* keysym) {
+// A key typed through the X server, as the keyboard (or a pedal that acts as one) types it: the
+// modifier keys named (XK_Control_L, ...) go down, the key is pressed and let go, the modifiers come
+// up. It goes where the X server sends it: to the window with the focus, or to a client that grabbed
+// the combination. False when the keyboard map has no such key.
+inline bool type_key(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
   Display* dpy = XOpenDisplay(nullptr);
-  if (dpy == nullptr) return;
-  const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(keysym));
-  XTestFakeKeyEvent(dpy, code, True, 20);
-  XTestFakeKeyEvent(dpy, code, False, 60);
+  if (dpy == nullptr) return false;
+  const KeyCode code = XKeysymToKeycode(dpy, static_cast<KeySym>(keysym));
+  if (code == 0) {
+    XCloseDisplay(dpy);
+    return false;
+  }
+  std::vector<KeyCode> held;
+  for (const unsigned long modifier : modifiers) held.push_back(XKeysymToKeycode(dpy, static_cast<KeySym>(modifier)));
+  for (const KeyCode m : held) XTestFakeKeyEvent(dpy, m, True, 0);
+  XTestFakeKeyEvent(dpy, code, True, 10);
+  XTestFakeKeyEvent(dpy, code, False, 40);
+  for (auto m = held.rbegin(); m != held.rend(); ++m) XTestFakeKeyEvent(dpy, *m, False, 10);
   XSync(dpy, False);
   XCloseDisplay(dpy);
+  return true;
 }
+
+// The top-level window (frame) that has the keyboard focus now.
+inline unsigned long focused_top_level() {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy, &focus, &revert);
+  XCloseDisplay(dpy);
+  return focus <= 1 ? 0 : top_level_of(focus);  // None and PointerRoot are no window
+}
+
+// One press and release of the key named `keysym` ("Return", "Escape"), as type_key types it.
+inline void press_key(const char* keysym) { type_key(XStringToKeysym(keysym)); }
 #endif
 
 // A picture of the whole screen as `folder`/`name`.png, when a folder is given.

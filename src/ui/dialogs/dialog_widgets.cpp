@@ -39,6 +39,13 @@ QLabel* named_label(const QString& text, const char* object_name, QWidget* paren
   return label;
 }
 
+QLabel* grey_hint(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("color: #666;"));
+  return label;
+}
+
 std::string subdivision_key_of(const QComboBox* combo) {
   return std::string(subdivision_key(combo->currentText().toStdString()));
 }

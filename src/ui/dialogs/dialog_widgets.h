@@ -24,6 +24,9 @@ QWidget* centred_cell(QWidget* content, QWidget* parent);
 // A label with the object name the style sheet and the tests know it by.
 QLabel* named_label(const QString& text, const char* object_name, QWidget* parent);
 
+// A word-wrapped hint in grey under the controls it explains.
+QLabel* grey_hint(const QString& text, QWidget* parent);
+
 // The stored key ("quarter", "eighth", ...) of the subdivision a metronome combo box shows.
 std::string subdivision_key_of(const QComboBox* combo);
 

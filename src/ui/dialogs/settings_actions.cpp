@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -27,10 +28,12 @@
 #include "core/preferences.h"
 #include "ui/dialogs/dialog_runner.h"
 #include "ui/dialogs/settings_dialog.h"
+#include "ui/dialogs/shortcuts_tab.h"
 #include "ui/dialogs/tag_filter_widget.h"
 #include "ui/dialogs/tag_management_dialog.h"
 #include "ui/library/library_window.h"
 #include "ui/practice/practice_window.h"
+#include "ui/timer/bar_shortcuts.h"
 #include "ui/prompts.h"
 
 namespace lumetto {
@@ -195,7 +198,12 @@ bool restart_program(PracticeWindow* window) {
 
 void show_settings(PracticeWindow& window) {
   QSettings& settings = *window.settings;
-  SettingsDialog dialog(&window);
+  BarShortcuts& shortcuts = window.bar_shortcuts();
+  // The key fields must get the keys the bar holds; taken anew (as set now) when the dialog closes.
+  shortcuts.set_suspended(true);
+  const auto resume = qScopeGuard([&shortcuts] { shortcuts.set_suspended(false); });
+  SettingsDialog dialog(&window, &shortcuts);
+  dialog.shortcuts_tab->load();
   dialog.minimize_on_launch_checkbox->setChecked(prefs::read(settings, prefs::minimize_on_launch));
   dialog.cleanup_checkbox->setChecked(prefs::read(settings, prefs::desktop_cleanup_enabled));
   dialog.auto_start_timer_checkbox->setChecked(prefs::read(settings, prefs::timer_auto_start_on_item_launch));
@@ -244,6 +252,7 @@ void show_settings(PracticeWindow& window) {
   settings.setValue(prefs::restore_global_delay_sec.name, dialog.global_restore_delay_spin->value());
   settings.setValue(prefs::restore_poll_interval_ms.name, dialog.restore_poll_interval_spin->value());
   settings.setValue(prefs::restore_stable_polls_required.name, dialog.restore_stable_polls_spin->value());
+  dialog.shortcuts_tab->save();
   settings.sync();
 }
 

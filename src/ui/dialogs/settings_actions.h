@@ -16,7 +16,8 @@ class PracticeWindow;
 class Store;
 
 // Shows the settings dialog over the practice window, filled from its preferences; OK writes the
-// eight values back, Cancel writes nothing. What the editors and the export and import opened from it
+// values back (the bar's keys and pedals too, taken at once for a bar that is up), Cancel writes
+// nothing. What the editors and the export and import opened from it
 // do counts as soon as it is done.
 void show_settings(PracticeWindow& window);
 

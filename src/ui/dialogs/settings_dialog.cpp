@@ -1,6 +1,7 @@
 #include "ui/dialogs/settings_dialog.h"
 
 #include "ui/dialogs/dialog_widgets.h"
+#include "ui/dialogs/shortcuts_tab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,13 +27,6 @@ namespace lumetto {
 
 namespace {
 
-QLabel* grey_hint(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: #666;"));
-  return label;
-}
-
 QFormLayout* left_aligned_form() {
   auto* form = new QFormLayout;
   form->setLabelAlignment(Qt::AlignLeft);
@@ -46,7 +40,7 @@ bool ends_with_app(const QString& name) { return name.endsWith(QStringLiteral(".
 // ---------------------------------------------------------------------------------------------------
 // Settings
 
-SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
+SettingsDialog::SettingsDialog(QWidget* parent, BarShortcuts* shortcuts) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Settings"));
   setModal(true);
   resize(cap_size_to_screen(this, 700, 550));
@@ -164,6 +158,9 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   data_layout->addWidget(data_group);
   data_layout->addStretch(1);
   tabs->addTab(data_tab, QStringLiteral("Data"));
+
+  shortcuts_tab = new ShortcutsTab(shortcuts, tabs);
+  tabs->addTab(shortcuts_tab, QStringLiteral("Shortcuts"));
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);

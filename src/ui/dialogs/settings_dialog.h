@@ -18,14 +18,19 @@ class QWheelEvent;
 
 namespace lumetto {
 
+class BarShortcuts;
+class ShortcutsTab;
+
 // The practice preferences: desktop clean-up, the timer's auto-start and space bar, the layout
-// restore's tuning, and the buttons that open the other editors and the library's export and import.
-// It only shows and collects values; show_settings fills it and writes the values back on OK.
+// restore's tuning, the bar's keys and pedals, and the buttons that open the other editors and the
+// library's export and import. It only shows and collects values; show_settings fills it and writes
+// the values back on OK. `shortcuts` (may be null) answers the Shortcuts tab's questions to the
+// desktop and learns pedals.
 class SettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit SettingsDialog(QWidget* parent);
+  explicit SettingsDialog(QWidget* parent, BarShortcuts* shortcuts = nullptr);
 
   QTabWidget* tabs = nullptr;
   QCheckBox* minimize_on_launch_checkbox = nullptr;
@@ -41,6 +46,7 @@ class SettingsDialog : public QDialog {
   QSpinBox* restore_stable_polls_spin = nullptr;
   QPushButton* export_db_btn = nullptr;
   QPushButton* import_db_btn = nullptr;
+  ShortcutsTab* shortcuts_tab = nullptr;
   QPushButton* ok_button = nullptr;
   QPushButton* cancel_button = nullptr;
 };

@@ -42,6 +42,7 @@
 #include "core/shared_tables.h"
 #include "core/version.h"
 #include "ui/dialogs/settings_actions.h"
+#include "ui/timer/bar_shortcuts.h"
 #include "ui/help_menu.h"
 #include "ui/journal/practice_journal_window.h"
 #include "ui/library/library_texts.h"
@@ -108,6 +109,16 @@ PracticeWindow::~PracticeWindow() {
   for (const QPointer<TimerDialog>& made : made_timers_) delete made.data();
   // The engine's stream calls back into it until stopped.
   if (_metro_engine) _metro_engine->stop();
+}
+
+BarShortcuts& PracticeWindow::bar_shortcuts() {
+  if (!bar_shortcuts_) bar_shortcuts_ = std::make_unique<BarShortcuts>();
+  return *bar_shortcuts_;
+}
+
+void PracticeWindow::set_bar_shortcuts(std::unique_ptr<BarShortcuts> shortcuts) {
+  bar_shortcuts_ = std::move(shortcuts);
+  if (timer_dialog && bar_shortcuts_) bar_shortcuts_->attach(timer_dialog);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -37,6 +37,7 @@ class QToolButton;
 namespace lumetto {
 
 class AudioOutput;
+class BarShortcuts;
 class LibraryWindow;
 class MetronomeEngine;
 class PracticePlaylistModel;
@@ -159,6 +160,11 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   LockedApps owner_locked_apps() const override;
   QWidget* owner_widget() override;
 
+  // The bar's controls from keys of the whole desktop and foot pedals; made on first use with the
+  // platform's backends unless a test set its own.
+  BarShortcuts& bar_shortcuts();
+  void set_bar_shortcuts(std::unique_ptr<BarShortcuts> shortcuts);
+
   // ---- state ----
   WindowManager* wm;
   LibraryWindow* library_window = nullptr;  // linked at start-up
@@ -179,6 +185,7 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   std::unique_ptr<QSettings> settings;  // group "PracticeWindow", open for the window's lifetime
   std::unique_ptr<MetronomeEngine> _metro_engine;
   bool _metro_running = false;
+  std::unique_ptr<BarShortcuts> bar_shortcuts_;
 
   // ---- widgets ----
   QAction* preferences_action = nullptr;

@@ -34,6 +34,7 @@
 #include "ui/dialogs/dialog_widgets.h"
 #include "ui/library/library_texts.h"
 #include "ui/practice/practice_launch_texts.h"
+#include "ui/timer/bar_shortcuts.h"
 #include "ui/practice/practice_window.h"
 #include "ui/prompts.h"
 #include "ui/qt_text.h"
@@ -643,6 +644,7 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
   connect(timer, &QObject::destroyed, this, [this](QObject* gone) { _on_timer_closed(gone); });
   timer->show();
   timer->_switch_to_compact();
+  bar_shortcuts().attach(timer);
 
   if (start_immediately && !restoring) _start_timer_dialog_now(with_metronome);
   close_progress(progress);

@@ -126,6 +126,8 @@ class TimerDialog : public QDialog {
   void _save_timer_mode_to_db();
   void _save_duration_to_db(int minutes);
   void _save_bpm_to_db(int bpm);
+  // Moves the tempo by `delta` BPM within the tempo prompt's range, played and stored as typed.
+  void _step_tempo(int delta);
 
   // ---- the bar's place on screen and the item's window layout ----
   void _save_position();

@@ -541,6 +541,10 @@ void TimerDialog::_set_bpm_as_typed(int bpm) {
   _save_bpm_to_db(bpm);
 }
 
+void TimerDialog::_step_tempo(int delta) {
+  _set_bpm_as_typed(std::clamp(current_bpm + delta, BPM_PROMPT_MIN, BPM_PROMPT_MAX));
+}
+
 void TimerDialog::_save_bpm_to_db(int bpm) {
   Store* store = owner_ ? owner_->store() : nullptr;
   if (!playlist_item_id || store == nullptr) return;

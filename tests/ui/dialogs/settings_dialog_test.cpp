@@ -69,9 +69,10 @@ TEST_F(Settings, ShowsTheStoredValuesAndOkWritesTheEditedOnesBack) {
   DialogScript script;
   script.then<SettingsDialog>([](SettingsDialog& d) {
     EXPECT_EQ(d.windowTitle(), "Settings");
-    EXPECT_EQ(d.tabs->count(), 3);
-    EXPECT_EQ(d.tabs->tabText(0) + "|" + d.tabs->tabText(1) + "|" + d.tabs->tabText(2),
-              "General|Practice|Data");
+    EXPECT_EQ(d.tabs->count(), 4);
+    EXPECT_EQ(d.tabs->tabText(0) + "|" + d.tabs->tabText(1) + "|" + d.tabs->tabText(2) + "|" +
+                  d.tabs->tabText(3),
+              "General|Practice|Data|Shortcuts");
     EXPECT_FALSE(d.minimize_on_launch_checkbox->isChecked());
     EXPECT_TRUE(d.cleanup_checkbox->isChecked());
     EXPECT_TRUE(d.auto_start_timer_checkbox->isChecked());

@@ -77,12 +77,7 @@ class PracticeFlowX11Test : public ::testing::Test {
 
   void shot(const QString& name) { testing::save_screen(shots_, name); }
 
-  bool progress_visible() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<QProgressDialog*>(w) != nullptr && w->isVisible()) return true;
-    }
-    return false;
-  }
+  bool progress_visible() { return testing::progress_visible(); }
 
   // The timer bar above every program window.
   ::testing::AssertionResult timer_on_top(const std::vector<WindowHandle>& programs) {

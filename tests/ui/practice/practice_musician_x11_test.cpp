@@ -66,23 +66,11 @@ class MusicianX11Test : public ::testing::TestWithParam<const char*> {
     return testing::write_material(files_, name, content);
   }
 
-  // A visible top-level window of another program whose title starts with `prefix`.
   std::optional<WindowHandle> program_window(const std::string& prefix) {
-    const auto own = static_cast<desktop::ProcessId>(QCoreApplication::applicationPid());
-    for (const auto w : desktop_->top_level_windows()) {
-      if (desktop_->is_visible(w) && desktop_->window_text(w).starts_with(prefix) &&
-          desktop_->window_process(w) != std::optional<desktop::ProcessId>(own))
-        return w;
-    }
-    return std::nullopt;
+    return testing::program_window(*desktop_, prefix);
   }
 
-  bool progress_visible() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<QProgressDialog*>(w) != nullptr && w->isVisible()) return true;
-    }
-    return false;
-  }
+  bool progress_visible() { return testing::progress_visible(); }
 
   // The bar's button that shows `text`.
   QPushButton* bar_button(const QString& text) {

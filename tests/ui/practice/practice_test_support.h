@@ -18,6 +18,7 @@
 #include "core/commands.h"
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "support/fake_bar_inputs.h"
 #include "support/fake_prompts.h"
 #include "support/qt_print.h"
 #include "support/sqlite_peek.h"
@@ -105,6 +106,8 @@ class PracticeTest : public ::testing::Test {
 
   PracticeWindow& make_window() {
     window = std::make_unique<PracticeWindow>(store, &wm, output);
+    // The desktop's keys and the MIDI system are stand-ins: what the machine has never matters.
+    window->set_bar_shortcuts(fake_bar_shortcuts(bar_keys, bar_midi));
     return *window;
   }
 
@@ -124,6 +127,8 @@ class PracticeTest : public ::testing::Test {
   ScopedFakePrompts prompts;
   RecordingWindowManager wm;
   std::shared_ptr<FakeAudioOutput> output = std::make_shared<FakeAudioOutput>();
+  FakeDesktopKeys bar_keys;
+  FakeMidiSystem bar_midi;
   std::unique_ptr<PracticeWindow> window;
 
   std::int64_t etude = 0, scales = 0, tab = 0, warm_up = 0, daily = 0, evening = 0;
