@@ -16,8 +16,14 @@ std::string csv_field(std::string_view text) {
 }
 
 std::string spreadsheet_text(std::string_view text) {
-  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
-    return "'" + std::string(text);
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    // Built by appending: GCC 12 at -O3 warns falsely about the overlap of "'" + std::string.
+    std::string out;
+    out.reserve(text.size() + 1);
+    out += '\'';
+    out.append(text);
+    return out;
+  }
   return std::string(text);
 }
 

@@ -22,18 +22,19 @@ MainWindows::~MainWindows() = default;
 
 MainWindows show_main_windows(Store& store, const MainWindowOptions& options) {
   MainWindows windows;
-  windows.library = std::make_unique<LibraryWindow>(store);
-  windows.practice = std::make_unique<PracticeWindow>(store, options.wm, options.audio_output);
-  link_windows(*windows.library, *windows.practice);
-
   // The musician starts where there is something to do: an empty library opens on the library
-  // window's welcome panel, anything else on the practice window.
+  // window's welcome panel, anything else on the practice window; a library window that is not shown
+  // reads its table when it first is.
   bool empty = false;
   try {
     empty = store.count_assets() == 0;
   } catch (const std::exception& error) {
     console_print(std::string("Could not count the library's files: ") + error.what());
   }
+  windows.library = std::make_unique<LibraryWindow>(
+      store, nullptr, empty ? LibraryWindow::Contents::read_now : LibraryWindow::Contents::read_when_shown);
+  windows.practice = std::make_unique<PracticeWindow>(store, options.wm, options.audio_output);
+  link_windows(*windows.library, *windows.practice);
   if (empty) {
     windows.library->show();
     windows.library->raise();
