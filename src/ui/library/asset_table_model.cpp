@@ -35,9 +35,8 @@ Asset asset_of(const LibraryRow& row) {
 
 }  // namespace
 
-AssetTableModel::AssetTableModel(Store& store, QObject* parent, bool read_now)
-    : QAbstractTableModel(parent), store_(store) {
-  if (read_now) refresh();
+AssetTableModel::AssetTableModel(Store& store, QObject* parent) : QAbstractTableModel(parent), store_(store) {
+  refresh();
 }
 
 std::shared_ptr<const LibraryContents> LibraryContents::read(Store& store) {

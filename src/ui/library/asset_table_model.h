@@ -57,9 +57,7 @@ class AssetTableModel : public QAbstractTableModel {
   enum Column { TYPE_COLUMN = 0, NAME_COLUMN = 1, MINUTES_COLUMN = 2, COLUMN_COUNT = 3 };
   using IdFilter = std::optional<QSet<std::int64_t>>;
 
-  // Reads the library at once unless `read_now` is false: then the table stays empty until the first
-  // refresh (a window that is not shown yet reads when it is).
-  explicit AssetTableModel(Store& store, QObject* parent = nullptr, bool read_now = true);
+  explicit AssetTableModel(Store& store, QObject* parent = nullptr);
 
   // Reloads every row. An absent filter keeps all rows of its kind; a present one keeps only the ids
   // it holds. Always returns to the newest-first order.

@@ -78,16 +78,13 @@ class RepolishOnFocus : public QObject {
 
 }  // namespace
 
-LibraryWindow::LibraryWindow(Store& library, QWidget* parent, Contents contents)
-    : QMainWindow(parent),
-      store(library),
-      settings_(prefs::open(prefs::group::LIBRARY_WINDOW)),
-      contents_pending_(contents == Contents::read_when_shown) {
+LibraryWindow::LibraryWindow(Store& library, QWidget* parent)
+    : QMainWindow(parent), store(library), settings_(prefs::open(prefs::group::LIBRARY_WINDOW)) {
   setWindowTitle(QStringLiteral("Lumetto - Library"));
   resize(INITIAL_WIDTH, INITIAL_HEIGHT);
 
   playlist_model = new PlaylistListModel(store, false, this);
-  asset_model = new AssetTableModel(store, this, !contents_pending_);
+  asset_model = new AssetTableModel(store, this);
   pl_items_model = new PlaylistItemsModel(store, std::nullopt, this);
   collection_items_model = new CollectionItemsModel(store, std::nullopt, this);
 
@@ -109,16 +106,8 @@ LibraryWindow::LibraryWindow(Store& library, QWidget* parent, Contents contents)
   active_tag_filters.clear();
   statusBar();
   // The table has just read the library and no filter is set: the list only needs building.
-  if (!contents_pending_) _rebuild_type_list(false);
-  status(QStringLiteral("Showing all items"), 2000);
-}
-
-void LibraryWindow::_read_contents_if_pending() {
-  if (!contents_pending_) return;
-  contents_pending_ = false;
-  asset_model->refresh();
-  _update_center_page();
   _rebuild_type_list(false);
+  status(QStringLiteral("Showing all items"), 2000);
 }
 
 LibraryWindow::~LibraryWindow() = default;
@@ -430,7 +419,6 @@ void LibraryWindow::_refresh_practice_playlists() {
 }
 
 void LibraryWindow::showEvent(QShowEvent* event) {
-  _read_contents_if_pending();
   QMainWindow::showEvent(event);
   // Only when the program shows the window: coming back from minimised keeps what the user did since.
   if (event->spontaneous()) return;

@@ -60,12 +60,7 @@ class LibraryWindow : public QMainWindow {
   static constexpr int TABLE_PAGE = 1;
   static constexpr int WELCOME_PAGE = 0;
 
-  // When the window reads the library's files and collections into its table: at once, or when it is
-  // first shown (start-up on a library with files shows the practice window, and the library window's
-  // table would only hold up its first picture).
-  enum class Contents { read_now, read_when_shown };
-
-  explicit LibraryWindow(Store& store, QWidget* parent = nullptr, Contents contents = Contents::read_now);
+  explicit LibraryWindow(Store& store, QWidget* parent = nullptr);
   ~LibraryWindow() override;
 
   Store& store;
@@ -176,11 +171,7 @@ class LibraryWindow : public QMainWindow {
   void _refresh_practice_playlists();
   void _show_filtered(const std::shared_ptr<const LibraryContents>& contents);
 
-  // Reads the table's contents the first time the window shows (see Contents).
-  void _read_contents_if_pending();
-
   std::unique_ptr<QSettings> settings_;  // group "LibraryWindow"
-  bool contents_pending_ = false;
 };
 
 // Start-up's link between the two main windows: each knows the other from now on.
