@@ -156,6 +156,15 @@ class LaunchFlowTest : public PracticeTest {
     return shown;
   }
   void set_pref(const char* key, const QVariant& value) { window->settings->setValue(key, value); }
+  // A table's next case starts from a clean desktop and a new window.
+  void start_next_case() {
+    window->_cleanup_practice_apps();
+    window.reset();
+    windows.clear();
+    pids.clear();
+    desk.ops.clear();
+    clock.advance(1000);
+  }
 
   FakeDesktop desk;
   VirtualClock clock{desk};
@@ -646,12 +655,7 @@ TEST_F(LaunchFlowTest, TheWaitsEdgesEndAsTheMusicianExpects) {
     }
     ASSERT_TRUE(w.timer_dialog);
     EXPECT_TRUE(w.timer_dialog->is_running);
-    w._cleanup_practice_apps();
-    window.reset();
-    windows.clear();
-    pids.clear();
-    desk.ops.clear();
-    clock.advance(1000);
+    start_next_case();
   }
 }
 
@@ -719,12 +723,7 @@ TEST_F(LaunchFlowTest, WithChangeEventsAProgramIsRestoredAPollAfterItsLastChange
     EXPECT_TRUE(visible_progress().empty()) << "the wait did not end";
     ASSERT_TRUE(w.timer_dialog);
     EXPECT_TRUE(w.timer_dialog->is_running);
-    w._cleanup_practice_apps();
-    window.reset();
-    windows.clear();
-    pids.clear();
-    desk.ops.clear();
-    clock.advance(1000);
+    start_next_case();
   }
 }
 
