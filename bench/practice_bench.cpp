@@ -81,7 +81,9 @@ Run run_until_painted(const QString& program, const QStringList& args, const QPr
     if (at >= 0 && out.indexOf('\n', at) > at) {
       run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       const QByteArray line = out.mid(at, out.indexOf('\n', at) - at);
-      run.resident_mib = line.mid(line.indexOf('=') + 1).toDouble() / 1024.0;
+      // "LUMETTO_READY rss_kib=<n>", and Lumetto adds more fields after a space.
+      const QByteArray kib = line.mid(line.indexOf('=') + 1).split(' ').value(0);
+      run.resident_mib = kib.toDouble() / 1024.0;
       run.ready = true;
     }
   }

@@ -283,9 +283,14 @@ struct Fixture {
   }
 };
 
-Fixture& fixture() {
-  static Fixture f;
+std::unique_ptr<Fixture>& fixture_slot() {
+  static std::unique_ptr<Fixture> f;
   return f;
+}
+
+Fixture& fixture() {
+  if (!fixture_slot()) fixture_slot() = std::make_unique<Fixture>();
+  return *fixture_slot();
 }
 
 // The argument is "Stable Polls Required": 2 by default, 1 the quickest a musician can set.
@@ -346,6 +351,9 @@ void whole_launch_floor(benchmark::State& state) {
 }
 
 }  // namespace
+
+// The programs and windows go while the application still runs their event loop.
+void bench_teardown() { fixture_slot().reset(); }
 
 BENCHMARK(layout_after_settle)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(layout_after_settle_floor)

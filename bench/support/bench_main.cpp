@@ -86,6 +86,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 // Programs without widgets keep the lighter application object.
 __attribute__((weak)) bool bench_needs_widgets() { return false; }
+__attribute__((weak)) void bench_teardown() {}
 
 int main(int argc, char** argv) {
   std::unique_ptr<QCoreApplication> app;
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench_teardown();
   reporter.print_ratios();
   benchmark::Shutdown();
   return 0;

@@ -6,3 +6,6 @@
 // benchmarks build widgets defines bench_needs_widgets() to return true and gets a
 // QApplication instead (on the offscreen platform when there is no display).
 bool bench_needs_widgets();
+// Called once every benchmark has run, while the application object still exists: a program that keeps
+// windows, programs or an event loop of its own ends them here.
+void bench_teardown();

@@ -239,8 +239,8 @@ int main(int argc, char** argv) {
   QObject::connect(&instance, &LibraryInstance::activation_requested, app.get(), [&windows, &db_path] {
     console_print("[LMT] Another start on " + db_path + ": bringing the window forward.");
     QWidget* target = windows.first;
-    for (QWidget* window :
-         {static_cast<QWidget*>(windows.practice.get()), static_cast<QWidget*>(windows.library.get())}) {
+    for (QWidget* window : {static_cast<QWidget*>(windows.practice.get()),
+                            static_cast<QWidget*>(windows.practice->library_window)}) {
       if (window != nullptr && window->isVisible()) {
         target = window;
         break;

@@ -104,6 +104,16 @@ class WindowManager {
       const WindowRestoredCallback& on_window_restored = {}) = 0;
   virtual WindowLayout capture_snapshot(const std::vector<std::string>& app_names) = 0;
   virtual LaunchBaseline snapshot_before_launch() = 0;
+  // Starts recording window changes as they happen, where the desktop reports them; false where it
+  // cannot (callers then compare get_app_windows at intervals).
+  virtual bool watch_window_changes() { return false; }
+  // How long the windows get_app_windows listed have held still (no window of theirs mapped, moved,
+  // resized, retitled or changed state, none added to or taken from their program's); absent where
+  // changes are not recorded.
+  virtual std::optional<std::chrono::milliseconds> windows_unchanged_for(const std::vector<LiveWindow>& windows) {
+    (void)windows;
+    return std::nullopt;
+  }
   // The running application that stands for a configured name, or absent. `store` keeps learned
   // identities (may be null: nothing is learned then).
   virtual std::optional<std::string> resolve_app_identity(

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 
@@ -103,6 +104,34 @@ TEST_F(MainWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracti
   library->welcome_panel->open_practice_button->click();
   EXPECT_TRUE(windows.practice->isVisible());
   EXPECT_FALSE(library->isVisible());
+}
+
+// A library with files shows the practice window alone; its Library button makes the library window
+// the first time, linked both ways and showing the library, and finds the same window the next time.
+TEST_F(MainWindows, APracticeLibraryMakesTheLibraryWindowWhenTheMusicianFirstAsksForIt) {
+  testing::write_file(dir / "Etude.pdf", "x");
+  store.add_assets({(dir / "Etude.pdf").string()});
+  LocalHttpServer server(LocalHttpServer::reply(404, ""));
+  const lumetto::MainWindows windows = show_main_windows(store, options(server.url()));
+  PracticeWindow* practice = windows.practice.get();
+  ASSERT_EQ(windows.first, practice);
+  EXPECT_EQ(practice->library_window, nullptr) << "made before anyone asked";
+  ASSERT_TRUE(practice->library_button->isEnabled());
+
+  practice->library_button->click();
+  LibraryWindow* library = practice->library_window;
+  ASSERT_NE(library, nullptr);
+  EXPECT_TRUE(library->isVisible());
+  EXPECT_EQ(library->practice_window, practice);
+  EXPECT_EQ(library->asset_model->rowCount(), 1);
+  EXPECT_EQ(library->center_stack->currentIndex(), LibraryWindow::TABLE_PAGE);
+
+  library->return_to_practice_action->trigger();
+  EXPECT_FALSE(library->isVisible());
+  EXPECT_TRUE(practice->isVisible());
+  practice->library_button->click();
+  EXPECT_EQ(practice->library_window, library) << "a second library window";
+  EXPECT_TRUE(library->isVisible());
 }
 
 TEST_F(MainWindows, AReadOnlyLibrarySaysSoOnceTheWindowShows) {

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "window_management/desktop/desktop_seam.h"
 #include "window_management/desktop/x11/x11_desktop.h"
 #include "x11/support/test_windows.h"
@@ -324,6 +328,87 @@ TEST_F(X11DesktopTest, TerminalSettlesOnItsSizeIncrement) {
   // A character cell is at most 20 px wide and 30 px high in any xterm font.
   EXPECT_NEAR(frame->right, target.right, 20);
   EXPECT_NEAR(frame->bottom, target.bottom, 30);
+}
+
+// A client window of our own, made with Xlib on a connection of the test's, that claims to belong to
+// `pid` (_NET_WM_PID): the test changes it at moments of its choosing.
+class OwnWindow {
+ public:
+  OwnWindow(Display* dpy, const char* title, long pid) : dpy_(dpy) {
+    w_ = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 200, 200, 300, 200, 0, 0, 0);
+    XStoreName(dpy, w_, title);
+    XChangeProperty(dpy, w_, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XMapWindow(dpy, w_);
+    XFlush(dpy);
+  }
+  ~OwnWindow() { close(); }
+  void retitle(const char* title) {
+    XStoreName(dpy_, w_, title);
+    XFlush(dpy_);
+  }
+  void close() {
+    if (w_ == 0) return;
+    XDestroyWindow(dpy_, w_);
+    XFlush(dpy_);
+    w_ = 0;
+  }
+
+ private:
+  Display* dpy_;
+  Window w_ = 0;
+};
+
+// The change watch dates a window's title change, a move and the loss of another window of its
+// process, and leaves a window that holds still at the date of its last change.
+TEST_F(X11DesktopTest, TheChangeWatchDatesEachChangeOfAWindow) {
+  using Clock = std::chrono::steady_clock;
+  EXPECT_FALSE(desktop_->last_window_change({1}).has_value()) << "dates given before watching";
+  ASSERT_TRUE(desktop_->watch_window_changes());
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  const long pid = 4000000;  // no real process has it
+  OwnWindow main_window(dpy, "watch: main", pid);
+  OwnWindow splash(dpy, "watch: splash", pid);
+  const auto w = wait_for_window(*desktop_, "watch: main");
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(wait_for_window(*desktop_, "watch: splash"));
+
+  // Settled: the date stays where the last change left it while time passes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto settled = desktop_->last_window_change({*w});
+  ASSERT_TRUE(settled);
+  EXPECT_LT(*settled, Clock::now() - std::chrono::milliseconds(250));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(desktop_->last_window_change({*w}), settled);
+
+  // Each change moves the date to its moment (the watch hears of it within a moment).
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"retitled", [&] { main_window.retitle("watch: main, page 2"); }},
+      {"moved", [&] { desktop_->set_window_pos(*w, 300, 250, 400, 300); }},
+      {"a window of its process closed", [&] { splash.close(); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto before = Clock::now();
+    c.change();
+    const auto deadline = before + std::chrono::seconds(2);
+    std::optional<Clock::time_point> dated;
+    while (Clock::now() < deadline) {
+      dated = desktop_->last_window_change({*w});
+      if (dated && *dated >= before) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(dated);
+    EXPECT_GE(*dated, before) << "the change was not heard of";
+    EXPECT_LT(*dated, before + std::chrono::milliseconds(500));
+  }
+  main_window.close();
+  XCloseDisplay(dpy);
 }
 
 }  // namespace

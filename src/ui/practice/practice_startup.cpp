@@ -23,17 +23,28 @@ MainWindows::~MainWindows() = default;
 
 MainWindows show_main_windows(Store& store, const MainWindowOptions& options) {
   MainWindows windows;
-  windows.library = std::make_unique<LibraryWindow>(store);
-  windows.practice = std::make_unique<PracticeWindow>(store, options.wm, options.audio_output);
-  link_windows(*windows.library, *windows.practice);
-
   // The musician starts where there is something to do: an empty library opens on the library
-  // window's welcome panel, anything else on the practice window.
+  // window's welcome panel, anything else on the practice window alone, which makes the library
+  // window the first time the musician asks for it: building it (and reading the whole library into
+  // its table) would only hold up the practice window's first picture.
   bool empty = false;
   try {
     empty = store.count_assets() == 0;
   } catch (const std::exception& error) {
     console_print(std::string("Could not count the library's files: ") + error.what());
+  }
+  windows.practice = std::make_unique<PracticeWindow>(store, options.wm, options.audio_output);
+  if (empty) {
+    windows.library = std::make_unique<LibraryWindow>(store);
+    link_windows(*windows.library, *windows.practice);
+  } else {
+    PracticeWindow* practice = windows.practice.get();
+    practice->make_library_window = [&store, practice] {
+      auto library = std::make_unique<LibraryWindow>(store);
+      link_windows(*library, *practice);
+      return library;
+    };
+    practice->library_action->setEnabled(true);
   }
   if (empty) {
     windows.library->show();

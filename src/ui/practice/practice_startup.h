@@ -25,6 +25,8 @@ struct MainWindowOptions {
 
 // The two main windows, linked to each other, and the one shown first.
 struct MainWindows {
+  // Made at once for an empty library; otherwise null, and the practice window makes (and keeps) it
+  // when the musician first asks for it (PracticeWindow::_library_window).
   std::unique_ptr<LibraryWindow> library;
   std::unique_ptr<PracticeWindow> practice;
   QWidget* first = nullptr;
@@ -35,10 +37,10 @@ struct MainWindows {
   ~MainWindows();
 };
 
-// Start-up's window steps: builds the library window, then the practice window, on the one library and
-// links them; shows the library window (on its welcome panel) when the library has no file, else the
-// practice window; and schedules the update check with the shown window as parent. The caller runs the
-// event loop and keeps the windows for the life of the program.
+// Start-up's window steps: builds the practice window and, for a library without files, the library
+// window, linked to it and shown on its welcome panel; else shows the practice window, which makes the
+// library window when first asked; and schedules the update check with the shown window as parent.
+// The caller runs the event loop and keeps the windows for the life of the program.
 MainWindows show_main_windows(Store& store, const MainWindowOptions& options = {});
 
 }  // namespace lumetto

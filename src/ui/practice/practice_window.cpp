@@ -106,6 +106,8 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager* window_manager,
 PracticeWindow::~PracticeWindow() {
   // A wait still under way ends here, and the timer goes while this window can still hear of it.
   ++_restore_cancel_token;
+  // The library window it made knows this one to the end.
+  made_library_window_.reset();
   for (const QPointer<TimerDialog>& made : made_timers_) delete made.data();
   // The engine's stream calls back into it until stopped.
   if (_metro_engine) _metro_engine->stop();
@@ -139,7 +141,7 @@ void PracticeWindow::_build_menus() {
   build_help_menu(
       this,
       [this] {
-        if (library_window != nullptr) library_window->_show_quick_start();
+        if (LibraryWindow* library = _library_window()) library->_show_quick_start();
       },
       [this] { _check_for_updates(); });
 }
@@ -415,8 +417,17 @@ void PracticeWindow::_warn_library_read_only() {
                     QString::fromStdString(read_only_library_notice(store_.db_path())));
 }
 
+LibraryWindow* PracticeWindow::_library_window() {
+  if (library_window == nullptr && make_library_window) {
+    made_library_window_ = make_library_window();
+    make_library_window = nullptr;
+    library_window = made_library_window_.get();
+  }
+  return library_window;
+}
+
 void PracticeWindow::_switch_to_library() {
-  if (library_window == nullptr) return;
+  if (_library_window() == nullptr) return;
   if (current_playlist_id) {
     const auto& playlists = library_window->playlist_model->playlists();
     for (int row = 0; row < static_cast<int>(playlists.size()); ++row) {

@@ -167,7 +167,12 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
 
   // ---- state ----
   WindowManager* wm;
-  LibraryWindow* library_window = nullptr;  // linked at start-up
+  LibraryWindow* library_window = nullptr;  // linked at start-up, or made when first asked for
+  // Start-up on a library with files shows this window alone and leaves the library window to be made
+  // the first time the musician asks for it (through _library_window); empty where it was made at once.
+  std::function<std::unique_ptr<LibraryWindow>()> make_library_window;
+  // The library window, made now when it was left to be made.
+  LibraryWindow* _library_window();
   std::optional<std::int64_t> current_playlist_id;
   std::optional<std::int64_t> current_playlist_item_id;
   std::optional<PlaylistItem> current_item;
@@ -270,6 +275,7 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   void enterEvent(QEnterEvent* event) override;
 
  private:
+  std::unique_ptr<LibraryWindow> made_library_window_;  // see make_library_window
   void _build_menus();
   void _build_toolbar();
   QWidget* _build_playlists_box();

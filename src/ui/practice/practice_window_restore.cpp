@@ -4,6 +4,12 @@
 // passed and its windows have held still for a few polls. Every step is a single-shot timer, so the
 // timer bar keeps counting and the metronome keeps playing meanwhile; a newer launch supersedes the
 // wait through the generation counter.
+//
+// Where the desktop reports window changes as they happen (X11), a program's windows count as holding
+// still once they have gone without a change for as long as the required polls span, timed from their
+// last change rather than from the ticks of the poll clock, and the wait looks again at the moment the
+// next step falls due (the global delay's end, a program's delay's end, its windows' quiet time) instead
+// of at the next tick. Elsewhere it polls at the poll interval and compares what each poll reads.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -66,6 +72,9 @@ struct RestoreWait {
     int stable_count = 0;
     std::optional<double> delay;
     std::optional<std::string> runtime;  // as resolved by the latest poll
+    // With change events: when a look found the window list different from the one before (a change
+    // the events may not cover, such as a window of another process of the program going).
+    std::optional<std::int64_t> list_changed_ms;
   };
 
   int generation = 0;
@@ -79,6 +88,7 @@ struct RestoreWait {
   int poll_ms = 500;
   int stable_required = 2;
   double global_delay_sec = 2.0;
+  bool watching = false;  // the desktop reports window changes as they happen
   QPointer<QProgressDialog> progress;
   LaunchBaseline baseline;
   std::function<void()> on_complete;
@@ -276,9 +286,24 @@ void PracticeWindow::_wait_for_apps_and_restore(const WindowSnapshot& layout, co
     dialog->setCancelButtonText(QStringLiteral("Skip"));
     wait->progress = dialog;
   }
+  try {
+    wait->watching = wm->watch_window_changes();
+  } catch (const std::exception& error) {
+    console_print(std::string("[RESTORE] window changes cannot be watched: ") + error.what());
+  }
   wait->started_ms = launch_seams.now_ms();
-  launch_seams.single_shot(wait->poll_ms, [this, wait] { _poll_restore_wait(wait); });
+  // Watching, the first look needs no tick: the programs may be running already.
+  launch_seams.single_shot(wait->watching ? 0 : wait->poll_ms, [this, wait] { _poll_restore_wait(wait); });
 }
+
+namespace {
+
+// Milliseconds until `seconds` have passed, from `passed` seconds; at least 1.
+int ms_until(double seconds, double passed) {
+  return std::max(1, static_cast<int>(std::ceil((seconds - passed) * 1000.0)));
+}
+
+}  // namespace
 
 void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait) {
   if (_restore_cancel_token != wait->generation) {
@@ -297,8 +322,13 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
     _best_effort_restore(wait, QStringLiteral("Timeout reached. Applying best-effort restore..."));
     return;
   }
-  const auto next_poll = [this, wait] {
-    launch_seams.single_shot(wait->poll_ms, [this, wait] { _poll_restore_wait(wait); });
+  // With change events the next look comes when the next step falls due, a poll interval at the latest.
+  int next_look_ms = wait->poll_ms;
+  const auto look_again_within = [&next_look_ms, &wait](int ms) {
+    if (wait->watching) next_look_ms = std::min(next_look_ms, std::max(1, ms));
+  };
+  const auto next_poll = [this, wait, &next_look_ms] {
+    launch_seams.single_shot(next_look_ms, [this, wait] { _poll_restore_wait(wait); });
   };
 
   try {
@@ -333,6 +363,7 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
       set_progress_text(wait->progress, QStringLiteral("App(s) open: %1\nGlobal safety delay... (%2/%3s)")
                                             .arg(detected.join(", "), qstr(one_decimal(since_all)),
                                                  qstr(one_decimal(wait->global_delay_sec))));
+      look_again_within(ms_until(wait->global_delay_sec, since_all));
       next_poll();
       return;
     }
@@ -347,10 +378,28 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
       RestoreWait::App& state = wait->apps[app];
       if (state.restored || !state.runtime) continue;
       const double delay = state.delay.value_or(DEFAULT_APP_DELAY_SEC);
-      if (phase < delay) continue;
-      const auto signature = _window_signature(wm->get_app_windows(*state.runtime));
+      if (phase < delay) {
+        look_again_within(ms_until(delay, phase));
+        continue;
+      }
+      const std::vector<LiveWindow> live = wm->get_app_windows(*state.runtime);
+      const auto signature = _window_signature(live);
+      const auto unchanged = wait->watching && signature ? wm->windows_unchanged_for(live) : std::nullopt;
       if (!signature) {
         state.stable_count = 0;
+      } else if (unchanged) {
+        // Two equal looks a poll apart, timed from the last change: the polls required span
+        // (required - 1) intervals of quiet.
+        if (state.last_signature && signature != state.last_signature) state.list_changed_ms = now;
+        std::int64_t quiet_ms = unchanged->count();
+        if (state.list_changed_ms) quiet_ms = std::min(quiet_ms, now - *state.list_changed_ms);
+        const std::int64_t needed_ms = static_cast<std::int64_t>(wait->stable_required - 1) * wait->poll_ms;
+        if (quiet_ms >= needed_ms) {
+          state.stable_count = wait->stable_required;
+        } else {
+          state.stable_count = 1 + static_cast<int>(quiet_ms / wait->poll_ms);
+          look_again_within(static_cast<int>(needed_ms - quiet_ms));
+        }
       } else if (signature == state.last_signature) {
         ++state.stable_count;
       } else {

@@ -130,6 +130,19 @@ class DesktopSeam {
   // has nothing left to wait for.
   virtual void settle_after_show(std::chrono::milliseconds pause) { sleep_for(pause); }
 
+  // --- changes as they happen ---
+  // Starts recording when windows change, where the desktop reports each change as it happens (X11
+  // sends events); false where it cannot, and callers then compare what they read at intervals.
+  virtual bool watch_window_changes() { return false; }
+  // The latest moment any of these windows was mapped, unmapped, moved, resized, retitled or changed
+  // state, joined the window list, or another window of its process left it; absent when changes are
+  // not being recorded. A window the desktop has no news of yet counts as changed now.
+  virtual std::optional<std::chrono::steady_clock::time_point> last_window_change(
+      const std::vector<WindowHandle>& windows) {
+    (void)windows;
+    return std::nullopt;
+  }
+
   // --- surveys ---
   // Between these calls the caller takes one window list and asks about the windows in it. A desktop
   // whose every question is a round trip to a server may read the whole list's answers at once

@@ -728,6 +728,20 @@ std::vector<LiveWindow> WindowsWindowManager::get_app_windows(const std::string&
   return windows;
 }
 
+bool WindowsWindowManager::watch_window_changes() { return desktop_.watch_window_changes(); }
+
+std::optional<std::chrono::milliseconds> WindowsWindowManager::windows_unchanged_for(
+    const std::vector<LiveWindow>& windows) {
+  std::vector<WindowHandle> handles;
+  for (const LiveWindow& window : windows) {
+    if (window.handle) handles.push_back(*window.handle);
+  }
+  const auto changed = desktop_.last_window_change(handles);
+  if (!changed) return std::nullopt;
+  return std::max(std::chrono::milliseconds(0),
+                  std::chrono::duration_cast<std::chrono::milliseconds>(desktop_.now() - *changed));
+}
+
 namespace {
 
 // The saved rectangle of an entry: its normal-position rectangle, else x, y, width and height.

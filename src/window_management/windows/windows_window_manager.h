@@ -66,6 +66,8 @@ class WindowsWindowManager : public WindowManager {
   bool check_accessibility_permissions() override;
   std::vector<std::string> get_running_apps() override;
   std::vector<LiveWindow> get_app_windows(const std::string& app_name) override;
+  bool watch_window_changes() override;
+  std::optional<std::chrono::milliseconds> windows_unchanged_for(const std::vector<LiveWindow>& windows) override;
   RestoreResult restore_snapshot(const WindowLayout& snapshot, bool skip_missing,
                                  const WindowRestoredCallback& on_window_restored) override;
   SelectiveRestoreResult restore_moved_windows(const WindowLayout& snapshot, int tolerance, bool skip_missing,

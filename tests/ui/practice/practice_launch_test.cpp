@@ -156,6 +156,15 @@ class LaunchFlowTest : public PracticeTest {
     return shown;
   }
   void set_pref(const char* key, const QVariant& value) { window->settings->setValue(key, value); }
+  // A table's next case starts from a clean desktop and a new window.
+  void start_next_case() {
+    window->_cleanup_practice_apps();
+    window.reset();
+    windows.clear();
+    pids.clear();
+    desk.ops.clear();
+    clock.advance(1000);
+  }
 
   FakeDesktop desk;
   VirtualClock clock{desk};
@@ -646,12 +655,75 @@ TEST_F(LaunchFlowTest, TheWaitsEdgesEndAsTheMusicianExpects) {
     }
     ASSERT_TRUE(w.timer_dialog);
     EXPECT_TRUE(w.timer_dialog->is_running);
-    w._cleanup_practice_apps();
-    window.reset();
-    windows.clear();
-    pids.clear();
-    desk.ops.clear();
+    start_next_case();
+  }
+}
+
+// On a desktop that reports window changes as they happen, a program counts as settled once its
+// windows have gone a poll interval (for two stable polls) without a change, timed from the change
+// itself; the wait looks again the moment that falls due, and its first look needs no tick. The
+// program's process shows 300 ms after the click, so it is found by the look at 500 ms; its own delay
+// (0.5 s) ends at 1000 ms.
+TEST_F(LaunchFlowTest, WithChangeEventsAProgramIsRestoredAPollAfterItsLastChange) {
+  const struct {
+    const char* what;
+    int stable;
+    int window_after_ms;
+    std::vector<int> retitled_at_ms;  // the window's title changes then
+    int splash_until_ms;              // 0: no splash; else a second window of the program closes then
+    int not_yet_at_ms;                // the window is still where the program put it
+    int restored_by_ms;               // 0: not restored before Skip at `not_yet_at_ms`
+  } cases[] = {
+      {"settled during the delay: placed when the delay ends", 2, 400, {}, 0, 990, 1010},
+      {"window after the delay: placed a poll after it showed", 2, 800, {}, 0, 1290, 1310},
+      {"retitled during the delay: a poll after the new title", 2, 400, {900}, 0, 1390, 1410},
+      {"a splash of the program closing during the delay counts as a change", 2, 400, {}, 900, 1390, 1410},
+      {"one stable poll: placed when the delay ends", 1, 800, {}, 0, 990, 1010},
+      {"a title that keeps changing is never settled", 2, 400, {600, 850, 1100, 1350, 1600, 1850, 2100}, 0,
+       2000, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    desk.reports_changes = true;
+    PracticeWindow& w = launch_window();
+    w.app_restore_delays = {{"scorepad", 0.5}};
+    set_pref("restore_poll_interval_ms", 500);
+    set_pref("restore_stable_polls_required", c.stable);
+    set_pref("restore_global_delay_sec", 0.0);
+    set_pref("timer_auto_start_on_item_launch", true);
+    save_layout("asset", etude, {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED)});
+    programs["scorepad"].window_after_ms = c.window_after_ms;
+    select(0);
+    const int start = static_cast<int>(clock.now());
+    w._on_start_practice_click();
+    for (const int at : c.retitled_at_ms) {
+      desk.at(start + at, [this, at](FakeDesktop& d) {
+        d.window(windows.at("scorepad")).title = "Etude.pdf - page " + std::to_string(at);
+      });
+    }
+    if (c.splash_until_ms > 0) {
+      auto splash = std::make_shared<FakeDesktop::Handle>(0);
+      desk.at(start + 350, [this, splash](FakeDesktop& d) { *splash = d.add_window(pids.at("scorepad"), "Loading"); });
+      desk.at(start + c.splash_until_ms, [splash](FakeDesktop& d) {
+        std::erase_if(d.windows, [&](const FakeDesktop::Window& x) { return x.hwnd == *splash; });
+      });
+    }
+    clock.advance(start + c.not_yet_at_ms - clock.now());
+    ASSERT_TRUE(windows.contains("scorepad"));
+    EXPECT_NE(rect_of("scorepad"), ETUDE_SAVED) << "placed too early";
+    ASSERT_EQ(visible_progress().size(), 1u);
+    if (c.restored_by_ms > 0) {
+      clock.advance(start + c.restored_by_ms - clock.now());
+      EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED) << "not placed in time";
+    } else {
+      visible_progress()[0]->cancel();
+    }
     clock.advance(1000);
+    EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
+    EXPECT_TRUE(visible_progress().empty()) << "the wait did not end";
+    ASSERT_TRUE(w.timer_dialog);
+    EXPECT_TRUE(w.timer_dialog->is_running);
+    start_next_case();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,31 @@ class FakeDesktop final : public desktop::DesktopSeam {
   }
   Pid own_process_id() override { return own_pid; }
 
+  // Window changes as they happen, as a desktop with events reports them (X11): off unless a test turns
+  // it on. A change is dated when a scripted action made it, else when it is first noticed.
+  bool reports_changes = false;
+  bool watch_window_changes() override {
+    if (reports_changes && !watching_) {
+      watching_ = true;
+      note_changes(elapsed_ms_);
+    }
+    return watching_;
+  }
+  std::optional<std::chrono::steady_clock::time_point> last_window_change(
+      const std::vector<Handle>& handles) override {
+    if (!watching_) return std::nullopt;
+    note_changes(elapsed_ms_);
+    long long latest = -1;
+    for (const Handle h : handles) {
+      const auto seen = seen_.find(h);
+      if (seen == seen_.end()) return now();
+      latest = std::max(latest, seen->second.changed_ms);
+      if (const auto lost = lost_window_ms_.find(seen->second.last.pid); lost != lost_window_ms_.end())
+        latest = std::max(latest, lost->second);
+    }
+    return latest < 0 ? now() : std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(latest);
+  }
+
   std::chrono::steady_clock::time_point now() override {
     return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(elapsed_ms_);
   }
@@ -265,8 +291,35 @@ class FakeDesktop final : public desktop::DesktopSeam {
       if (action && at_ms <= elapsed_ms_) {
         auto run = std::move(action);
         action = nullptr;
+        note_changes(elapsed_ms_);  // what changed before this action dates from before it
         run(*this);
+        note_changes(at_ms);
       }
+    }
+  }
+  static bool looks_the_same(const Window& a, const Window& b) {
+    return a.title == b.title && a.visible == b.visible && a.state == b.state && a.normal == b.normal &&
+           a.pid == b.pid;
+  }
+  void note_changes(long long at_ms) {
+    if (!watching_) return;
+    std::set<Handle> listed;
+    for (const Window& w : windows) {
+      listed.insert(w.hwnd);
+      auto seen = seen_.find(w.hwnd);
+      if (seen == seen_.end()) {
+        seen_.emplace(w.hwnd, Seen{w, at_ms});
+      } else if (!looks_the_same(seen->second.last, w)) {
+        seen->second = Seen{w, at_ms};
+      }
+    }
+    for (auto it = seen_.begin(); it != seen_.end();) {
+      if (listed.contains(it->first)) {
+        ++it;
+        continue;
+      }
+      lost_window_ms_[it->second.last.pid] = at_ms;
+      it = seen_.erase(it);
     }
   }
 
@@ -275,6 +328,13 @@ class FakeDesktop final : public desktop::DesktopSeam {
     std::function<void(FakeDesktop&)> action;
   };
   std::vector<Scheduled> scheduled_;
+  struct Seen {
+    Window last;
+    long long changed_ms = 0;
+  };
+  bool watching_ = false;
+  std::map<Handle, Seen> seen_;
+  std::map<Pid, long long> lost_window_ms_;
   long long elapsed_ms_ = 0;
   Pid next_pid_ = 100;
   Handle next_handle_ = 0x1000;

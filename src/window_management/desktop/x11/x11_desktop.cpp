@@ -1,5 +1,7 @@
 #include "window_management/desktop/x11/x11_desktop.h"
 
+#include "window_management/desktop/x11/x11_window_watch.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -299,6 +301,8 @@ struct X11Desktop::Impl {
   Window root = 0;
   int screen = 0;
   bool has_client_ids = false;  // X-Resource 1.2 or later: the server tells a client's pid
+  std::string display_name;     // as connected, for the change watch's own connection
+  std::unique_ptr<X11WindowWatch> watch;
 
   Atom net_client_list, net_wm_name, utf8_string, net_wm_pid, wm_state, net_wm_state, net_wm_state_hidden,
       net_wm_state_max_vert, net_wm_state_max_horz, net_wm_state_fullscreen, net_wm_state_modal,
@@ -650,6 +654,7 @@ std::unique_ptr<X11Desktop> X11Desktop::connect(const char* display_name) {
   impl->dpy = dpy;
   impl->xcb = XGetXCBConnection(dpy);
   impl->screen = DefaultScreen(dpy);
+  impl->display_name = DisplayString(dpy);
   impl->root = RootWindow(dpy, impl->screen);
   impl->net_client_list = impl->atom("_NET_CLIENT_LIST");
   impl->net_wm_name = impl->atom("_NET_WM_NAME");
@@ -705,6 +710,20 @@ std::vector<WindowHandle> X11Desktop::top_level_windows() {
     for (std::size_t i = 0; i < windows.size(); ++i) impl_->surveyed.emplace(windows[i], std::move(facts[i]));
   }
   return out;
+}
+
+bool X11Desktop::watch_window_changes() {
+  if (!impl_->watch) impl_->watch = X11WindowWatch::start(impl_->display_name);
+  return impl_->watch != nullptr;
+}
+
+std::optional<std::chrono::steady_clock::time_point> X11Desktop::last_window_change(
+    const std::vector<WindowHandle>& windows) {
+  if (!impl_->watch) return std::nullopt;
+  std::vector<std::uint32_t> ids;
+  ids.reserve(windows.size());
+  for (const WindowHandle w : windows) ids.push_back(static_cast<std::uint32_t>(w));
+  return impl_->watch->last_change(ids);
 }
 
 void X11Desktop::begin_window_survey() { ++impl_->survey_depth; }

@@ -106,6 +106,11 @@ class X11Desktop final : public DesktopSeam {
   void sleep_for(std::chrono::milliseconds duration) override;
   // show_window returns once the window manager has applied the state: no pause needed.
   void settle_after_show(std::chrono::milliseconds) override {}
+  // A watch of the client windows on a connection of its own (see x11_window_watch.h), started on the
+  // first call and kept for the life of this desktop.
+  bool watch_window_changes() override;
+  std::optional<std::chrono::steady_clock::time_point> last_window_change(
+      const std::vector<WindowHandle>& windows) override;
   // During a survey the window list's answers are read in one batch when the list is taken.
   void begin_window_survey() override;
   void end_window_survey() override;
