@@ -4,6 +4,7 @@
 // applications' windows, whatever the platform. Operations report per-window trouble in their results
 // instead of failing.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -92,7 +93,13 @@ class WindowManager {
   // Asks each application to close without waiting. Browsers are never closed.
   virtual void close_apps(const std::vector<std::string>& app_names) = 0;
   virtual bool is_app_running(const std::string& app_name) = 0;
+  // Whether other programs' windows may be read and placed now (macOS: the Accessibility permission;
+  // false too where layouts_unavailable_reason says why not).
   virtual bool check_accessibility_permissions() = 0;
+  // Why this desktop has no window layouts at all (a Wayland compositor that lets no program place
+  // other programs' windows), in words for the musician; absent where layouts work or wait only for a
+  // permission.
+  virtual std::optional<std::string> layouts_unavailable_reason() { return std::nullopt; }
   virtual std::vector<std::string> get_running_apps() = 0;
   virtual std::vector<LiveWindow> get_app_windows(const std::string& app_name) = 0;
   // Places every saved window (the compact-timer entry excepted) on its live match.
@@ -128,8 +135,15 @@ class WindowManager {
   }
 };
 
-// The process's one window manager, created on first use.
+// The process's one window manager, created on first use. On Linux it runs over the desktop the
+// session calls for: X11 (and XWayland), KWin on Wayland, or on any other Wayland compositor a manager
+// that reports layouts unavailable and keeps to the XWayland programs for closing and the like.
 WindowManager& get_manager();
+
+// Keeps one of Lumetto's own windows (found by its title) above the others and, with a frame (x, y,
+// width, height), puts it there, where the window system does not let the program do that itself (a Wayland session under
+// KWin). False where nothing was done: the window's own flags and move() are all there is.
+bool keep_own_window_above(const std::string& title, bool above, std::optional<std::array<int, 4>> frame);
 
 // The default web browser in the platform's naming ("chrome.exe" on Windows), or absent.
 std::optional<std::string> get_default_browser();

@@ -18,7 +18,9 @@ namespace {
 class PermissionManager : public RecordingWindowManager {
  public:
   bool granted = false;
+  std::optional<std::string> unavailable;
   bool check_accessibility_permissions() override { return granted; }
+  std::optional<std::string> layouts_unavailable_reason() override { return unavailable; }
 };
 
 const char* const SETTINGS_URL =
@@ -59,6 +61,28 @@ TEST(AccessibilityPrompts, WarnBeforeASaveOrRestoreOnlyOnMacWithoutThePermission
     if (c.opens_settings) {
       EXPECT_EQ(prompts.opened_urls[0].toString(), SETTINGS_URL);
     }
+  }
+}
+
+TEST(AccessibilityPrompts, ADesktopWithoutLayoutsSaysSoAndWhyBeforeASaveOrRestore) {
+  for (const Platform platform : {Platform::other, Platform::windows}) {
+    ScopedPlatform scoped(platform, nullptr);
+    ScopedFakePrompts prompts;
+    PermissionManager wm;
+    wm.unavailable = "sway (Wayland) lets no program move other programs' windows.";
+    EXPECT_FALSE(require_accessibility(nullptr, "capture", &wm));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].title, "Window Layouts Not Available");
+    EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Warning);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(
+        "Window layouts are not available on this desktop: sway (Wayland) lets no program move other "
+        "programs' windows.\n\n"))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts.opened_urls.empty());
+
+    wm.unavailable.reset();
+    EXPECT_TRUE(require_accessibility(nullptr, "restore", &wm));
+    EXPECT_EQ(prompts.messages.size(), 1u);
   }
 }
 

@@ -689,7 +689,7 @@ bool WindowsWindowManager::is_app_running(const std::string& app_name) {
   return false;
 }
 
-bool WindowsWindowManager::check_accessibility_permissions() { return true; }
+bool WindowsWindowManager::check_accessibility_permissions() { return !unavailable_reason_; }
 
 std::vector<std::string> WindowsWindowManager::get_running_apps() {
   std::vector<std::string> names;

@@ -1,0 +1,50 @@
+#include "window_management/desktop/session_choice.h"
+
+namespace lumetto::desktop {
+
+namespace {
+
+bool contains_word(const std::string& list, const std::string& word) {
+  // XDG_CURRENT_DESKTOP is a colon-separated list ("ubuntu:GNOME").
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t end = list.find(':', start);
+    const std::string item = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (item == word) return true;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+SessionChoice choose_session_backend(const SessionFacts& facts) {
+  // The session's own word decides; without one (a compositor started by hand) a Wayland display does.
+  const bool wayland = facts.session_type == "wayland" ||
+                       (facts.session_type != "x11" && !facts.wayland_display.empty());
+  if (!wayland) return {SessionBackend::x11, {}};
+  if (facts.kwin_scripting) return {SessionBackend::kwin, {}};
+  if (facts.gnome_shell || contains_word(facts.current_desktop, "GNOME")) {
+    return {SessionBackend::unsupported,
+            "GNOME Shell on Wayland lets no program move other programs' windows. Log in to a "
+            "\"GNOME on Xorg\" session to use them."};
+  }
+  if (contains_word(facts.current_desktop, "KDE")) {
+    return {SessionBackend::unsupported,
+            "KDE Plasma's window manager (KWin) does not answer on the session bus, so Lumetto cannot "
+            "ask it to place windows."};
+  }
+  const std::string name = facts.current_desktop.empty() ? std::string("this Wayland desktop")
+                                                         : facts.current_desktop + " (Wayland)";
+  return {SessionBackend::unsupported,
+          name + " lets no program move other programs' windows. Lumetto can place them on KDE Plasma "
+                 "and on X11 desktops."};
+}
+
+std::string layouts_unavailable_message(const std::string& reason) {
+  return "Window layouts are not available on this desktop: " + reason +
+         "\n\nYour files still open as usual; only their window positions are not saved or restored.";
+}
+
+}  // namespace lumetto::desktop
