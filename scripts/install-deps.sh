@@ -34,6 +34,9 @@ PACKAGES=(
   # started through a wrapper script, and qpdfview) and a video player (mpv); a second window
   # manager (xfwm4) and the session bus they run under
   mupdf mpv qpdfview xfwm4 dbus-daemon
+  # Wayland: KDE's compositor run headless (--virtual) for the tests labelled wayland, Qt's wayland
+  # platform for our test window there, and a GTK 3 program (gtk3-demo) that speaks Wayland natively
+  kwin-wayland qt6-wayland gtk-3-examples
   # packaging: the .deb (dpkg-shlibdeps for its dependencies) and the checks of the desktop entry
   # and the AppStream metainfo
   dpkg-dev desktop-file-utils appstream

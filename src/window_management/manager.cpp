@@ -153,7 +153,7 @@ bool keep_own_window_above(const std::string& title, bool above, std::optional<s
   if (kwin == nullptr) return false;
   std::optional<desktop::Rect> rect;
   if (frame) rect = desktop::Rect{(*frame)[0], (*frame)[1], (*frame)[0] + (*frame)[2], (*frame)[1] + (*frame)[3]};
-  return kwin->keep_own_window_above(title, above, rect);
+  return kwin->keep_window_above(kwin->own_process_id(), title, above, rect);
 #endif
 }
 

@@ -12,3 +12,10 @@ add_test(NAME window_management.win32_sources_compile_with_mingw
     "-DINCLUDES=${PROJECT_SOURCE_DIR}/src|${PROJECT_BINARY_DIR}/generated"
     "-DSYSTEM_INCLUDES=${LUMETTO_MINGW_INCLUDE}"
     -P "${CMAKE_CURRENT_LIST_DIR}/mingw_compile_check.cmake")
+
+# The Wayland tests run our test window (a native Wayland client there) beside a GTK program.
+if(TARGET window_management_wayland_tests)
+  target_compile_definitions(window_management_wayland_tests PRIVATE
+    TEST_WINDOW_PROGRAM="${LUMETTO_TEST_BIN_DIR}/x11_test_window")
+  add_dependencies(window_management_wayland_tests x11_test_window)
+endif()

@@ -261,15 +261,15 @@ TEST_F(KWinDesktopTest, CloseIsAskedOfTheWindowAndAGoneWindowCannotBeAsked) {
   EXPECT_THROW(desktop.show_window(video, ShowCommand::minimize), DesktopError);
 }
 
-TEST_F(KWinDesktopTest, KeepsOnlyItsOwnWindowOfThatCaptionAboveAndPutsItWhereAsked) {
+TEST_F(KWinDesktopTest, KeepsOnlyThatProgramsWindowOfThatCaptionAboveAndPutsItWhereAsked) {
   const long long self = getpid();
   kwin.windows.push_back(ScriptedKWin::make("{timer}", "Lumetto timer", "lumetto", self, {0, 0, 300, 40}));
   kwin.windows.push_back(ScriptedKWin::make("{other}", "Lumetto timer", "lumetto", self + 1, {0, 0, 300, 40}));
-  EXPECT_TRUE(desktop.keep_own_window_above("Lumetto timer", true, Rect{900, 10, 1200, 50}));
+  EXPECT_TRUE(desktop.keep_window_above(static_cast<ProcessId>(self), "Lumetto timer", true, Rect{900, 10, 1200, 50}));
   EXPECT_TRUE(kwin.windows[4].keep_above);
   EXPECT_EQ(kwin.windows[4].frame, (Rect{900, 10, 1200, 50}));
   EXPECT_FALSE(kwin.windows[5].keep_above);
-  EXPECT_FALSE(desktop.keep_own_window_above("No such window", true, std::nullopt));
+  EXPECT_FALSE(desktop.keep_window_above(static_cast<ProcessId>(self), "No such window", true, std::nullopt));
 }
 
 TEST_F(KWinDesktopTest, AnAnswerThatIsNoWindowListLeavesNothingListedAndFailsARequest) {

@@ -46,7 +46,8 @@
       hidden: !!w.hidden,
       modal: !!w.modal,
       transient_for: w.transientFor ? idOf(w.transientFor) : "",
-      active: !!w.active
+      active: !!w.active,
+      stacking: w.stackingOrder
     };
   }
 

@@ -57,6 +57,7 @@ KWinAnswer parse_kwin_answer(const nlohmann::json& answer) {
       window.modal = w.value("modal", false);
       window.transient_for = w.value("transient_for", std::string());
       window.active = w.value("active", false);
+      window.stacking = w.value("stacking", 0);
       out.windows.push_back(std::move(window));
     }
     for (const auto& s : answer.value("screens", nlohmann::json::array())) {
@@ -300,17 +301,16 @@ void KWinDesktop::bring_to_front(WindowHandle window) {
                "KWin did not bring the window forward");
 }
 
-bool KWinDesktop::keep_own_window_above(const std::string& caption, bool above,
-                                        const std::optional<Rect>& frame) {
+bool KWinDesktop::keep_window_above(ProcessId pid, const std::string& caption, bool above,
+                                    const std::optional<Rect>& frame) {
   try {
     refresh();
   } catch (const DesktopError&) {
     return false;
   }
-  const ProcessId self = own_process_id();
   std::vector<KWinAction> actions;
   for (const KWinWindow& w : answer_->windows) {
-    if (w.pid != self || w.caption != caption) continue;
+    if (w.pid != pid || w.caption != caption) continue;
     KWinAction keep = kwin_action(w.id, "keep_above");
     keep["value"] = above;
     actions.push_back(std::move(keep));
@@ -330,6 +330,12 @@ bool KWinDesktop::keep_own_window_above(const std::string& caption, bool above,
     return false;
   }
   return answer_->errors.empty();
+}
+
+std::optional<KWinWindow> KWinDesktop::described(WindowHandle window) {
+  const KWinWindow* w = find(window);
+  if (w == nullptr) return std::nullopt;
+  return *w;
 }
 
 std::vector<ProcessInfo> KWinDesktop::processes() { return read_proc_processes("/proc"); }

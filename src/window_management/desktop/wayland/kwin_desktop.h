@@ -36,6 +36,7 @@ struct KWinWindow {
   bool modal = false;
   std::string transient_for;  // id of the window it belongs to, "" for none
   bool active = false;
+  int stacking = 0;  // place in the stacking order, bottom first
 };
 
 // What the script sent back: the windows after the actions, the screens, and the actions it could not
@@ -99,10 +100,13 @@ class KWinDesktop final : public DesktopSeam {
   void begin_window_survey() override;
   void end_window_survey() override;
 
-  // Keeps every window of this process whose caption is `caption` above the others (or lets it go)
+  // Keeps every window of process `pid` whose caption is `caption` above the others (or lets it go)
   // and, with `frame`, puts it there: a Wayland program cannot do either for its own windows. False
   // when no such window is on screen.
-  bool keep_own_window_above(const std::string& caption, bool above, const std::optional<Rect>& frame);
+  bool keep_window_above(ProcessId pid, const std::string& caption, bool above, const std::optional<Rect>& frame);
+
+  // The window as the last answer described it; absent when it was not in that answer.
+  std::optional<KWinWindow> described(WindowHandle window);
 
  private:
   const KWinWindow* find(WindowHandle window);
