@@ -142,19 +142,5 @@ bool minimize_all_windows() {
 #endif
 }
 
-bool keep_own_window_above(const std::string& title, bool above, std::optional<std::array<int, 4>> frame) {
-#if defined(_WIN32) || defined(__APPLE__)
-  (void)title;
-  (void)above;
-  (void)frame;
-  return false;
-#else
-  desktop::KWinDesktop* kwin = linux_desktop().kwin;
-  if (kwin == nullptr) return false;
-  std::optional<desktop::Rect> rect;
-  if (frame) rect = desktop::Rect{(*frame)[0], (*frame)[1], (*frame)[0] + (*frame)[2], (*frame)[1] + (*frame)[3]};
-  return kwin->keep_window_above(kwin->own_process_id(), title, above, rect);
-#endif
-}
 
 }  // namespace lumetto

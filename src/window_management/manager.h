@@ -127,6 +127,23 @@ class WindowManager {
     (void)app_name;
     (void)pid;
   }
+  // Keeps this program's own window titled `title` above the others (or lets it go) and, with a frame
+  // (x, y, width, height), puts it there, on desktops where the program cannot do either itself (a
+  // Wayland session under KWin). False where nothing was done: the window's own flags and move() are
+  // all there is.
+  virtual bool keep_own_window_above(const std::string& title, bool above,
+                                     const std::optional<std::array<int, 4>>& frame) {
+    (void)title;
+    (void)above;
+    (void)frame;
+    return false;
+  }
+  // Where this program's own window titled `title` is on screen (x, y, width, height), as the desktop
+  // tells it; absent where it cannot (a Wayland program does not learn its own position otherwise).
+  virtual std::optional<std::array<int, 4>> own_window_frame(const std::string& title) {
+    (void)title;
+    return std::nullopt;
+  }
   // The process names that the processes started for `app_name` (and their descendants) run under now;
   // empty where the manager keeps no such record. Learns and stores nothing.
   virtual std::set<std::string> launched_process_names(const std::string& app_name) {
@@ -139,11 +156,6 @@ class WindowManager {
 // session calls for: X11 (and XWayland), KWin on Wayland, or on any other Wayland compositor a manager
 // that reports layouts unavailable and keeps to the XWayland programs for closing and the like.
 WindowManager& get_manager();
-
-// Keeps one of Lumetto's own windows (found by its title) above the others and, with a frame (x, y,
-// width, height), puts it there, where the window system does not let the program do that itself (a Wayland session under
-// KWin). False where nothing was done: the window's own flags and move() are all there is.
-bool keep_own_window_above(const std::string& title, bool above, std::optional<std::array<int, 4>> frame);
 
 // The default web browser in the platform's naming ("chrome.exe" on Windows), or absent.
 std::optional<std::string> get_default_browser();

@@ -3,6 +3,7 @@
 // layout, which the next launch of the item puts back.
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <set>
 #include <vector>
@@ -59,7 +61,7 @@ void TimerDialog::_save_position() {
   // overwrite where the musician last had the bar.
   if (!shown_once_) return;
   try {
-    const QPoint corner = pos();
+    const QPoint corner = _screen_corner();
     if (playlist_item_id) {
       const std::optional<PlaylistItem> entry = _read_entry();
       if (!entry) return;
@@ -86,6 +88,31 @@ void TimerDialog::_save_position() {
     prefs::write(is_compact ? prefs::compact_y : prefs::expanded_y, corner.y());
   } catch (const std::exception& error) {
     console_print(QStringLiteral("Error saving timer position: %1").arg(error_text(error)));
+  }
+}
+
+namespace {
+
+// Wayland lets no program place its own window or keep it above others; the window manager may.
+bool desktop_places_our_windows() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
+
+}  // namespace
+
+QPoint TimerDialog::_screen_corner() {
+  if (desktop_places_our_windows() && owner_ != nullptr && owner_->window_manager() != nullptr) {
+    if (const auto frame = owner_->window_manager()->own_window_frame(windowTitle().toStdString())) {
+      return {(*frame)[0], (*frame)[1]};
+    }
+  }
+  return pos();
+}
+
+void TimerDialog::_keep_placed_by_desktop(std::optional<QPoint> at) {
+  if (!desktop_places_our_windows() || owner_ == nullptr || owner_->window_manager() == nullptr) return;
+  std::optional<std::array<int, 4>> frame;
+  if (at) frame = std::array<int, 4>{at->x(), at->y(), width(), height()};
+  if (!owner_->window_manager()->keep_own_window_above(windowTitle().toStdString(), is_compact, frame)) {
+    console_print(QStringLiteral("The desktop did not keep the timer window in place"));
   }
 }
 
@@ -122,6 +149,7 @@ void TimerDialog::_restore_position() {
     if (!x || !y) return;
     const QPoint target(*x, *y);
     move(target);
+    _keep_placed_by_desktop(target);
     // Some desktops shift a frameless window once it is placed; put it back once.
     QTimer::singleShot(RESTORE_CHECK_MS, this, [this, target] {
       const QPoint now = pos();
@@ -330,7 +358,8 @@ void TimerDialog::_save_window_layout() {
 
     WindowLayout layout = wm->capture_snapshot(resolved);
     if (is_compact && isVisible()) {
-      layout.push_back(compact_timer_entry(pos().x(), pos().y(), width(), height()));
+      const QPoint corner = _screen_corner();
+      layout.push_back(compact_timer_entry(corner.x(), corner.y(), width(), height()));
     }
     if (layout.empty()) {
       if (progress) progress->close();

@@ -106,6 +106,12 @@ class DesktopSeam {
   virtual bool request_close(WindowHandle window) = 0;
   // Raises the window above the others and gives it the keyboard. Throws DesktopError.
   virtual void bring_to_front(WindowHandle) {}
+  // Keeps the windows of process `pid` captioned `caption` above all others (or lets them go) and,
+  // with a frame, puts them there: for desktops whose programs cannot do either for their own windows
+  // (Wayland). False where the desktop does not, or no such window is on screen.
+  virtual bool keep_window_above(ProcessId, const std::string&, bool, const std::optional<Rect>&) {
+    return false;
+  }
 
   // --- processes ---
   virtual std::vector<ProcessInfo> processes() = 0;

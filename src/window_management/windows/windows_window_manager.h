@@ -68,6 +68,9 @@ class WindowsWindowManager : public WindowManager {
   // Marks the desktop as one without window layouts, for the reason given (see
   // layouts_unavailable_reason); everything else keeps working over the desktop as it is.
   void set_layouts_unavailable(std::string reason) { unavailable_reason_ = std::move(reason); }
+  bool keep_own_window_above(const std::string& title, bool above,
+                             const std::optional<std::array<int, 4>>& frame) override;
+  std::optional<std::array<int, 4>> own_window_frame(const std::string& title) override;
   std::vector<std::string> get_running_apps() override;
   std::vector<LiveWindow> get_app_windows(const std::string& app_name) override;
   RestoreResult restore_snapshot(const WindowLayout& snapshot, bool skip_missing,

@@ -100,10 +100,9 @@ class KWinDesktop final : public DesktopSeam {
   void begin_window_survey() override;
   void end_window_survey() override;
 
-  // Keeps every window of process `pid` whose caption is `caption` above the others (or lets it go)
-  // and, with `frame`, puts it there: a Wayland program cannot do either for its own windows. False
-  // when no such window is on screen.
-  bool keep_window_above(ProcessId pid, const std::string& caption, bool above, const std::optional<Rect>& frame);
+  // A Wayland program can neither keep its own window above nor place it: KWin does it for us.
+  bool keep_window_above(ProcessId pid, const std::string& caption, bool above,
+                         const std::optional<Rect>& frame) override;
 
   // The window as the last answer described it; absent when it was not in that answer.
   std::optional<KWinWindow> described(WindowHandle window);
