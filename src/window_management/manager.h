@@ -139,7 +139,8 @@ class WindowManager {
     return false;
   }
   // Where this program's own window titled `title` is on screen (x, y, width, height), as the desktop
-  // tells it; absent where it cannot (a Wayland program does not learn its own position otherwise).
+  // tells it, on the desktops keep_own_window_above works on (a Wayland program does not learn its own
+  // position otherwise); absent elsewhere, where the window's own pos() is right.
   virtual std::optional<std::array<int, 4>> own_window_frame(const std::string& title) {
     (void)title;
     return std::nullopt;

@@ -3,7 +3,6 @@
 // layout, which the next launch of the item puts back.
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -91,15 +90,8 @@ void TimerDialog::_save_position() {
   }
 }
 
-namespace {
-
-// Wayland lets no program place its own window or keep it above others; the window manager may.
-bool desktop_places_our_windows() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
-
-}  // namespace
-
 QPoint TimerDialog::_screen_corner() {
-  if (desktop_places_our_windows() && owner_ != nullptr && owner_->window_manager() != nullptr) {
+  if (owner_ != nullptr && owner_->window_manager() != nullptr) {
     if (const auto frame = owner_->window_manager()->own_window_frame(windowTitle().toStdString())) {
       return {(*frame)[0], (*frame)[1]};
     }
@@ -108,12 +100,11 @@ QPoint TimerDialog::_screen_corner() {
 }
 
 void TimerDialog::_keep_placed_by_desktop(std::optional<QPoint> at) {
-  if (!desktop_places_our_windows() || owner_ == nullptr || owner_->window_manager() == nullptr) return;
+  if (owner_ == nullptr || owner_->window_manager() == nullptr) return;
   std::optional<std::array<int, 4>> frame;
   if (at) frame = std::array<int, 4>{at->x(), at->y(), width(), height()};
-  if (!owner_->window_manager()->keep_own_window_above(windowTitle().toStdString(), is_compact, frame)) {
-    console_print(QStringLiteral("The desktop did not keep the timer window in place"));
-  }
+  // Where the desktop does not place our windows this does nothing: the window's flags and move() did.
+  owner_->window_manager()->keep_own_window_above(windowTitle().toStdString(), is_compact, frame);
 }
 
 void TimerDialog::_restore_position() {

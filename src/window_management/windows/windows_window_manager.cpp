@@ -693,6 +693,7 @@ bool WindowsWindowManager::check_accessibility_permissions() { return !unavailab
 
 bool WindowsWindowManager::keep_own_window_above(const std::string& title, bool above,
                                                  const std::optional<std::array<int, 4>>& frame) {
+  if (!desktop_.places_programs_own_windows()) return false;
   std::optional<Rect> rect;
   if (frame) rect = Rect{(*frame)[0], (*frame)[1], (*frame)[0] + (*frame)[2], (*frame)[1] + (*frame)[3]};
   try {
@@ -704,6 +705,7 @@ bool WindowsWindowManager::keep_own_window_above(const std::string& title, bool 
 }
 
 std::optional<std::array<int, 4>> WindowsWindowManager::own_window_frame(const std::string& title) {
+  if (!desktop_.places_programs_own_windows()) return std::nullopt;
   const desktop::WindowSurvey survey(desktop_);
   const desktop::ProcessId self = desktop_.own_process_id();
   for (WindowHandle hwnd : desktop_.top_level_windows()) {

@@ -101,6 +101,7 @@ class KWinDesktop final : public DesktopSeam {
   void end_window_survey() override;
 
   // A Wayland program can neither keep its own window above nor place it: KWin does it for us.
+  bool places_programs_own_windows() override { return true; }
   bool keep_window_above(ProcessId pid, const std::string& caption, bool above,
                          const std::optional<Rect>& frame) override;
 
