@@ -64,7 +64,10 @@ Rect saved_rect(const nlohmann::ordered_json& e) {
 class KWinWindowManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!session_.start()) GTEST_SKIP();
+    if (const auto failed = session_.start()) {
+      // These tests must not pass where they could not run.
+      FAIL() << *failed;
+    }
     auto runner = desktop::connect_kwin_script_runner();
     ASSERT_TRUE(runner) << "no bridge to KWin";
     desktop_ = std::make_unique<KWinDesktop>(std::move(*runner));

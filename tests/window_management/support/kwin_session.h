@@ -8,7 +8,6 @@
 // first D-Bus connection is made, so every test using it runs in a process of its own (as CTest runs
 // each test).
 
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -37,8 +36,8 @@ class KWinSession {
   KWinSession(const KWinSession&) = delete;
   KWinSession& operator=(const KWinSession&) = delete;
 
-  // Starts bus and compositor; fails the test with the reason when either does not come up.
-  bool start() {
+  // Starts bus and compositor; the reason when either does not come up.
+  std::optional<std::string> start() {
     if (!dir_.isValid()) return fail("no scratch folder");
     const QString runtime = dir_.filePath("run");
     mkdir(runtime.toLocal8Bit().constData(), 0700);
@@ -75,7 +74,7 @@ class KWinSession {
     if (!wait_until([] { return desktop::kwin_scripting_answers(); }, 20.0)) {
       return fail("KWin's scripting never answered (see " + dir_.filePath("kwin.log").toStdString() + ")");
     }
-    return true;
+    return std::nullopt;
   }
 
   void stop() {
@@ -112,10 +111,7 @@ class KWinSession {
 
  private:
   static constexpr const char* SOCKET = "lumetto-test-wayland";
-  bool fail(const std::string& why) {
-    ADD_FAILURE() << "no KWin Wayland session: " << why;
-    return false;
-  }
+  static std::optional<std::string> fail(const std::string& why) { return "no KWin Wayland session: " + why; }
 
   QTemporaryDir dir_;
   QProcess bus_;
