@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "window_management/desktop/wayland/kwin_desktop.h"
+#include "window_management/desktop/wayland/compositor_desktop.h"
 #include "window_management/desktop/wayland/kwin_script_runner.h"
 #include "window_management/support/kwin_session.h"
 #include "window_management/windows/windows_window_manager.h"
@@ -26,8 +26,8 @@ constexpr int LAYOUT = 6;
 struct KWinFixture {
   testing::KWinSession session;
   std::optional<std::string> failed = session.start();
-  std::unique_ptr<desktop::KWinDesktop> desktop;
-  std::optional<desktop::KWinScriptRunner> runner;
+  std::unique_ptr<desktop::CompositorDesktop> desktop;
+  std::optional<desktop::CompositorRunner> runner;
   std::unique_ptr<testing::WaylandClient> program;
   std::vector<desktop::WindowHandle> windows;
   std::string app = "bench_windows";
@@ -40,7 +40,7 @@ struct KWinFixture {
       failed = "no bridge to KWin";
       return;
     }
-    desktop = std::make_unique<desktop::KWinDesktop>(std::move(*made));
+    desktop = std::make_unique<desktop::CompositorDesktop>(std::move(*made));
     program = std::make_unique<testing::WaylandClient>(LUMETTO_BENCH_WINDOWS, QStringList{QString::number(LAYOUT)});
     testing::KWinSession::wait_until(
         [&] {
@@ -110,7 +110,7 @@ void restore_per_window_floor(benchmark::State& state) {
       const auto deadline = Clock::now() + std::chrono::seconds(3);
       while (true) {
         bool there = false;
-        for (const desktop::KWinWindow& w : desktop::parse_kwin_answer(answer).windows)
+        for (const desktop::CompositorWindow& w : desktop::parse_compositor_answer(answer).windows)
           if (w.id == ids[i]) there = w.frame == r;
         if (there) break;
         if (Clock::now() > deadline) {

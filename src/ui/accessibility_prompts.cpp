@@ -69,7 +69,18 @@ bool require_accessibility(QWidget* parent, std::string_view /*action*/, WindowM
 }
 
 void show_accessibility_onboarding(QWidget* parent, WindowManager* wm) {
-  if (current_platform() != Platform::macos) return;
+  if (current_platform() != Platform::macos) {
+    // A desktop without window layouts (GNOME without our extension): say once why and what to do.
+    const std::optional<std::string> reason = unavailable_reason(wm);
+    if (!reason) return;
+    const auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
+    if (prefs::read(*settings, prefs::accessibility_prompt_shown)) return;
+    settings->setValue(prefs::accessibility_prompt_shown.name, true);
+    settings->sync();
+    prompts().information(parent, QStringLiteral("Window Layout Restore"),
+                          QString::fromStdString(desktop::layouts_unavailable_message(*reason)));
+    return;
+  }
   const auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
   if (prefs::read(*settings, prefs::accessibility_prompt_shown)) return;
   // Written before the test, so the explanation comes at most once even when access was granted.

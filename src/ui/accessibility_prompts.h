@@ -23,7 +23,8 @@ inline constexpr std::string_view ACCESSIBILITY_SETTINGS_URL =
 // window manager.
 bool require_accessibility(QWidget* parent, std::string_view action = "capture", WindowManager* wm = nullptr);
 
-// The one-time explanation at the first start; offered at most once per user, granted or not.
+// The one-time explanation at the first start; offered at most once per user, granted or not. On a
+// desktop without window layouts it says once why (and, on GNOME, how to enable our extension).
 void show_accessibility_onboarding(QWidget* parent, WindowManager* wm = nullptr);
 
 void _open_accessibility_settings();

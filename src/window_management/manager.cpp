@@ -14,7 +14,8 @@
 #include "core/logging.h"
 #include "window_management/desktop/null_desktop.h"
 #include "window_management/desktop/session_choice.h"
-#include "window_management/desktop/wayland/kwin_desktop.h"
+#include "window_management/desktop/wayland/compositor_desktop.h"
+#include "window_management/desktop/wayland/gnome_extension_runner.h"
 #include "window_management/desktop/wayland/kwin_script_runner.h"
 #include "window_management/desktop/wayland/session_facts.h"
 #include "window_management/desktop/x11/x11_desktop.h"
@@ -43,7 +44,7 @@ desktop::X11Desktop* x11_desktop() {
 
 struct LinuxDesktop {
   desktop::DesktopSeam* seam = nullptr;
-  desktop::KWinDesktop* kwin = nullptr;
+  desktop::CompositorDesktop* compositor = nullptr;  // KWin's or GNOME Shell's
   std::optional<std::string> unavailable;  // why layouts are not available here
 };
 
@@ -60,13 +61,23 @@ const LinuxDesktop& linux_desktop() {
     switch (choice.backend) {
       case desktop::SessionBackend::kwin:
         if (auto runner = desktop::connect_kwin_script_runner()) {
-          static desktop::KWinDesktop kwin(std::move(*runner));
+          static desktop::CompositorDesktop kwin(std::move(*runner));
           out.seam = &kwin;
-          out.kwin = &kwin;
+          out.compositor = &kwin;
           console_print("Window layouts: KDE Plasma (KWin) on Wayland");
           return out;
         }
         out.unavailable = "KWin's scripting did not answer on the session bus.";
+        break;
+      case desktop::SessionBackend::gnome:
+        if (auto runner = desktop::connect_gnome_extension_runner()) {
+          static desktop::CompositorDesktop gnome(std::move(*runner));
+          out.seam = &gnome;
+          out.compositor = &gnome;
+          console_print("Window layouts: GNOME Shell on Wayland, through Lumetto's extension");
+          return out;
+        }
+        out.unavailable = "Lumetto's GNOME Shell extension did not answer on the session bus.";
         break;
       case desktop::SessionBackend::unsupported:
         out.unavailable = choice.reason;
@@ -136,7 +147,7 @@ bool minimize_all_windows() {
 #elif defined(__APPLE__)
   return macos_window_routines().minimize_all_windows();
 #else
-  if (linux_desktop().kwin != nullptr) return false;  // Plasma keeps its windows where they are
+  if (linux_desktop().compositor != nullptr) return false;  // a Wayland desktop keeps its windows as they are
   desktop::X11Desktop* x11 = x11_desktop();
   return x11 != nullptr && x11->iconify_all_other_windows();
 #endif

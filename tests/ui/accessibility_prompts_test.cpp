@@ -122,5 +122,28 @@ TEST(AccessibilityPrompts, TheFirstStartExplanationComesAtMostOnce) {
   }
 }
 
+TEST(AccessibilityPrompts, ADesktopWithoutLayoutsExplainsOnceHowToGetThem) {
+  prefs::open(prefs::group::PRACTICE_WINDOW)->clear();
+  ScopedPlatform platform(Platform::other, nullptr);
+  ScopedFakePrompts prompts;
+  PermissionManager wm;
+  wm.unavailable = "GNOME Shell lets Lumetto place windows only through Lumetto's own extension.";
+  show_accessibility_onboarding(nullptr, &wm);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].title, "Window Layout Restore");
+  EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Information);
+  EXPECT_TRUE(prompts.messages[0].text.startsWith(
+      "Window layouts are not available on this desktop: GNOME Shell lets Lumetto place windows only"));
+  show_accessibility_onboarding(nullptr, &wm);
+  EXPECT_EQ(prompts.messages.size(), 1u) << "a second start says nothing";
+
+  // Where layouts work, nothing is said and nothing remembered.
+  prefs::open(prefs::group::PRACTICE_WINDOW)->clear();
+  wm.unavailable.reset();
+  show_accessibility_onboarding(nullptr, &wm);
+  EXPECT_EQ(prompts.messages.size(), 1u);
+  EXPECT_FALSE(prefs::open(prefs::group::PRACTICE_WINDOW)->value("accessibility_prompt_shown", false).toBool());
+}
+
 }  // namespace
 }  // namespace lumetto::testing

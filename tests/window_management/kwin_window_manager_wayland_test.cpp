@@ -18,7 +18,7 @@
 namespace lumetto {
 namespace {
 
-using desktop::KWinDesktop;
+using desktop::CompositorDesktop;
 using desktop::Rect;
 using desktop::ShowCommand;
 using desktop::WindowHandle;
@@ -70,7 +70,7 @@ class KWinWindowManagerTest : public ::testing::Test {
     }
     auto runner = desktop::connect_kwin_script_runner();
     ASSERT_TRUE(runner) << "no bridge to KWin";
-    desktop_ = std::make_unique<KWinDesktop>(std::move(*runner));
+    desktop_ = std::make_unique<CompositorDesktop>(std::move(*runner));
     manager_ = std::make_unique<WindowsWindowManager>(*desktop_, &pause_with_event_loop);
   }
 
@@ -95,7 +95,7 @@ class KWinWindowManagerTest : public ::testing::Test {
   }
 
   KWinSession session_;
-  std::unique_ptr<KWinDesktop> desktop_;
+  std::unique_ptr<CompositorDesktop> desktop_;
   std::unique_ptr<WindowsWindowManager> manager_;
 };
 

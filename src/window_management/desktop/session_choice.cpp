@@ -25,10 +25,12 @@ SessionChoice choose_session_backend(const SessionFacts& facts) {
                        (facts.session_type != "x11" && !facts.wayland_display.empty());
   if (!wayland) return {SessionBackend::x11, {}};
   if (facts.kwin_scripting) return {SessionBackend::kwin, {}};
+  if (facts.gnome_extension) return {SessionBackend::gnome, {}};
   if (facts.gnome_shell || contains_word(facts.current_desktop, "GNOME")) {
     return {SessionBackend::unsupported,
-            "GNOME Shell on Wayland lets no program move other programs' windows. Log in to a "
-            "\"GNOME on Xorg\" session to use them."};
+            "GNOME Shell lets Lumetto place windows only through Lumetto's own extension, which is not "
+            "enabled. Turn on \"Lumetto window layouts\" in the Extensions app (or run "
+            "gnome-extensions enable window-layouts@lumetto.app), then log out and back in."};
   }
   if (contains_word(facts.current_desktop, "KDE")) {
     return {SessionBackend::unsupported,

@@ -15,11 +15,13 @@ struct SessionFacts {
   std::string current_desktop;  // XDG_CURRENT_DESKTOP, e.g. "KDE", "GNOME", "sway"
   bool kwin_scripting = false;  // org.kde.KWin answers with its /Scripting interface
   bool gnome_shell = false;     // org.gnome.Shell is on the bus
+  bool gnome_extension = false; // our GNOME Shell extension answers (installed and enabled)
 };
 
 enum class SessionBackend {
   x11,          // an X11 session (or no Wayland at all): the EWMH window manager, where one runs
   kwin,         // KDE Plasma on Wayland: our KWin script
+  gnome,        // GNOME on Wayland with our Shell extension enabled
   unsupported,  // a Wayland compositor that lets no program place other programs' windows
 };
 

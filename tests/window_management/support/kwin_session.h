@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "window_management/desktop/wayland/kwin_desktop.h"
+#include "window_management/desktop/wayland/compositor_desktop.h"
 #include "window_management/desktop/wayland/kwin_script_runner.h"
 
 namespace lumetto::testing {
@@ -147,7 +147,7 @@ class WaylandClient {
 };
 
 // The first window of `pid` (any process when 0) whose caption is `caption`, once KWin lists it.
-inline std::optional<desktop::WindowHandle> wait_for_kwin_window(desktop::KWinDesktop& d, const std::string& caption,
+inline std::optional<desktop::WindowHandle> wait_for_kwin_window(desktop::CompositorDesktop& d, const std::string& caption,
                                                                   desktop::ProcessId pid = 0, double seconds = 15.0) {
   std::optional<desktop::WindowHandle> found;
   KWinSession::wait_until(

@@ -71,7 +71,7 @@ class KWinBridge {
     QDBusConnection::disconnectFromBus(connection_.name());
   }
 
-  nlohmann::json run(const std::vector<KWinAction>& actions) {
+  nlohmann::json run(const std::vector<CompositorAction>& actions) {
     if (script_.isEmpty()) throw DesktopError("the KWin script is missing from this build");
     const QString owner = connection_.interface()->serviceOwner(KWIN_SERVICE).value();
     if (owner.isEmpty()) throw DesktopError("KWin no longer answers on the session bus");
@@ -171,7 +171,7 @@ bool kwin_scripting_answers() {
          answer.arguments().front().toString().contains(KWIN_SCRIPTING_INTERFACE);
 }
 
-std::optional<KWinScriptRunner> connect_kwin_script_runner(std::chrono::milliseconds timeout) {
+std::optional<CompositorRunner> connect_kwin_script_runner(std::chrono::milliseconds timeout) {
   QDBusConnection connection = QDBusConnection::connectToBus(
       QDBusConnection::SessionBus, QStringLiteral("lumetto-kwin-%1").arg(++kwin_connection_count));
   if (!connection.isConnected() || connection.interface() == nullptr ||
@@ -180,7 +180,7 @@ std::optional<KWinScriptRunner> connect_kwin_script_runner(std::chrono::millisec
     return std::nullopt;
   }
   auto bridge = std::make_shared<KWinBridge>(connection, timeout);
-  return KWinScriptRunner([bridge](const std::vector<KWinAction>& actions) { return bridge->run(actions); });
+  return CompositorRunner([bridge](const std::vector<CompositorAction>& actions) { return bridge->run(actions); });
 }
 
 }  // namespace lumetto::desktop

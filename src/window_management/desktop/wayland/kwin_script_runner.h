@@ -8,15 +8,15 @@
 #include <chrono>
 #include <optional>
 
-#include "window_management/desktop/wayland/kwin_desktop.h"
+#include "window_management/desktop/wayland/compositor_desktop.h"
 
 namespace lumetto::desktop {
 
 // Whether KWin's scripting interface answers on the session bus.
 bool kwin_scripting_answers();
 
-// The runner for KWinDesktop; absent when KWin cannot be reached. `timeout` bounds each errand.
-std::optional<KWinScriptRunner> connect_kwin_script_runner(
+// The runner for CompositorDesktop; absent when KWin cannot be reached. `timeout` bounds each errand.
+std::optional<CompositorRunner> connect_kwin_script_runner(
     std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
 }  // namespace lumetto::desktop

@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <cstdlib>
 
+#include "window_management/desktop/wayland/gnome_extension_runner.h"
 #include "window_management/desktop/wayland/kwin_script_runner.h"
 
 namespace lumetto::desktop {
@@ -30,6 +31,7 @@ SessionFacts read_session_facts() {
   if (bus.isConnected() && bus.interface() != nullptr) {
     facts.gnome_shell = bus.interface()->isServiceRegistered(QStringLiteral("org.gnome.Shell")).value();
   }
+  facts.gnome_extension = gnome_extension_answers();
   return facts;
 }
 

@@ -1,7 +1,7 @@
 // The KWin desktop over a scripted compositor: what it makes of the script's answers, the actions it
 // sends for each request, and its waits for a change to show.
 
-#include "window_management/desktop/wayland/kwin_desktop.h"
+#include "window_management/desktop/wayland/compositor_desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ class ScriptedKWin {
     std::string transient_for;
   };
   std::vector<Window> windows;
-  std::vector<std::vector<KWinAction>> errands;
+  std::vector<std::vector<CompositorAction>> errands;
   int lag = 0;
   bool ignores_geometry = false;
   std::optional<nlohmann::json> broken_answer;
@@ -42,14 +42,14 @@ class ScriptedKWin {
     return w;
   }
 
-  KWinScriptRunner runner() {
-    return [this](const std::vector<KWinAction>& actions) { return answer(actions); };
+  CompositorRunner runner() {
+    return [this](const std::vector<CompositorAction>& actions) { return answer(actions); };
   }
 
  private:
   struct Pending {
     int due;
-    KWinAction action;
+    CompositorAction action;
   };
   std::vector<Pending> pending_;
 
@@ -58,7 +58,7 @@ class ScriptedKWin {
       if (w.id == id) return &w;
     return nullptr;
   }
-  void apply(const KWinAction& a) {
+  void apply(const CompositorAction& a) {
     Window* w = find(a.at("window"));
     if (w == nullptr) return;
     const std::string what = a.at("do");
@@ -83,11 +83,11 @@ class ScriptedKWin {
   static nlohmann::json rect_json(const Rect& r) {
     return {{"x", r.left}, {"y", r.top}, {"width", r.right - r.left}, {"height", r.bottom - r.top}};
   }
-  nlohmann::json answer(const std::vector<KWinAction>& actions) {
+  nlohmann::json answer(const std::vector<CompositorAction>& actions) {
     errands.push_back(actions);
     const int now = static_cast<int>(errands.size());
     nlohmann::json errors = nlohmann::json::array();
-    for (const KWinAction& a : actions) {
+    for (const CompositorAction& a : actions) {
       if (find(a.at("window")) == nullptr) errors.push_back({{"window", a.at("window")}, {"error", "no such window"}});
       pending_.push_back({now + lag, a});
     }
@@ -127,7 +127,7 @@ class ScriptedKWin {
   }
 };
 
-class KWinDesktopTest : public ::testing::Test {
+class CompositorDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kwin.windows = {
@@ -154,10 +154,10 @@ class KWinDesktopTest : public ::testing::Test {
   }
 
   ScriptedKWin kwin;
-  KWinDesktop desktop{kwin.runner(), 500ms};
+  CompositorDesktop desktop{kwin.runner(), 500ms};
 };
 
-TEST_F(KWinDesktopTest, ListsOrdinaryWindowsAndDialogsWithWhatTheScriptTells) {
+TEST_F(CompositorDesktopTest, ListsOrdinaryWindowsAndDialogsWithWhatTheScriptTells) {
   const std::vector<WindowHandle> list = desktop.top_level_windows();
   ASSERT_EQ(list.size(), 3u);  // the panel is not a window of anyone's
   const WindowHandle score = list[0], question = list[1], video = list[2];
@@ -186,7 +186,7 @@ TEST_F(KWinDesktopTest, ListsOrdinaryWindowsAndDialogsWithWhatTheScriptTells) {
   EXPECT_EQ(desktop.window_rect(score), std::nullopt);
 }
 
-TEST_F(KWinDesktopTest, ASurveyIsOneErrandAndAChangeAfterItIsSeenAtTheNextList) {
+TEST_F(CompositorDesktopTest, ASurveyIsOneErrandAndAChangeAfterItIsSeenAtTheNextList) {
   {
     WindowSurvey survey(desktop);
     for (const WindowHandle h : desktop.top_level_windows()) {
@@ -201,21 +201,21 @@ TEST_F(KWinDesktopTest, ASurveyIsOneErrandAndAChangeAfterItIsSeenAtTheNextList) 
   EXPECT_EQ(desktop.window_text(desktop.top_level_windows()[0]), "other.pdf - qpdfview");
 }
 
-TEST_F(KWinDesktopTest, PlacingWaitsUntilTheFrameArrivesAndFailsWhenItNeverDoes) {
+TEST_F(CompositorDesktopTest, PlacingWaitsUntilTheFrameArrivesAndFailsWhenItNeverDoes) {
   kwin.lag = 3;
   const WindowHandle score = handle("score.pdf - qpdfview");
   kwin.errands.clear();
   desktop.set_window_pos(score, 100, 50, 700, 500);
   EXPECT_EQ(desktop.window_rect(score), (Rect{100, 50, 800, 550}));
   ASSERT_GE(kwin.errands.size(), 4u);  // the request, then lists until it showed
-  EXPECT_EQ(kwin.errands[0], (std::vector<KWinAction>{{{"window", "{a}"}, {"do", "geometry"}, {"x", 100},
+  EXPECT_EQ(kwin.errands[0], (std::vector<CompositorAction>{{{"window", "{a}"}, {"do", "geometry"}, {"x", 100},
                                                         {"y", 50}, {"width", 700}, {"height", 500}}}));
 
   kwin.ignores_geometry = true;
   EXPECT_THROW(desktop.set_window_pos(score, 300, 300, 400, 300), DesktopError);
 }
 
-TEST_F(KWinDesktopTest, ShowCommandsSendTheirActionsAndWaitForTheState) {
+TEST_F(CompositorDesktopTest, ShowCommandsSendTheirActionsAndWaitForTheState) {
   const struct {
     const char* what;
     bool minimized, maximized, full_screen;
@@ -245,23 +245,23 @@ TEST_F(KWinDesktopTest, ShowCommandsSendTheirActionsAndWaitForTheState) {
     desktop.show_window(score, c.command);
     std::vector<std::string> sent;
     if (!kwin.errands.empty())
-      for (const KWinAction& a : kwin.errands[0]) sent.push_back(a.at("do"));
+      for (const CompositorAction& a : kwin.errands[0]) sent.push_back(a.at("do"));
     EXPECT_EQ(sent, c.sent);
     desktop.top_level_windows();
     EXPECT_EQ(desktop.placement(score)->state, c.after);
   }
 }
 
-TEST_F(KWinDesktopTest, CloseIsAskedOfTheWindowAndAGoneWindowCannotBeAsked) {
+TEST_F(CompositorDesktopTest, CloseIsAskedOfTheWindowAndAGoneWindowCannotBeAsked) {
   const WindowHandle video = handle("video.mp4 - mpv");
   EXPECT_TRUE(desktop.request_close(video));
-  EXPECT_EQ(kwin.errands.back(), (std::vector<KWinAction>{{{"window", "{c}"}, {"do", "close"}}}));
+  EXPECT_EQ(kwin.errands.back(), (std::vector<CompositorAction>{{{"window", "{c}"}, {"do", "close"}}}));
   EXPECT_EQ(desktop.top_level_windows().size(), 2u);
   EXPECT_FALSE(desktop.request_close(video));
   EXPECT_THROW(desktop.show_window(video, ShowCommand::minimize), DesktopError);
 }
 
-TEST_F(KWinDesktopTest, KeepsOnlyThatProgramsWindowOfThatCaptionAboveAndPutsItWhereAsked) {
+TEST_F(CompositorDesktopTest, KeepsOnlyThatProgramsWindowOfThatCaptionAboveAndPutsItWhereAsked) {
   const long long self = getpid();
   kwin.windows.push_back(ScriptedKWin::make("{timer}", "Lumetto timer", "lumetto", self, {0, 0, 300, 40}));
   kwin.windows.push_back(ScriptedKWin::make("{other}", "Lumetto timer", "lumetto", self + 1, {0, 0, 300, 40}));
@@ -272,7 +272,7 @@ TEST_F(KWinDesktopTest, KeepsOnlyThatProgramsWindowOfThatCaptionAboveAndPutsItWh
   EXPECT_FALSE(desktop.keep_window_above(static_cast<ProcessId>(self), "No such window", true, std::nullopt));
 }
 
-TEST_F(KWinDesktopTest, AnAnswerThatIsNoWindowListLeavesNothingListedAndFailsARequest) {
+TEST_F(CompositorDesktopTest, AnAnswerThatIsNoWindowListLeavesNothingListedAndFailsARequest) {
   const WindowHandle score = handle("score.pdf - qpdfview");
   for (const nlohmann::json& broken : {nlohmann::json{{"token", "t"}}, nlohmann::json::array(),
                                        nlohmann::json{{"windows", {{{"id", "{a}"}}}}}}) {

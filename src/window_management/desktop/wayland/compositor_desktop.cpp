@@ -1,4 +1,4 @@
-#include "window_management/desktop/wayland/kwin_desktop.h"
+#include "window_management/desktop/wayland/compositor_desktop.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -13,39 +13,39 @@ namespace lumetto::desktop {
 
 namespace {
 
-Rect kwin_rect_of(const nlohmann::json& r) {
+Rect compositor_rect_of(const nlohmann::json& r) {
   const int x = r.at("x").get<int>();
   const int y = r.at("y").get<int>();
   return {x, y, x + r.at("width").get<int>(), y + r.at("height").get<int>()};
 }
 
-bool kwin_rect_near(const Rect& a, const Rect& b, int slack) {
+bool compositor_rect_near(const Rect& a, const Rect& b, int slack) {
   return std::abs(a.left - b.left) <= slack && std::abs(a.top - b.top) <= slack &&
          std::abs(a.right - b.right) <= slack && std::abs(a.bottom - b.bottom) <= slack;
 }
 
-// How far a frame may land from where it was asked: KWin rounds a scaled client's size.
-constexpr int KWIN_PLACEMENT_SLACK_PX = 2;
-constexpr std::chrono::milliseconds KWIN_POLL{25};
+// How far a frame may land from where it was asked: a compositor rounds a scaled client's size.
+constexpr int COMPOSITOR_PLACEMENT_SLACK_PX = 2;
+constexpr std::chrono::milliseconds COMPOSITOR_POLL{25};
 
-KWinAction kwin_action(const std::string& window, const std::string& what) {
+CompositorAction compositor_action(const std::string& window, const std::string& what) {
   return {{"window", window}, {"do", what}};
 }
 
 }  // namespace
 
-KWinAnswer parse_kwin_answer(const nlohmann::json& answer) {
+CompositorAnswer parse_compositor_answer(const nlohmann::json& answer) {
   try {
-    KWinAnswer out;
+    CompositorAnswer out;
     for (const auto& w : answer.at("windows")) {
-      KWinWindow window;
+      CompositorWindow window;
       window.id = w.at("id").get<std::string>();
       window.caption = w.value("caption", std::string());
       window.resource_class = w.value("resource_class", std::string());
       const long long pid = w.value("pid", 0LL);
       window.pid = pid > 0 ? static_cast<ProcessId>(pid) : 0;
-      window.frame = kwin_rect_of(w.at("frame"));
-      window.area = w.contains("area") ? kwin_rect_of(w.at("area")) : window.frame;
+      window.frame = compositor_rect_of(w.at("frame"));
+      window.area = w.contains("area") ? compositor_rect_of(w.at("area")) : window.frame;
       window.minimized = w.value("minimized", false);
       window.maximized = w.value("maximized", false);
       window.full_screen = w.value("full_screen", false);
@@ -62,23 +62,23 @@ KWinAnswer parse_kwin_answer(const nlohmann::json& answer) {
     }
     for (const auto& s : answer.value("screens", nlohmann::json::array())) {
       out.screens.push_back(
-          {s.value("name", std::string()), kwin_rect_of(s.at("screen")), kwin_rect_of(s.at("work"))});
+          {s.value("name", std::string()), compositor_rect_of(s.at("screen")), compositor_rect_of(s.at("work"))});
     }
     for (const auto& e : answer.value("errors", nlohmann::json::array())) {
       out.errors.push_back(e.value("error", std::string("failed")));
     }
     return out;
   } catch (const nlohmann::json::exception& error) {
-    throw std::runtime_error(std::string("KWin's answer is not a window list: ") + error.what());
+    throw std::runtime_error(std::string("the compositor's answer is not a window list: ") + error.what());
   }
 }
 
-KWinDesktop::KWinDesktop(KWinScriptRunner runner, std::chrono::milliseconds settle)
+CompositorDesktop::CompositorDesktop(CompositorRunner runner, std::chrono::milliseconds settle)
     : runner_(std::move(runner)), settle_(settle) {}
 
-void KWinDesktop::refresh(const std::vector<KWinAction>& actions) {
+void CompositorDesktop::refresh(const std::vector<CompositorAction>& actions) {
   try {
-    answer_ = parse_kwin_answer(runner_(actions));
+    answer_ = parse_compositor_answer(runner_(actions));
   } catch (const DesktopError&) {
     answer_.reset();
     throw;
@@ -86,10 +86,10 @@ void KWinDesktop::refresh(const std::vector<KWinAction>& actions) {
     answer_.reset();
     throw DesktopError(error.what());
   }
-  for (const KWinWindow& w : answer_->windows) handle_of(w.id);
+  for (const CompositorWindow& w : answer_->windows) handle_of(w.id);
 }
 
-WindowHandle KWinDesktop::handle_of(const std::string& id) {
+WindowHandle CompositorDesktop::handle_of(const std::string& id) {
   auto [it, added] = handles_.try_emplace(id, next_handle_);
   if (added) {
     ids_[next_handle_] = id;
@@ -98,12 +98,12 @@ WindowHandle KWinDesktop::handle_of(const std::string& id) {
   return it->second;
 }
 
-std::string KWinDesktop::id_of(WindowHandle window) const {
+std::string CompositorDesktop::id_of(WindowHandle window) const {
   const auto it = ids_.find(window);
   return it == ids_.end() ? std::string() : it->second;
 }
 
-const KWinWindow* KWinDesktop::find(WindowHandle window) {
+const CompositorWindow* CompositorDesktop::find(WindowHandle window) {
   if (!answer_) {
     try {
       refresh();
@@ -112,13 +112,13 @@ const KWinWindow* KWinDesktop::find(WindowHandle window) {
     }
   }
   const std::string id = id_of(window);
-  for (const KWinWindow& w : answer_->windows) {
+  for (const CompositorWindow& w : answer_->windows) {
     if (w.id == id) return &w;
   }
   return nullptr;
 }
 
-std::vector<WindowHandle> KWinDesktop::top_level_windows() {
+std::vector<WindowHandle> CompositorDesktop::top_level_windows() {
   // Inside a survey the list taken at its start answers; outside, every list is a fresh one.
   if (survey_depth_ == 0 || !answer_) {
     try {
@@ -128,53 +128,53 @@ std::vector<WindowHandle> KWinDesktop::top_level_windows() {
     }
   }
   std::vector<WindowHandle> out;
-  for (const KWinWindow& w : answer_->windows) {
+  for (const CompositorWindow& w : answer_->windows) {
     if (w.special || !(w.normal || w.dialog)) continue;
     out.push_back(handle_of(w.id));
   }
   return out;
 }
 
-bool KWinDesktop::is_visible(WindowHandle window) {
-  const KWinWindow* w = find(window);
+bool CompositorDesktop::is_visible(WindowHandle window) {
+  const CompositorWindow* w = find(window);
   return w != nullptr && (!w->hidden || w->minimized);
 }
 
-bool KWinDesktop::has_owner(WindowHandle window) {
-  const KWinWindow* w = find(window);
+bool CompositorDesktop::has_owner(WindowHandle window) {
+  const CompositorWindow* w = find(window);
   return w != nullptr && !w->transient_for.empty();
 }
 
-std::optional<WindowHandle> KWinDesktop::owner(WindowHandle window) {
-  const KWinWindow* w = find(window);
+std::optional<WindowHandle> CompositorDesktop::owner(WindowHandle window) {
+  const CompositorWindow* w = find(window);
   if (w == nullptr || w->transient_for.empty()) return std::nullopt;
   return handle_of(w->transient_for);
 }
 
-bool KWinDesktop::is_modal(WindowHandle window) {
-  const KWinWindow* w = find(window);
+bool CompositorDesktop::is_modal(WindowHandle window) {
+  const CompositorWindow* w = find(window);
   return w != nullptr && w->modal;
 }
 
-std::string KWinDesktop::window_text(WindowHandle window) {
-  const KWinWindow* w = find(window);
+std::string CompositorDesktop::window_text(WindowHandle window) {
+  const CompositorWindow* w = find(window);
   return w != nullptr ? w->caption : std::string();
 }
 
-std::optional<std::string> KWinDesktop::class_name(WindowHandle window) {
-  const KWinWindow* w = find(window);
+std::optional<std::string> CompositorDesktop::class_name(WindowHandle window) {
+  const CompositorWindow* w = find(window);
   if (w == nullptr || w->resource_class.empty()) return std::nullopt;
   return w->resource_class;
 }
 
-std::optional<ProcessId> KWinDesktop::window_process(WindowHandle window) {
-  const KWinWindow* w = find(window);
+std::optional<ProcessId> CompositorDesktop::window_process(WindowHandle window) {
+  const CompositorWindow* w = find(window);
   if (w == nullptr || w->pid == 0) return std::nullopt;
   return w->pid;
 }
 
-std::optional<Placement> KWinDesktop::placement(WindowHandle window) {
-  const KWinWindow* w = find(window);
+std::optional<Placement> CompositorDesktop::placement(WindowHandle window) {
+  const CompositorWindow* w = find(window);
   if (w == nullptr) return std::nullopt;
   Placement p;
   p.normal = w->frame;
@@ -188,14 +188,14 @@ std::optional<Placement> KWinDesktop::placement(WindowHandle window) {
   return p;
 }
 
-std::optional<Rect> KWinDesktop::window_rect(WindowHandle window) {
-  const KWinWindow* w = find(window);
+std::optional<Rect> CompositorDesktop::window_rect(WindowHandle window) {
+  const CompositorWindow* w = find(window);
   if (w == nullptr) return std::nullopt;
   return w->frame;
 }
 
-std::optional<MonitorInfo> KWinDesktop::monitor(WindowHandle window) {
-  const KWinWindow* w = find(window);
+std::optional<MonitorInfo> CompositorDesktop::monitor(WindowHandle window) {
+  const CompositorWindow* w = find(window);
   if (w == nullptr || !answer_) return std::nullopt;
   // The screen holding the frame's centre, else the first.
   const int cx = (w->frame.left + w->frame.right) / 2;
@@ -207,9 +207,9 @@ std::optional<MonitorInfo> KWinDesktop::monitor(WindowHandle window) {
   return std::nullopt;
 }
 
-std::optional<int> KWinDesktop::dpi(WindowHandle) { return 96; }
+std::optional<int> CompositorDesktop::dpi(WindowHandle) { return 96; }
 
-std::vector<MonitorInfo> KWinDesktop::monitors() {
+std::vector<MonitorInfo> CompositorDesktop::monitors() {
   if (!answer_) {
     try {
       refresh();
@@ -220,8 +220,8 @@ std::vector<MonitorInfo> KWinDesktop::monitors() {
   return answer_->screens;
 }
 
-void KWinDesktop::act_and_wait(WindowHandle window, std::vector<KWinAction> actions,
-                               const std::function<bool(const KWinWindow&)>& done,
+void CompositorDesktop::act_and_wait(WindowHandle window, std::vector<CompositorAction> actions,
+                               const std::function<bool(const CompositorWindow&)>& done,
                                const std::string& failure) {
   const std::string id = id_of(window);
   if (id.empty()) throw DesktopError("the window no longer exists");
@@ -229,93 +229,93 @@ void KWinDesktop::act_and_wait(WindowHandle window, std::vector<KWinAction> acti
   if (!answer_->errors.empty()) throw DesktopError(failure + ": " + answer_->errors.front());
   const auto deadline = now() + settle_;
   while (true) {
-    const KWinWindow* w = find(window);
+    const CompositorWindow* w = find(window);
     if (w == nullptr) throw DesktopError("the window no longer exists");
     if (done(*w)) return;
     if (now() >= deadline) throw DesktopError(failure);
-    sleep_for(KWIN_POLL);
+    sleep_for(COMPOSITOR_POLL);
     refresh();
   }
 }
 
-void KWinDesktop::show_window(WindowHandle window, ShowCommand command) {
-  const KWinWindow* before = find(window);
+void CompositorDesktop::show_window(WindowHandle window, ShowCommand command) {
+  const CompositorWindow* before = find(window);
   if (before == nullptr) throw DesktopError("the window no longer exists");
   const std::string id = before->id;
   switch (command) {
     case ShowCommand::minimize:
-      act_and_wait(window, {kwin_action(id, "minimize")}, [](const KWinWindow& w) { return w.minimized; },
-                   "KWin did not minimise the window");
+      act_and_wait(window, {compositor_action(id, "minimize")}, [](const CompositorWindow& w) { return w.minimized; },
+                   "the compositor did not minimise the window");
       return;
     case ShowCommand::maximize:
-      act_and_wait(window, {kwin_action(id, "maximize")},
-                   [](const KWinWindow& w) { return w.maximized && !w.minimized && !w.full_screen; },
-                   "KWin did not maximise the window");
+      act_and_wait(window, {compositor_action(id, "maximize")},
+                   [](const CompositorWindow& w) { return w.maximized && !w.minimized && !w.full_screen; },
+                   "the compositor did not maximise the window");
       return;
     case ShowCommand::restore:
     case ShowCommand::show_normal: {
       const bool in_normal_state = !before->minimized && !before->maximized && !before->full_screen;
       // Restoring a window already in its normal state changes nothing (and does not raise it).
       if (command == ShowCommand::restore && in_normal_state) return;
-      std::vector<KWinAction> actions;
-      if (!in_normal_state) actions.push_back(kwin_action(id, "normal"));
-      if (command == ShowCommand::show_normal) actions.push_back(kwin_action(id, "activate"));
+      std::vector<CompositorAction> actions;
+      if (!in_normal_state) actions.push_back(compositor_action(id, "normal"));
+      if (command == ShowCommand::show_normal) actions.push_back(compositor_action(id, "activate"));
       act_and_wait(window, std::move(actions),
-                   [](const KWinWindow& w) { return !w.minimized && !w.maximized && !w.full_screen; },
-                   "KWin did not restore the window");
+                   [](const CompositorWindow& w) { return !w.minimized && !w.maximized && !w.full_screen; },
+                   "the compositor did not restore the window");
       return;
     }
   }
 }
 
-void KWinDesktop::set_window_pos(WindowHandle window, int x, int y, int width, int height) {
+void CompositorDesktop::set_window_pos(WindowHandle window, int x, int y, int width, int height) {
   const std::string id = id_of(window);
-  KWinAction action = kwin_action(id, "geometry");
+  CompositorAction action = compositor_action(id, "geometry");
   action["x"] = x;
   action["y"] = y;
   action["width"] = width;
   action["height"] = height;
   const Rect asked{x, y, x + width, y + height};
   act_and_wait(window, {action},
-               [&](const KWinWindow& w) {
-                 return !w.minimized && kwin_rect_near(w.frame, asked, KWIN_PLACEMENT_SLACK_PX);
+               [&](const CompositorWindow& w) {
+                 return !w.minimized && compositor_rect_near(w.frame, asked, COMPOSITOR_PLACEMENT_SLACK_PX);
                },
                "the window did not arrive where it was placed");
 }
 
-bool KWinDesktop::request_close(WindowHandle window) {
+bool CompositorDesktop::request_close(WindowHandle window) {
   const std::string id = id_of(window);
   if (id.empty()) return false;
   try {
-    refresh({kwin_action(id, "close")});
+    refresh({compositor_action(id, "close")});
   } catch (const DesktopError&) {
     return false;
   }
   return answer_->errors.empty();
 }
 
-void KWinDesktop::bring_to_front(WindowHandle window) {
+void CompositorDesktop::bring_to_front(WindowHandle window) {
   const std::string id = id_of(window);
   if (id.empty()) throw DesktopError("the window no longer exists");
-  act_and_wait(window, {kwin_action(id, "activate")}, [](const KWinWindow& w) { return !w.minimized; },
-               "KWin did not bring the window forward");
+  act_and_wait(window, {compositor_action(id, "activate")}, [](const CompositorWindow& w) { return !w.minimized; },
+               "the compositor did not bring the window forward");
 }
 
-bool KWinDesktop::keep_window_above(ProcessId pid, const std::string& caption, bool above,
+bool CompositorDesktop::keep_window_above(ProcessId pid, const std::string& caption, bool above,
                                     const std::optional<Rect>& frame) {
   try {
     refresh();
   } catch (const DesktopError&) {
     return false;
   }
-  std::vector<KWinAction> actions;
-  for (const KWinWindow& w : answer_->windows) {
+  std::vector<CompositorAction> actions;
+  for (const CompositorWindow& w : answer_->windows) {
     if (w.pid != pid || w.caption != caption) continue;
-    KWinAction keep = kwin_action(w.id, "keep_above");
+    CompositorAction keep = compositor_action(w.id, "keep_above");
     keep["value"] = above;
     actions.push_back(std::move(keep));
     if (frame) {
-      KWinAction place = kwin_action(w.id, "geometry");
+      CompositorAction place = compositor_action(w.id, "geometry");
       place["x"] = frame->left;
       place["y"] = frame->top;
       place["width"] = frame->right - frame->left;
@@ -332,37 +332,37 @@ bool KWinDesktop::keep_window_above(ProcessId pid, const std::string& caption, b
   return answer_->errors.empty();
 }
 
-std::optional<KWinWindow> KWinDesktop::described(WindowHandle window) {
-  const KWinWindow* w = find(window);
+std::optional<CompositorWindow> CompositorDesktop::described(WindowHandle window) {
+  const CompositorWindow* w = find(window);
   if (w == nullptr) return std::nullopt;
   return *w;
 }
 
-std::vector<ProcessInfo> KWinDesktop::processes() { return read_proc_processes("/proc"); }
+std::vector<ProcessInfo> CompositorDesktop::processes() { return read_proc_processes("/proc"); }
 
-std::optional<ProcessInfo> KWinDesktop::process_info(ProcessId pid) {
+std::optional<ProcessInfo> CompositorDesktop::process_info(ProcessId pid) {
   if (!proc_process_alive("/proc", pid)) return std::nullopt;
   return read_proc_process("/proc", pid);
 }
 
-bool KWinDesktop::process_exists(ProcessId pid) { return proc_process_alive("/proc", pid); }
+bool CompositorDesktop::process_exists(ProcessId pid) { return proc_process_alive("/proc", pid); }
 
-bool KWinDesktop::terminate_process(ProcessId pid, Termination how) {
+bool CompositorDesktop::terminate_process(ProcessId pid, Termination how) {
   if (pid == 0 || pid == own_process_id()) return false;
   return ::kill(static_cast<pid_t>(pid), how == Termination::force ? SIGKILL : SIGTERM) == 0;
 }
 
-ProcessId KWinDesktop::own_process_id() { return static_cast<ProcessId>(::getpid()); }
+ProcessId CompositorDesktop::own_process_id() { return static_cast<ProcessId>(::getpid()); }
 
-std::chrono::steady_clock::time_point KWinDesktop::now() { return std::chrono::steady_clock::now(); }
+std::chrono::steady_clock::time_point CompositorDesktop::now() { return std::chrono::steady_clock::now(); }
 
-void KWinDesktop::sleep_for(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void CompositorDesktop::sleep_for(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
-void KWinDesktop::begin_window_survey() {
+void CompositorDesktop::begin_window_survey() {
   if (survey_depth_++ == 0) answer_.reset();
 }
 
-void KWinDesktop::end_window_survey() {
+void CompositorDesktop::end_window_survey() {
   if (survey_depth_ > 0) --survey_depth_;
 }
 

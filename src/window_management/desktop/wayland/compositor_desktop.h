@@ -1,9 +1,11 @@
 #pragma once
 
-// The desktop as KDE Plasma's compositor shows it in a Wayland session, where no ordinary program may
-// read or place another's windows: each question and request is an errand of our KWin script
-// (kwin_bridge.js), which answers with the whole window list. Processes come from /proc, as on X11.
-// The errands go through a runner (KWinScriptRunner over D-Bus; a scripted one in the tests).
+// The desktop as a Wayland compositor shows it, where no ordinary program may read or place another's
+// windows but the compositor itself can: each question and request is one errand of a piece of ours
+// running inside it (KDE Plasma: the KWin script kwin_bridge.js; GNOME: our Shell extension), which
+// carries out a list of actions and answers with the whole window list in one JSON form. Processes come
+// from /proc, as on X11. The errands go through a runner (kwin_script_runner.cpp,
+// gnome_extension_runner.cpp over D-Bus; a scripted one in the tests).
 
 #include <functional>
 #include <map>
@@ -17,9 +19,9 @@
 
 namespace lumetto::desktop {
 
-// One window as the script describes it.
-struct KWinWindow {
-  std::string id;  // KWin's internal id (a UUID)
+// One window as the compositor describes it.
+struct CompositorWindow {
+  std::string id;  // the compositor's own id for the window (KWin: a UUID)
   std::string caption;
   std::string resource_class;
   ProcessId pid = 0;
@@ -39,28 +41,28 @@ struct KWinWindow {
   int stacking = 0;  // place in the stacking order, bottom first
 };
 
-// What the script sent back: the windows after the actions, the screens, and the actions it could not
+// What the compositor sent back: the windows after the actions, the screens, and the actions it could not
 // carry out. Throws std::runtime_error when the text is not such an answer.
-struct KWinAnswer {
-  std::vector<KWinWindow> windows;
+struct CompositorAnswer {
+  std::vector<CompositorWindow> windows;
   std::vector<MonitorInfo> screens;
   std::vector<std::string> errors;
 };
-KWinAnswer parse_kwin_answer(const nlohmann::json& answer);
+CompositorAnswer parse_compositor_answer(const nlohmann::json& answer);
 
-// One action for the script: {"window": id, "do": "geometry"|"minimize"|"maximize"|"normal"|
+// One action for the compositor: {"window": id, "do": "geometry"|"minimize"|"maximize"|"normal"|
 // "full_screen"|"activate"|"keep_above"|"close", ...}.
-using KWinAction = nlohmann::json;
+using CompositorAction = nlohmann::json;
 
-// Runs the script once with these actions and returns its answer, or throws DesktopError (KWin gone,
-// no answer in time).
-using KWinScriptRunner = std::function<nlohmann::json(const std::vector<KWinAction>& actions)>;
+// Runs one errand with these actions and returns its answer, or throws DesktopError (the compositor
+// gone, no answer in time).
+using CompositorRunner = std::function<nlohmann::json(const std::vector<CompositorAction>& actions)>;
 
-class KWinDesktop final : public DesktopSeam {
+class CompositorDesktop final : public DesktopSeam {
  public:
   // `settle` is how long a change may take to show in the answers (Wayland clients take a new size
   // when they have drawn it).
-  explicit KWinDesktop(KWinScriptRunner runner,
+  explicit CompositorDesktop(CompositorRunner runner,
                        std::chrono::milliseconds settle = std::chrono::milliseconds(3000));
 
   std::vector<WindowHandle> top_level_windows() override;
@@ -76,7 +78,7 @@ class KWinDesktop final : public DesktopSeam {
   std::optional<MonitorInfo> monitor(WindowHandle window) override;
   std::optional<int> dpi(WindowHandle window) override;
   std::vector<MonitorInfo> monitors() override;
-  // KWin tells scripts no maximised window's normal size.
+  // The compositors tell no maximised window's normal size.
   bool knows_normal_rect_of_maximized() override { return false; }
 
   // Both wait until the answers show the change, and throw DesktopError when it does not come.
@@ -100,27 +102,27 @@ class KWinDesktop final : public DesktopSeam {
   void begin_window_survey() override;
   void end_window_survey() override;
 
-  // A Wayland program can neither keep its own window above nor place it: KWin does it for us.
+  // A Wayland program can neither keep its own window above nor place it: the compositor does it.
   bool places_programs_own_windows() override { return true; }
   bool keep_window_above(ProcessId pid, const std::string& caption, bool above,
                          const std::optional<Rect>& frame) override;
 
   // The window as the last answer described it; absent when it was not in that answer.
-  std::optional<KWinWindow> described(WindowHandle window);
+  std::optional<CompositorWindow> described(WindowHandle window);
 
  private:
-  const KWinWindow* find(WindowHandle window);
-  void refresh(const std::vector<KWinAction>& actions = {});
+  const CompositorWindow* find(WindowHandle window);
+  void refresh(const std::vector<CompositorAction>& actions = {});
   // Asks for `actions` on one window and waits until `done` holds for it (or it is gone when
   // `gone_counts`); throws DesktopError with `failure` otherwise.
-  void act_and_wait(WindowHandle window, std::vector<KWinAction> actions,
-                    const std::function<bool(const KWinWindow&)>& done, const std::string& failure);
+  void act_and_wait(WindowHandle window, std::vector<CompositorAction> actions,
+                    const std::function<bool(const CompositorWindow&)>& done, const std::string& failure);
   std::string id_of(WindowHandle window) const;
   WindowHandle handle_of(const std::string& id);
 
-  KWinScriptRunner runner_;
+  CompositorRunner runner_;
   std::chrono::milliseconds settle_;
-  std::optional<KWinAnswer> answer_;
+  std::optional<CompositorAnswer> answer_;
   int survey_depth_ = 0;
   std::map<std::string, WindowHandle> handles_;
   std::map<WindowHandle, std::string> ids_;
