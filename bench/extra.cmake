@@ -18,6 +18,7 @@ if(TARGET kwin_layout_bench)
   # The KWin session it starts is the Wayland tests' own.
   target_include_directories(kwin_layout_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_compile_definitions(kwin_layout_bench PRIVATE
-    LUMETTO_BENCH_WINDOWS="${PROJECT_BINARY_DIR}/bench/bin/bench_windows")
+    LUMETTO_BENCH_WINDOWS="${PROJECT_BINARY_DIR}/bench/bin/bench_windows"
+    GNOME_EXTENSION_SOURCE="${PROJECT_SOURCE_DIR}/src/window_management/desktop/wayland/gnome_extension")
   add_dependencies(kwin_layout_bench bench_windows)
 endif()

@@ -12,7 +12,7 @@
 
 #include "window_management/desktop/wayland/compositor_desktop.h"
 #include "window_management/desktop/wayland/kwin_script_runner.h"
-#include "window_management/support/kwin_session.h"
+#include "window_management/support/wayland_sessions.h"
 #include "window_management/windows/windows_window_manager.h"
 
 bool bench_needs_widgets() { return false; }
@@ -42,7 +42,7 @@ struct KWinFixture {
     }
     desktop = std::make_unique<desktop::CompositorDesktop>(std::move(*made));
     program = std::make_unique<testing::WaylandClient>(LUMETTO_BENCH_WINDOWS, QStringList{QString::number(LAYOUT)});
-    testing::KWinSession::wait_until(
+    testing::wait_until(
         [&] {
           windows.clear();
           for (const auto w : desktop->top_level_windows())

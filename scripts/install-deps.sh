@@ -34,9 +34,10 @@ PACKAGES=(
   # started through a wrapper script, and qpdfview) and a video player (mpv); a second window
   # manager (xfwm4) and the session bus they run under
   mupdf mpv qpdfview xfwm4 dbus-daemon
-  # Wayland: KDE's compositor run headless (--virtual) for the tests labelled wayland, Qt's wayland
-  # platform for our test window there, and a GTK 3 program (gtk3-demo) that speaks Wayland natively
-  kwin-wayland qt6-wayland gtk-3-examples
+  # Wayland: KDE's compositor (kwin_wayland --virtual) and GNOME's shell (gnome-shell --headless, with
+  # gdbus to enable our extension) run headless for the tests labelled wayland, Qt's wayland platform
+  # for our test window there, and a GTK 3 program (gtk3-demo) that speaks Wayland natively
+  kwin-wayland gnome-shell libglib2.0-bin qt6-wayland gtk-3-examples
   # packaging: the .deb (dpkg-shlibdeps for its dependencies) and the checks of the desktop entry
   # and the AppStream metainfo
   dpkg-dev desktop-file-utils appstream

@@ -19,3 +19,8 @@ if(TARGET window_management_wayland_tests)
     TEST_WINDOW_PROGRAM="${LUMETTO_TEST_BIN_DIR}/x11_test_window")
   add_dependencies(window_management_wayland_tests x11_test_window)
 endif()
+if(TARGET window_management_wayland_tests)
+  # GNOME's session installs our extension from the source tree, as `cmake --install` does.
+  target_compile_definitions(window_management_wayland_tests PRIVATE
+    GNOME_EXTENSION_SOURCE="${PROJECT_SOURCE_DIR}/src/window_management/desktop/wayland/gnome_extension")
+endif()

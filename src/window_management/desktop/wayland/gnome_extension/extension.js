@@ -122,8 +122,10 @@ function act(actionsText) {
             errors.push({ window: action.window, error: String(e) });
         }
     }
-    const sorted = global.display.sort_windows_by_stacking(windowsNow());
-    const described = sorted.map((w, place) => Object.assign(describe(w), { stacking: place }));
+    // In the display's own order, which raising a window does not change; the stacking on the side.
+    const list = windowsNow();
+    const place = new Map(global.display.sort_windows_by_stacking(list).map((w, i) => [w, i]));
+    const described = list.map(w => Object.assign(describe(w), { stacking: place.get(w) }));
     return JSON.stringify({ windows: described, screens: screens(), errors });
 }
 

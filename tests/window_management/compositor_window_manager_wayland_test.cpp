@@ -1,6 +1,7 @@
-// The window manager's save-and-restore path in a real Plasma Wayland session: the process-and-window-
-// list manager runs unchanged over the KWin desktop, against native Wayland programs (our test window
-// on Qt's wayland platform, a GTK 3 program on GDK's wayland backend) under `kwin_wayland --virtual`.
+// The window manager's save-and-restore path in real Wayland sessions, KDE Plasma's (`kwin_wayland
+// --virtual`) and GNOME's (`gnome-shell --headless` with our extension): the process-and-window-list
+// manager runs unchanged over the compositor desktop, against native Wayland programs (our test window
+// on Qt's wayland platform, a GTK 3 program on GDK's wayland backend). Every test runs on both.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include "window_management/event_loop_pause.h"
 #include "window_management/manager.h"
 #include "window_management/windows/windows_window_manager.h"
-#include "window_management/support/kwin_session.h"
+#include "window_management/support/wayland_sessions.h"
 
 namespace lumetto {
 namespace {
@@ -23,9 +24,8 @@ using desktop::Rect;
 using desktop::ShowCommand;
 using desktop::WindowHandle;
 using desktop::WindowState;
-using testing::KWinSession;
 using testing::WaylandClient;
-using testing::wait_for_kwin_window;
+using testing::wait_until;
 
 constexpr const char* QT_APP = "x11_test_window";
 constexpr const char* GTK_APP = "gtk3-demo";
@@ -61,15 +61,25 @@ Rect saved_rect(const nlohmann::ordered_json& e) {
   return {x, y, x + e.at("width").get<int>(), y + e.at("height").get<int>()};
 }
 
-class KWinWindowManagerTest : public ::testing::Test {
+std::optional<desktop::WindowHandle> wait_for_window(CompositorDesktop& d, const std::string& caption,
+                                                    desktop::ProcessId pid = 0, double seconds = 15.0) {
+  return testing::wait_for_compositor_window(d, caption, pid, seconds);
+}
+
+class WaylandWindowManagerTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (const auto failed = session_.start()) {
+    if (GetParam() == "kwin") {
+      session_ = std::make_unique<testing::KWinSession>();
+    } else {
+      session_ = std::make_unique<testing::GnomeSession>();
+    }
+    if (const auto failed = session_->start()) {
       // These tests must not pass where they could not run.
       FAIL() << *failed;
     }
-    auto runner = desktop::connect_kwin_script_runner();
-    ASSERT_TRUE(runner) << "no bridge to KWin";
+    auto runner = session_->runner();
+    ASSERT_TRUE(runner) << "no way into the compositor";
     desktop_ = std::make_unique<CompositorDesktop>(std::move(*runner));
     manager_ = std::make_unique<WindowsWindowManager>(*desktop_, &pause_with_event_loop);
   }
@@ -78,14 +88,14 @@ class KWinWindowManagerTest : public ::testing::Test {
                        const QStringList& extra = {}) {
     client = std::make_unique<WaylandClient>(TEST_WINDOW_PROGRAM,
                                              test_window_args(QString::fromStdString(title)) + extra);
-    const auto w = wait_for_kwin_window(*desktop_, title, client->pid());
-    EXPECT_TRUE(w) << title << " never appeared (KWin log: " << session_.log_path() << ")";
+    const auto w = wait_for_window(*desktop_, title, client->pid());
+    EXPECT_TRUE(w) << title << " never appeared (compositor log: " << session_->log_path() << ")";
     return w.value_or(0);
   }
 
   WindowHandle open_gtk(std::unique_ptr<WaylandClient>& client) {
     client = std::make_unique<WaylandClient>(GTK_APP, QStringList{});
-    const auto w = wait_for_kwin_window(*desktop_, GTK_CAPTION, client->pid());
+    const auto w = wait_for_window(*desktop_, GTK_CAPTION, client->pid());
     EXPECT_TRUE(w) << "gtk3-demo never appeared";
     return w.value_or(0);
   }
@@ -94,12 +104,12 @@ class KWinWindowManagerTest : public ::testing::Test {
     desktop_->set_window_pos(w, r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
 
-  KWinSession session_;
+  std::unique_ptr<testing::WaylandSession> session_;
   std::unique_ptr<CompositorDesktop> desktop_;
   std::unique_ptr<WindowsWindowManager> manager_;
 };
 
-TEST_F(KWinWindowManagerTest, CapturesAndRestoresNativeWaylandWindowsWithinTwoPixels) {
+TEST_P(WaylandWindowManagerTest, CapturesAndRestoresNativeWaylandWindowsWithinTwoPixels) {
   std::unique_ptr<WaylandClient> qt, gtk;
   const WindowHandle wq = open_qt(qt, "Etude \xE2\x80\x94 notes");
   const WindowHandle wg = open_gtk(gtk);
@@ -140,7 +150,7 @@ TEST_F(KWinWindowManagerTest, CapturesAndRestoresNativeWaylandWindowsWithinTwoPi
   EXPECT_TRUE(near(desktop_->window_rect(wg), rg));
 }
 
-TEST_F(KWinWindowManagerTest, RestoresMinimisedMaximisedAndFullScreenWindows) {
+TEST_P(WaylandWindowManagerTest, RestoresMinimisedMaximisedAndFullScreenWindows) {
   std::unique_ptr<WaylandClient> a, b, c;
   const WindowHandle wa = open_qt(a, "Chord chart");
   const WindowHandle wb = open_qt(b, "Backing track");
@@ -162,10 +172,10 @@ TEST_F(KWinWindowManagerTest, RestoresMinimisedMaximisedAndFullScreenWindows) {
   desktop_->show_window(wa, ShowCommand::restore);
   place(wa, {20, 20, 420, 320});
   desktop_->show_window(wb, ShowCommand::restore);
-  auto runner = desktop::connect_kwin_script_runner();
+  auto runner = session_->runner();
   ASSERT_TRUE(runner);
   (*runner)({{{"window", desktop_->described(wc)->id}, {"do", "full_screen"}}});
-  ASSERT_TRUE(KWinSession::wait_until(
+  ASSERT_TRUE(wait_until(
       [&] {
         desktop_->top_level_windows();
         return desktop_->described(wc)->full_screen;
@@ -185,7 +195,7 @@ TEST_F(KWinWindowManagerTest, RestoresMinimisedMaximisedAndFullScreenWindows) {
   EXPECT_TRUE(near(desktop_->window_rect(wa), {20, 20, 420, 320}));
 }
 
-TEST_F(KWinWindowManagerTest, ClosesPolitelyAndNeverEndsAProgramThatAsksToSave) {
+TEST_P(WaylandWindowManagerTest, ClosesPolitelyAndNeverEndsAProgramThatAsksToSave) {
   std::unique_ptr<WaylandClient> plain, asking;
   ASSERT_TRUE(open_qt(plain, "scratch pad"));
   ASSERT_TRUE(open_qt(asking, "lesson notes", {"--ask-on-close", "transient"}));
@@ -197,17 +207,17 @@ TEST_F(KWinWindowManagerTest, ClosesPolitelyAndNeverEndsAProgramThatAsksToSave) 
   EXPECT_FALSE(asking->wait_for_exit(1000)) << "the program was ended with its work unsaved";
   EXPECT_EQ(cleanup.still_running, std::vector<std::string>{QT_APP});
   EXPECT_TRUE(asking->process().readAllStandardOutput().contains("ASKED"));
-  const auto question = wait_for_kwin_window(*desktop_, "Save changes?", asking->pid(), 5.0);
+  const auto question = wait_for_window(*desktop_, "Save changes?", asking->pid(), 5.0);
   ASSERT_TRUE(question) << "no question on screen";
-  EXPECT_EQ(desktop_->owner(*question), wait_for_kwin_window(*desktop_, "lesson notes", asking->pid(), 1.0));
+  EXPECT_EQ(desktop_->owner(*question), wait_for_window(*desktop_, "lesson notes", asking->pid(), 1.0));
 }
 
-TEST_F(KWinWindowManagerTest, KnowsTheProgramsItStartedThroughAWrapperByTheirProcesses) {
+TEST_P(WaylandWindowManagerTest, KnowsTheProgramsItStartedThroughAWrapperByTheirProcesses) {
   // A wrapper shell that stays the parent of the real program, as launch scripts do.
   std::unique_ptr<WaylandClient> wrapper = std::make_unique<WaylandClient>(
       "sh", QStringList{"-c", QString("'%1' --title 'wrapped score' --width 300 --height 200; true")
                                   .arg(TEST_WINDOW_PROGRAM)});
-  ASSERT_TRUE(wait_for_kwin_window(*desktop_, "wrapped score"));
+  ASSERT_TRUE(wait_for_window(*desktop_, "wrapped score"));
   EXPECT_FALSE(manager_->is_app_running("Score Reader"));
   EXPECT_EQ(manager_->resolve_app_identity_with("Score Reader", nullptr, std::nullopt), std::nullopt);
   manager_->remember_launch("Score Reader", wrapper->pid());
@@ -220,20 +230,20 @@ TEST_F(KWinWindowManagerTest, KnowsTheProgramsItStartedThroughAWrapperByTheirPro
   EXPECT_EQ(saved[0]["title"], "wrapped score");
 }
 
-TEST_F(KWinWindowManagerTest, AWindowKeptAboveStaysOverAnActivatedOneWhereItWasPut) {
+TEST_P(WaylandWindowManagerTest, AWindowKeptAboveStaysOverAnActivatedOneWhereItWasPut) {
   std::unique_ptr<WaylandClient> bar, other;
   const WindowHandle wbar = open_qt(bar, "Lumetto timer");
   const WindowHandle wother = open_qt(other, "Score");
   ASSERT_TRUE(wbar && wother);
-  ASSERT_TRUE(desktop_->keep_window_above(bar->pid(), "Lumetto timer", true, Rect{900, 20, 1200, 80}));
+  ASSERT_TRUE(desktop_->keep_window_above(bar->pid(), "Lumetto timer", true, Rect{900, 60, 1200, 120}));
   desktop_->bring_to_front(wother);
-  EXPECT_TRUE(KWinSession::wait_until(
+  EXPECT_TRUE(wait_until(
       [&] {
         desktop_->top_level_windows();
-        return near(desktop_->window_rect(wbar), {900, 20, 1200, 80});
+        return near(desktop_->window_rect(wbar), {900, 60, 1200, 120});
       },
       3.0))
-      << near(desktop_->window_rect(wbar), {900, 20, 1200, 80}).message();
+      << near(desktop_->window_rect(wbar), {900, 60, 1200, 120}).message();
   const auto kept = desktop_->described(wbar);
   const auto activated = desktop_->described(wother);
   ASSERT_TRUE(kept && activated);
@@ -248,6 +258,9 @@ TEST_F(KWinWindowManagerTest, AWindowKeptAboveStaysOverAnActivatedOneWhereItWasP
   EXPECT_FALSE(desktop_->described(wbar)->keep_above);
   EXPECT_LT(desktop_->described(wbar)->stacking, desktop_->described(wother)->stacking);
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandWindowManagerTest, ::testing::Values("kwin", "gnome"),
+                         [](const ::testing::TestParamInfo<std::string>& compositor) { return compositor.param; });
 
 }  // namespace
 }  // namespace lumetto
