@@ -4,7 +4,7 @@ namespace lumetto::desktop {
 
 namespace {
 
-bool contains_word(const std::string& list, const std::string& word) {
+bool desktop_list_names(const std::string& list, const std::string& word) {
   // XDG_CURRENT_DESKTOP is a colon-separated list ("ubuntu:GNOME").
   std::size_t start = 0;
   while (start <= list.size()) {
@@ -26,13 +26,13 @@ SessionChoice choose_session_backend(const SessionFacts& facts) {
   if (!wayland) return {SessionBackend::x11, {}};
   if (facts.kwin_scripting) return {SessionBackend::kwin, {}};
   if (facts.gnome_extension) return {SessionBackend::gnome, {}};
-  if (facts.gnome_shell || contains_word(facts.current_desktop, "GNOME")) {
+  if (facts.gnome_shell || desktop_list_names(facts.current_desktop, "GNOME")) {
     return {SessionBackend::unsupported,
             "GNOME Shell lets Lumetto place windows only through Lumetto's own extension, which is not "
             "enabled. Turn on \"Lumetto window layouts\" in the Extensions app (or run "
             "gnome-extensions enable window-layouts@lumetto.app), then log out and back in."};
   }
-  if (contains_word(facts.current_desktop, "KDE")) {
+  if (desktop_list_names(facts.current_desktop, "KDE")) {
     return {SessionBackend::unsupported,
             "KDE Plasma's window manager (KWin) does not answer on the session bus, so Lumetto cannot "
             "ask it to place windows."};
