@@ -147,7 +147,9 @@ bool minimize_all_windows() {
 #elif defined(__APPLE__)
   return macos_window_routines().minimize_all_windows();
 #else
-  if (linux_desktop().compositor != nullptr) return false;  // a Wayland desktop keeps its windows as they are
+  if (desktop::CompositorDesktop* compositor = linux_desktop().compositor) {
+    return compositor->minimize_all_other_windows();
+  }
   desktop::X11Desktop* x11 = x11_desktop();
   return x11 != nullptr && x11->iconify_all_other_windows();
 #endif

@@ -272,6 +272,16 @@ TEST_F(CompositorDesktopTest, KeepsOnlyThatProgramsWindowOfThatCaptionAboveAndPu
   EXPECT_FALSE(desktop.keep_window_above(static_cast<ProcessId>(self), "No such window", true, std::nullopt));
 }
 
+TEST_F(CompositorDesktopTest, PuttingEverythingOutOfTheWayMinimisesOtherProgramsOrdinaryWindowsInOneErrand) {
+  kwin.windows.push_back(ScriptedKWin::make("{own}", "Lumetto", "lumetto", getpid()));
+  kwin.windows[0].minimized = true;  // already out of the way
+  ASSERT_TRUE(desktop.minimize_all_other_windows());
+  // Neither the panel, nor the dialog, nor the minimised one, nor our own window.
+  EXPECT_EQ(kwin.errands.back(), (std::vector<CompositorAction>{{{"window", "{c}"}, {"do", "minimize"}}}));
+  EXPECT_FALSE(kwin.windows.back().minimized);
+  EXPECT_FALSE(desktop.minimize_all_other_windows()) << "nothing left to minimise";
+}
+
 TEST_F(CompositorDesktopTest, AnAnswerThatIsNoWindowListLeavesNothingListedAndFailsARequest) {
   const WindowHandle score = handle("score.pdf - qpdfview");
   for (const nlohmann::json& broken : {nlohmann::json{{"token", "t"}}, nlohmann::json::array(),

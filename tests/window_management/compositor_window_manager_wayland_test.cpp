@@ -259,8 +259,44 @@ TEST_P(WaylandWindowManagerTest, AWindowKeptAboveStaysOverAnActivatedOneWhereItW
   EXPECT_LT(desktop_->described(wbar)->stacking, desktop_->described(wother)->stacking);
 }
 
+// What the program itself gets at start-up in this session: the compositor is found on the bus, and the
+// process's own manager captures and puts windows out of the way through it.
+TEST_P(WaylandWindowManagerTest, TheProgramsOwnManagerFindsTheCompositorAtStartUp) {
+  std::unique_ptr<WaylandClient> a;
+  const WindowHandle w = open_qt(a, "seen by the program's manager");
+  ASSERT_TRUE(w);
+  WindowManager& wm = get_manager();
+  EXPECT_EQ(wm.layouts_unavailable_reason(), std::nullopt);
+  EXPECT_TRUE(wm.check_accessibility_permissions());
+  EXPECT_TRUE(wm.is_app_running(QT_APP));
+  const WindowLayout saved = wm.capture_snapshot({QT_APP});
+  ASSERT_EQ(saved.size(), 1u) << saved.dump();
+  EXPECT_EQ(saved[0]["title"], "seen by the program's manager");
+  // Start-up's "put everything else out of the way".
+  EXPECT_TRUE(minimize_all_windows());
+  desktop_->top_level_windows();
+  EXPECT_EQ(desktop_->placement(w)->state, WindowState::minimized);
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandWindowManagerTest, ::testing::Values("kwin", "gnome"),
                          [](const ::testing::TestParamInfo<std::string>& compositor) { return compositor.param; });
+
+// A Wayland session whose compositor lets no program place windows: the program's manager says so and
+// why, and the rest goes on (nothing found, nothing placed, nothing fails).
+TEST(WaylandWithoutACompositorOfOurs, TheProgramsManagerSaysLayoutsAreNotAvailableAndWhy) {
+  testing::BareSession session;
+  if (const auto failed = session.start()) FAIL() << *failed;
+  unsetenv("DISPLAY");  // no XWayland either
+  WindowManager& wm = get_manager();
+  ASSERT_TRUE(wm.layouts_unavailable_reason());
+  EXPECT_EQ(wm.layouts_unavailable_reason()->rfind("sway (Wayland) lets no program move other programs' windows.", 0),
+            0u)
+      << *wm.layouts_unavailable_reason();
+  EXPECT_FALSE(wm.check_accessibility_permissions());
+  EXPECT_TRUE(wm.capture_snapshot({QT_APP}).empty());
+  EXPECT_FALSE(minimize_all_windows());
+  EXPECT_FALSE(wm.keep_own_window_above("Practice Timer", true, std::nullopt));
+}
 
 }  // namespace
 }  // namespace lumetto

@@ -40,8 +40,8 @@ SessionChoice choose_session_backend(const SessionFacts& facts) {
   const std::string name = facts.current_desktop.empty() ? std::string("this Wayland desktop")
                                                          : facts.current_desktop + " (Wayland)";
   return {SessionBackend::unsupported,
-          name + " lets no program move other programs' windows. Lumetto can place them on KDE Plasma "
-                 "and on X11 desktops."};
+          name + " lets no program move other programs' windows. Lumetto can place them on X11 "
+                 "desktops, on KDE Plasma, and on GNOME with Lumetto's extension."};
 }
 
 std::string layouts_unavailable_message(const std::string& reason) {

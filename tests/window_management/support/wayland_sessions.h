@@ -222,6 +222,14 @@ class GnomeSession final : public WaylandSession {
   std::optional<desktop::CompositorRunner> runner() override { return desktop::connect_gnome_extension_runner(); }
 };
 
+// A Wayland session whose compositor is none Lumetto can ask (sway, say): only the session bus and
+// the session's words, no compositor at all.
+class BareSession final : public WaylandSession {
+ public:
+  std::optional<std::string> start() override { return start_session("sway"); }
+  std::optional<desktop::CompositorRunner> runner() override { return std::nullopt; }
+};
+
 // A program started in the session, ended (killed) with the test.
 class WaylandClient {
  public:

@@ -332,6 +332,23 @@ bool CompositorDesktop::keep_window_above(ProcessId pid, const std::string& capt
   return answer_->errors.empty();
 }
 
+bool CompositorDesktop::minimize_all_other_windows() {
+  try {
+    refresh();
+    const ProcessId self = own_process_id();
+    std::vector<CompositorAction> actions;
+    for (const CompositorWindow& w : answer_->windows) {
+      if (w.special || !w.normal || w.minimized || w.pid == self) continue;
+      actions.push_back(compositor_action(w.id, "minimize"));
+    }
+    if (actions.empty()) return false;
+    refresh(actions);
+    return answer_->errors.size() < actions.size();
+  } catch (const DesktopError&) {
+    return false;
+  }
+}
+
 std::optional<CompositorWindow> CompositorDesktop::described(WindowHandle window) {
   const CompositorWindow* w = find(window);
   if (w == nullptr) return std::nullopt;

@@ -107,6 +107,10 @@ class CompositorDesktop final : public DesktopSeam {
   bool keep_window_above(ProcessId pid, const std::string& caption, bool above,
                          const std::optional<Rect>& frame) override;
 
+  // Minimises every ordinary window that does not belong to this process, in one errand. False when
+  // none could be.
+  bool minimize_all_other_windows();
+
   // The window as the last answer described it; absent when it was not in that answer.
   std::optional<CompositorWindow> described(WindowHandle window);
 
