@@ -38,6 +38,8 @@ PACKAGES=(
   # gdbus to enable our extension) run headless for the tests labelled wayland, Qt's wayland platform
   # for our test window there, and a GTK 3 program (gtk3-demo) that speaks Wayland natively
   kwin-wayland gnome-shell libglib2.0-bin qt6-wayland gtk-3-examples
+  # qpdfview is a Qt 5 program: its wayland platform, for the musician's practice on KWin
+  qtwayland5
   # packaging: the .deb (dpkg-shlibdeps for its dependencies) and the checks of the desktop entry
   # and the AppStream metainfo
   dpkg-dev desktop-file-utils appstream

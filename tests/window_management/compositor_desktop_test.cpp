@@ -28,6 +28,7 @@ class ScriptedKWin {
   std::vector<std::vector<CompositorAction>> errands;
   int lag = 0;
   bool ignores_geometry = false;
+  bool keeps_size = false;  // takes the position asked, never the size
   std::optional<nlohmann::json> broken_answer;
   Rect work{0, 0, 1280, 770};
 
@@ -62,7 +63,10 @@ class ScriptedKWin {
     Window* w = find(a.at("window"));
     if (w == nullptr) return;
     const std::string what = a.at("do");
-    if (what == "geometry" && !ignores_geometry) {
+    if (what == "geometry" && keeps_size) {
+      const int width = w->frame.right - w->frame.left, height = w->frame.bottom - w->frame.top;
+      w->frame = {a.at("x"), a.at("y"), a.at("x").get<int>() + width, a.at("y").get<int>() + height};
+    } else if (what == "geometry" && !ignores_geometry) {
       w->frame = {a.at("x"), a.at("y"), a.at("x").get<int>() + a.at("width").get<int>(),
                   a.at("y").get<int>() + a.at("height").get<int>()};
     } else if (what == "minimize") {
@@ -213,6 +217,12 @@ TEST_F(CompositorDesktopTest, PlacingWaitsUntilTheFrameArrivesAndFailsWhenItNeve
 
   kwin.ignores_geometry = true;
   EXPECT_THROW(desktop.set_window_pos(score, 300, 300, 400, 300), DesktopError);
+
+  // A client that keeps a size of its own: placed once its corner is there and the size holds.
+  kwin.ignores_geometry = false;
+  kwin.keeps_size = true;
+  desktop.set_window_pos(score, 200, 100, 500, 500);
+  EXPECT_EQ(desktop.window_rect(score), (Rect{200, 100, 900, 600}));  // 700x500 as it was
 }
 
 TEST_F(CompositorDesktopTest, ShowCommandsSendTheirActionsAndWaitForTheState) {

@@ -27,6 +27,8 @@ bool compositor_rect_near(const Rect& a, const Rect& b, int slack) {
 // How far a frame may land from where it was asked: a compositor rounds a scaled client's size.
 constexpr int COMPOSITOR_PLACEMENT_SLACK_PX = 2;
 constexpr std::chrono::milliseconds COMPOSITOR_POLL{25};
+// How long a frame in place but at a size of the client's own must stay unchanged to count as settled.
+constexpr std::chrono::milliseconds COMPOSITOR_SIZE_SETTLED{300};
 
 CompositorAction compositor_action(const std::string& window, const std::string& what) {
   return {{"window", window}, {"do", what}};
@@ -249,7 +251,9 @@ void CompositorDesktop::show_window(WindowHandle window, ShowCommand command) {
       return;
     case ShowCommand::maximize:
       act_and_wait(window, {compositor_action(id, "maximize")},
-                   [](const CompositorWindow& w) { return w.maximized && !w.minimized && !w.full_screen; },
+                   [](const CompositorWindow& w) {
+                     return w.maximized && !w.minimized && !w.full_screen && !w.hidden;
+                   },
                    "the compositor did not maximise the window");
       return;
     case ShowCommand::restore:
@@ -261,7 +265,11 @@ void CompositorDesktop::show_window(WindowHandle window, ShowCommand command) {
       if (!in_normal_state) actions.push_back(compositor_action(id, "normal"));
       if (command == ShowCommand::show_normal) actions.push_back(compositor_action(id, "activate"));
       act_and_wait(window, std::move(actions),
-                   [](const CompositorWindow& w) { return !w.minimized && !w.maximized && !w.full_screen; },
+                   // Shown again, too: a minimise or un-minimise still being animated would undo what
+                   // comes next (GNOME Shell).
+                   [](const CompositorWindow& w) {
+                     return !w.minimized && !w.maximized && !w.full_screen && !w.hidden;
+                   },
                    "the compositor did not restore the window");
       return;
     }
@@ -276,9 +284,22 @@ void CompositorDesktop::set_window_pos(WindowHandle window, int x, int y, int wi
   action["width"] = width;
   action["height"] = height;
   const Rect asked{x, y, x + width, y + height};
+  // A client may keep a size of its own (a player keeping its picture's shape, a minimum size): the
+  // frame is then where it was asked, with the size the client settled on, unchanged for a while.
+  std::optional<Rect> last;
+  auto unchanged_since = now();
   act_and_wait(window, {action},
                [&](const CompositorWindow& w) {
-                 return !w.minimized && compositor_rect_near(w.frame, asked, COMPOSITOR_PLACEMENT_SLACK_PX);
+                 if (w.minimized) return false;
+                 if (compositor_rect_near(w.frame, asked, COMPOSITOR_PLACEMENT_SLACK_PX)) return true;
+                 if (last != w.frame) {
+                   last = w.frame;
+                   unchanged_since = now();
+                   return false;
+                 }
+                 const bool corner_placed = std::abs(w.frame.left - x) <= COMPOSITOR_PLACEMENT_SLACK_PX &&
+                                            std::abs(w.frame.top - y) <= COMPOSITOR_PLACEMENT_SLACK_PX;
+                 return corner_placed && now() - unchanged_since >= COMPOSITOR_SIZE_SETTLED;
                },
                "the window did not arrive where it was placed");
 }
@@ -297,7 +318,8 @@ bool CompositorDesktop::request_close(WindowHandle window) {
 void CompositorDesktop::bring_to_front(WindowHandle window) {
   const std::string id = id_of(window);
   if (id.empty()) throw DesktopError("the window no longer exists");
-  act_and_wait(window, {compositor_action(id, "activate")}, [](const CompositorWindow& w) { return !w.minimized; },
+  act_and_wait(window, {compositor_action(id, "activate")},
+               [](const CompositorWindow& w) { return !w.minimized && !w.hidden; },
                "the compositor did not bring the window forward");
 }
 

@@ -34,7 +34,7 @@ struct CompositorWindow {
   bool normal = false;   // an ordinary top-level window
   bool dialog = false;
   bool special = false;  // panel, desktop, splash, notification...
-  bool hidden = false;
+  bool hidden = false;  // not shown though not minimised (GNOME: while a minimise is animated)
   bool modal = false;
   std::string transient_for;  // id of the window it belongs to, "" for none
   bool active = false;
@@ -81,7 +81,9 @@ class CompositorDesktop final : public DesktopSeam {
   // The compositors tell no maximised window's normal size.
   bool knows_normal_rect_of_maximized() override { return false; }
 
-  // Both wait until the answers show the change, and throw DesktopError when it does not come.
+  // Both wait until the answers show the change, and throw DesktopError when it does not come. A
+  // placed window counts as arrived with its corner where asked and a size its client keeps to
+  // (unchanged for a moment), as X11 allows the sizes a client's hints ask for.
   void show_window(WindowHandle window, ShowCommand command) override;
   void set_window_pos(WindowHandle window, int x, int y, int width, int height) override;
   bool request_close(WindowHandle window) override;
