@@ -25,6 +25,7 @@
 #include "support/generated_media.h"
 #include "support/launched_programs.h"
 #include "ui/practice/practice_playlist_model.h"
+#include "ui/practice/practice_test_support.h"
 #include "ui/practice/practice_window.h"
 #include "ui/timer/timer_dialog.h"
 #include "window_management/event_loop_pause.h"
@@ -69,19 +70,8 @@ class MusicianWaylandTest : public ::testing::Test {
     }
     return std::nullopt;
   }
-  bool progress_visible() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<QProgressDialog*>(w) != nullptr && w->isVisible()) return true;
-    }
-    return false;
-  }
-  QPushButton* bar_button(const QString& text) {
-    if (!window_->timer_dialog) return nullptr;
-    for (QPushButton* button : window_->timer_dialog->findChildren<QPushButton*>()) {
-      if (button->text() == text && button->isVisible()) return button;
-    }
-    return nullptr;
-  }
+  static bool progress_visible() { return testing::launch_progress_visible(); }
+  QPushButton* bar_button(const QString& text) { return testing::timer_bar_button(*window_, text); }
   void click(QWidget* widget, const QPoint& where = {}) {
     ASSERT_NE(widget, nullptr);
     ASSERT_TRUE(widget->isVisible());

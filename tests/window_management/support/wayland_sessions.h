@@ -230,14 +230,15 @@ class BareSession final : public WaylandSession {
   std::optional<desktop::CompositorRunner> runner() override { return std::nullopt; }
 };
 
-// A program started in the session, ended (killed) with the test.
+// A program started in the session (Wayland only), ended (killed) with the test. (The X11 tests'
+// TestClient is not used here: this header serves the benchmarks too, which have no GoogleTest.)
 class WaylandClient {
  public:
   WaylandClient(const QString& program, const QStringList& args) {
     process_.setProcessEnvironment(WaylandSession::client_environment());
     process_.setProgram(program);
     process_.setArguments(args);
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     process_.waitForStarted(10000);
   }
