@@ -1,7 +1,9 @@
-// Window layouts in a Plasma Wayland session of its own (kwin_wayland --virtual on a private bus):
-// restoring a 6-window layout of a native Wayland program, per window, against the floor: one bare
-// errand of our KWin script that sets the same window's frame, and the errands that wait until KWin
-// shows it there. The restore's own work (matching, state, surveys) is what the ratio shows.
+// Window layouts in a Wayland session of its own, KDE Plasma's (kwin_wayland --virtual) or, with
+// LUMETTO_BENCH_COMPOSITOR=gnome, GNOME's (gnome-shell --headless with our extension), on a private
+// bus: restoring a 6-window layout of a native Wayland program, per window, against the floor: one
+// bare errand (our KWin script, or one call of the extension) that sets the same window's frame, and
+// the errands that wait until the compositor shows it there. The restore's own work (matching, state,
+// surveys) is what the ratio shows.
 
 #include <benchmark/benchmark.h>
 
@@ -23,21 +25,26 @@ using namespace lumetto;
 using Clock = std::chrono::steady_clock;
 constexpr int LAYOUT = 6;
 
-struct KWinFixture {
-  testing::KWinSession session;
-  std::optional<std::string> failed = session.start();
+std::unique_ptr<testing::WaylandSession> bench_session() {
+  if (qEnvironmentVariable("LUMETTO_BENCH_COMPOSITOR") == "gnome") return std::make_unique<testing::GnomeSession>();
+  return std::make_unique<testing::KWinSession>();
+}
+
+struct WaylandFixture {
+  std::unique_ptr<testing::WaylandSession> session = bench_session();
+  std::optional<std::string> failed = session->start();
   std::unique_ptr<desktop::CompositorDesktop> desktop;
   std::optional<desktop::CompositorRunner> runner;
   std::unique_ptr<testing::WaylandClient> program;
   std::vector<desktop::WindowHandle> windows;
   std::string app = "bench_windows";
 
-  KWinFixture() {
+  WaylandFixture() {
     if (failed) return;
-    auto made = desktop::connect_kwin_script_runner();
-    runner = desktop::connect_kwin_script_runner();
+    auto made = session->runner();
+    runner = session->runner();
     if (!made || !runner) {
-      failed = "no bridge to KWin";
+      failed = "no way into the compositor";
       return;
     }
     desktop = std::make_unique<desktop::CompositorDesktop>(std::move(*made));
@@ -54,8 +61,8 @@ struct KWinFixture {
   }
 };
 
-KWinFixture& fixture() {
-  static KWinFixture f;
+WaylandFixture& fixture() {
+  static WaylandFixture f;
   return f;
 }
 
@@ -65,7 +72,7 @@ desktop::Rect displaced(int round, int i) {
   return {x, y, x + 300, y + 200};
 }
 
-void displace(KWinFixture& f, int round) {
+void displace(WaylandFixture& f, int round) {
   for (int i = 0; i < LAYOUT; ++i) {
     const auto r = displaced(round, i);
     f.desktop->set_window_pos(f.windows[i], r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -73,7 +80,7 @@ void displace(KWinFixture& f, int round) {
 }
 
 void restore_per_window(benchmark::State& state) {
-  KWinFixture& f = fixture();
+  WaylandFixture& f = fixture();
   if (f.failed) return state.SkipWithError(f.failed->c_str());
   for (int i = 0; i < LAYOUT; ++i) {
     const auto r = home(i);
@@ -94,7 +101,7 @@ void restore_per_window(benchmark::State& state) {
 // The floor: the same rounds, each window put back by one errand setting its frame, then errands
 // listing the windows until KWin shows it there.
 void restore_per_window_floor(benchmark::State& state) {
-  KWinFixture& f = fixture();
+  WaylandFixture& f = fixture();
   if (f.failed) return state.SkipWithError(f.failed->c_str());
   std::vector<std::string> ids;
   for (const auto w : f.windows) ids.push_back(f.desktop->described(w)->id);
@@ -121,7 +128,7 @@ void restore_per_window_floor(benchmark::State& state) {
       }
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count() / LAYOUT);
-    if (!placed) state.SkipWithError("KWin did not place a window");
+    if (!placed) state.SkipWithError("the compositor did not place a window");
   }
 }
 
