@@ -53,7 +53,7 @@ struct WaylandFixture {
         [&] {
           windows.clear();
           for (const auto w : desktop->top_level_windows())
-            if (desktop->window_process(w) == program->pid()) windows.push_back(w);
+            if (desktop->window_process(w) == program->pid() && desktop->is_visible(w)) windows.push_back(w);
           return static_cast<int>(windows.size()) == LAYOUT;
         },
         15.0);
@@ -79,7 +79,7 @@ void displace(WaylandFixture& f, int round) {
   }
 }
 
-void restore_per_window(benchmark::State& state) {
+void restore_per_window_rounds(benchmark::State& state) {
   WaylandFixture& f = fixture();
   if (f.failed) return state.SkipWithError(f.failed->c_str());
   for (int i = 0; i < LAYOUT; ++i) {
@@ -99,8 +99,8 @@ void restore_per_window(benchmark::State& state) {
 }
 
 // The floor: the same rounds, each window put back by one errand setting its frame, then errands
-// listing the windows until KWin shows it there.
-void restore_per_window_floor(benchmark::State& state) {
+// listing the windows until the compositor shows it there.
+void restore_per_window_floor_rounds(benchmark::State& state) {
   WaylandFixture& f = fixture();
   if (f.failed) return state.SkipWithError(f.failed->c_str());
   std::vector<std::string> ids;
@@ -129,6 +129,22 @@ void restore_per_window_floor(benchmark::State& state) {
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count() / LAYOUT);
     if (!placed) state.SkipWithError("the compositor did not place a window");
+  }
+}
+
+// A placement the compositor refuses ends the benchmark with its reason, not the program.
+void restore_per_window(benchmark::State& state) {
+  try {
+    restore_per_window_rounds(state);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+void restore_per_window_floor(benchmark::State& state) {
+  try {
+    restore_per_window_floor_rounds(state);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
   }
 }
 

@@ -21,7 +21,7 @@ class ScriptedKWin {
     long long pid = 0;
     Rect frame{0, 0, 400, 300};
     bool minimized = false, maximized = false, full_screen = false, keep_above = false;
-    bool normal = true, dialog = false, special = false, modal = false;
+    bool normal = true, dialog = false, special = false, modal = false, hidden = false;
     std::string transient_for;
   };
   std::vector<Window> windows;
@@ -29,6 +29,7 @@ class ScriptedKWin {
   int lag = 0;
   bool ignores_geometry = false;
   bool keeps_size = false;  // takes the position asked, never the size
+  int hidden_for = 0;       // errands after which hidden windows are shown
   std::optional<nlohmann::json> broken_answer;
   Rect work{0, 0, 1280, 770};
 
@@ -90,6 +91,8 @@ class ScriptedKWin {
   nlohmann::json answer(const std::vector<CompositorAction>& actions) {
     errands.push_back(actions);
     const int now = static_cast<int>(errands.size());
+    if (hidden_for > 0 && --hidden_for == 0)
+      for (Window& w : windows) w.hidden = false;
     nlohmann::json errors = nlohmann::json::array();
     for (const CompositorAction& a : actions) {
       if (find(a.at("window")) == nullptr) errors.push_back({{"window", a.at("window")}, {"error", "no such window"}});
@@ -119,7 +122,7 @@ class ScriptedKWin {
                       {"normal", w.normal},
                       {"dialog", w.dialog},
                       {"special", w.special},
-                      {"hidden", false},
+                      {"hidden", w.hidden},
                       {"modal", w.modal},
                       {"transient_for", w.transient_for},
                       {"active", false}});
@@ -218,11 +221,22 @@ TEST_F(CompositorDesktopTest, PlacingWaitsUntilTheFrameArrivesAndFailsWhenItNeve
   kwin.ignores_geometry = true;
   EXPECT_THROW(desktop.set_window_pos(score, 300, 300, 400, 300), DesktopError);
 
+  // A window the compositor is still placing (listed hidden) is moved once it is shown.
+  kwin.ignores_geometry = false;
+  kwin.windows[0].hidden = true;
+  desktop.top_level_windows();  // the list the restore took shows it hidden
+  kwin.hidden_for = 3;
+  kwin.errands.clear();
+  desktop.set_window_pos(score, 50, 60, 400, 300);
+  EXPECT_EQ(desktop.window_rect(score), (Rect{50, 60, 450, 360}));
+  ASSERT_GE(kwin.errands.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(kwin.errands[i].empty()) << "moved while still being placed";
+
   // A client that keeps a size of its own: placed once its corner is there and the size holds.
   kwin.ignores_geometry = false;
   kwin.keeps_size = true;
   desktop.set_window_pos(score, 200, 100, 500, 500);
-  EXPECT_EQ(desktop.window_rect(score), (Rect{200, 100, 900, 600}));  // 700x500 as it was
+  EXPECT_EQ(desktop.window_rect(score), (Rect{200, 100, 600, 400}));  // 400x300 as it was
 }
 
 TEST_F(CompositorDesktopTest, ShowCommandsSendTheirActionsAndWaitForTheState) {

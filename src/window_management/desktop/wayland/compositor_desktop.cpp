@@ -278,6 +278,14 @@ void CompositorDesktop::show_window(WindowHandle window, ShowCommand command) {
 
 void CompositorDesktop::set_window_pos(WindowHandle window, int x, int y, int width, int height) {
   const std::string id = id_of(window);
+  // A window that has only just come up is still being placed by the compositor itself (GNOME lists it
+  // hidden meanwhile), which would undo a move made now.
+  const auto shown_by = now() + settle_;
+  for (const CompositorWindow* w = find(window); w != nullptr && w->hidden && !w->minimized && now() < shown_by;
+       w = find(window)) {
+    sleep_for(COMPOSITOR_POLL);
+    refresh();
+  }
   CompositorAction action = compositor_action(id, "geometry");
   action["x"] = x;
   action["y"] = y;
