@@ -35,6 +35,9 @@ BUILD_PACKAGES=(
   # packaging: the .deb (dpkg-shlibdeps for its dependencies) and the checks of the desktop entry
   # and the AppStream metainfo (found when the build is configured)
   dpkg-dev desktop-file-utils appstream
+  # the session bus daemon: the tests of the desktop portal's keys start a private one (found when the
+  # build is configured), and the desktops of the tests run under one
+  dbus-daemon
 )
 
 # What the program and the tests need only when they run.
@@ -48,7 +51,7 @@ RUN_PACKAGES=(
   # the programs musicians use that the X11 window tests run for real: score readers (mupdf,
   # started through a wrapper script, and qpdfview) and a video player (mpv); a second window
   # manager (xfwm4) and the session bus they run under
-  mupdf mpv qpdfview xfwm4 dbus-daemon
+  mupdf mpv qpdfview xfwm4
   # audio server with a null sink for the metronome's device test
   pulseaudio pulseaudio-utils libasound2-plugins
   # xdg-open: opens a file for which neither the musician nor the desktop's association files name
