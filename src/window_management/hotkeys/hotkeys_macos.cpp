@@ -68,6 +68,21 @@ std::optional<unsigned> mac_key_code_of(std::uint32_t key) {
   return std::nullopt;  // media keys never reach hot keys on macOS: the system keeps them
 }
 
+namespace {
+
+// Registers `chord` under `id`: ok with the hot key in `ref`, or why not.
+GrabResult register_chord(const Chord& chord, int id, EventHotKeyRef& ref) {
+  const auto code = mac_key_code_of(chord.key);
+  if (!code) return GrabResult::unknown_key;
+  const EventHotKeyID hotkey{SIGNATURE, static_cast<UInt32>(id)};
+  const OSStatus status =
+      RegisterEventHotKey(*code, carbon_modifiers(chord.modifiers), hotkey, GetApplicationEventTarget(), 0, &ref);
+  if (status != noErr) return status == eventHotKeyExistsErr ? GrabResult::taken : GrabResult::unknown_key;
+  return GrabResult::ok;
+}
+
+}  // namespace
+
 MacHotkeys::MacHotkeys() {
   const EventTypeSpec pressed{kEventClassKeyboard, kEventHotKeyPressed};
   EventHandlerRef handler = nullptr;
@@ -86,13 +101,9 @@ std::string MacHotkeys::unavailable_reason() const {
 GrabResult MacHotkeys::grab(int id, const Chord& chord) {
   if (handler_ == nullptr) return GrabResult::unsupported;
   release(id);
-  const auto code = mac_key_code_of(chord.key);
-  if (!code) return GrabResult::unknown_key;
   EventHotKeyRef ref = nullptr;
-  const EventHotKeyID hotkey{SIGNATURE, static_cast<UInt32>(id)};
-  const OSStatus status =
-      RegisterEventHotKey(*code, carbon_modifiers(chord.modifiers), hotkey, GetApplicationEventTarget(), 0, &ref);
-  if (status != noErr) return status == eventHotKeyExistsErr ? GrabResult::taken : GrabResult::unknown_key;
+  const GrabResult result = register_chord(chord, id, ref);
+  if (result != GrabResult::ok) return result;
   registered_[id] = ref;
   chords_[id] = chord;
   return GrabResult::ok;
@@ -116,15 +127,10 @@ GrabResult MacHotkeys::probe(const Chord& chord) {
   for (const auto& [id, held] : chords_) {
     if (held == chord) return GrabResult::ok;
   }
-  const auto code = mac_key_code_of(chord.key);
-  if (!code) return GrabResult::unknown_key;
   EventHotKeyRef ref = nullptr;
-  const EventHotKeyID hotkey{SIGNATURE, static_cast<UInt32>(PROBE_ID)};
-  const OSStatus status =
-      RegisterEventHotKey(*code, carbon_modifiers(chord.modifiers), hotkey, GetApplicationEventTarget(), 0, &ref);
-  if (status != noErr) return status == eventHotKeyExistsErr ? GrabResult::taken : GrabResult::unknown_key;
-  UnregisterEventHotKey(ref);
-  return GrabResult::ok;
+  const GrabResult result = register_chord(chord, PROBE_ID, ref);
+  if (result == GrabResult::ok) UnregisterEventHotKey(ref);
+  return result;
 }
 
 void MacHotkeys::_on_hotkey(int id) {
