@@ -23,6 +23,11 @@ else()
   install(DIRECTORY "${resource_dir}/icons/hicolor" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons")
   install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/lumetto.svg"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps" RENAME "${LUMETTO_APP_ID}.svg")
+  # Our GNOME Shell extension, which lets Lumetto place windows on GNOME's Wayland session once enabled.
+  if(NOT APPLE)
+    install(DIRECTORY "${PROJECT_SOURCE_DIR}/src/window_management/desktop/wayland/gnome_extension/"
+      DESTINATION "${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions/window-layouts@lumetto.app")
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME "lumetto")

@@ -52,6 +52,12 @@ RUN_PACKAGES=(
   # started through a wrapper script, and qpdfview) and a video player (mpv); a second window
   # manager (xfwm4) and the session bus they run under
   mupdf mpv qpdfview xfwm4
+  # Wayland: KDE's compositor (kwin_wayland --virtual) and GNOME's shell (gnome-shell --headless, with
+  # gdbus to enable our extension) run headless for the tests labelled wayland, Qt's wayland platform
+  # for our test window there, and a GTK 3 program (gtk3-demo) that speaks Wayland natively
+  kwin-wayland gnome-shell libglib2.0-bin qt6-wayland gtk-3-examples
+  # qpdfview is a Qt 5 program: its wayland platform, for the musician's practice on KWin
+  qtwayland5
   # audio server with a null sink for the metronome's device test
   pulseaudio pulseaudio-utils libasound2-plugins
   # xdg-open: opens a file for which neither the musician nor the desktop's association files name

@@ -8,6 +8,7 @@
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "ui/prompts.h"
+#include "window_management/desktop/session_choice.h"
 #include "window_management/manager.h"
 
 namespace lumetto {
@@ -23,10 +24,25 @@ bool permission_present(WindowManager* wm) {
   }
 }
 
+std::optional<std::string> unavailable_reason(WindowManager* wm) {
+  try {
+    return (wm != nullptr ? *wm : get_manager()).layouts_unavailable_reason();
+  } catch (const std::exception& error) {
+    console_print(std::string("Could not ask whether window layouts work here: ") + error.what());
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 bool require_accessibility(QWidget* parent, std::string_view /*action*/, WindowManager* wm) {
-  if (current_platform() != Platform::macos) return true;
+  if (current_platform() != Platform::macos) {
+    const std::optional<std::string> reason = unavailable_reason(wm);
+    if (!reason) return true;
+    prompts().warning(parent, QStringLiteral("Window Layouts Not Available"),
+                      QString::fromStdString(desktop::layouts_unavailable_message(*reason)));
+    return false;
+  }
   if (permission_present(wm)) return true;
 
   Prompts::Message warning;
@@ -53,7 +69,18 @@ bool require_accessibility(QWidget* parent, std::string_view /*action*/, WindowM
 }
 
 void show_accessibility_onboarding(QWidget* parent, WindowManager* wm) {
-  if (current_platform() != Platform::macos) return;
+  if (current_platform() != Platform::macos) {
+    // A desktop without window layouts (GNOME without our extension): say once why and what to do.
+    const std::optional<std::string> reason = unavailable_reason(wm);
+    if (!reason) return;
+    const auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
+    if (prefs::read(*settings, prefs::accessibility_prompt_shown)) return;
+    settings->setValue(prefs::accessibility_prompt_shown.name, true);
+    settings->sync();
+    prompts().information(parent, QStringLiteral("Window Layout Restore"),
+                          QString::fromStdString(desktop::layouts_unavailable_message(*reason)));
+    return;
+  }
   const auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
   if (prefs::read(*settings, prefs::accessibility_prompt_shown)) return;
   // Written before the test, so the explanation comes at most once even when access was granted.

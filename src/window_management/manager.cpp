@@ -11,7 +11,13 @@
 #else
 #include "core/commands.h"
 #include "core/default_apps.h"
+#include "core/logging.h"
 #include "window_management/desktop/null_desktop.h"
+#include "window_management/desktop/session_choice.h"
+#include "window_management/desktop/wayland/compositor_desktop.h"
+#include "window_management/desktop/wayland/gnome_extension_runner.h"
+#include "window_management/desktop/wayland/kwin_script_runner.h"
+#include "window_management/desktop/wayland/session_facts.h"
 #include "window_management/desktop/x11/x11_desktop.h"
 #endif
 
@@ -26,23 +32,77 @@ desktop::DesktopSeam& platform_desktop() {
   return desktop;
 }
 #else
-// On Linux the process-and-window-list manager runs over X11 (X11 and XWayland windows). Without a
-// reachable X display (a pure Wayland session, no display at all) it gets a desktop on which nothing runs
-// and nothing is placed, so practice carries on without restoring layouts.
+// On Linux the process-and-window-list manager runs over the desktop the session calls for: X11 (X11
+// and XWayland windows), or KWin's own view in a Plasma Wayland session. On any other Wayland desktop,
+// or without a reachable X display at all, it keeps to XWayland's windows (or a desktop on which nothing
+// runs and nothing is placed) and says that layouts are not available, so practice carries on without
+// them.
 desktop::X11Desktop* x11_desktop() {
   static const std::unique_ptr<desktop::X11Desktop> desktop = desktop::X11Desktop::connect();
   return desktop.get();
 }
 
-desktop::DesktopSeam& platform_desktop() {
+struct LinuxDesktop {
+  desktop::DesktopSeam* seam = nullptr;
+  desktop::CompositorDesktop* compositor = nullptr;  // KWin's or GNOME Shell's
+  std::optional<std::string> unavailable;  // why layouts are not available here
+};
+
+desktop::DesktopSeam& x11_or_nothing() {
   if (desktop::X11Desktop* x11 = x11_desktop()) return *x11;
   static desktop::NullDesktop nothing;
   return nothing;
 }
+
+const LinuxDesktop& linux_desktop() {
+  static const LinuxDesktop chosen = [] {
+    const desktop::SessionChoice choice = desktop::choose_session_backend(desktop::read_session_facts());
+    LinuxDesktop out;
+    switch (choice.backend) {
+      case desktop::SessionBackend::kwin:
+        if (auto runner = desktop::connect_kwin_script_runner()) {
+          static desktop::CompositorDesktop kwin(std::move(*runner));
+          out.seam = &kwin;
+          out.compositor = &kwin;
+          console_print("Window layouts: KDE Plasma (KWin) on Wayland");
+          return out;
+        }
+        out.unavailable = "KWin's scripting did not answer on the session bus.";
+        break;
+      case desktop::SessionBackend::gnome:
+        if (auto runner = desktop::connect_gnome_extension_runner()) {
+          static desktop::CompositorDesktop gnome(std::move(*runner));
+          out.seam = &gnome;
+          out.compositor = &gnome;
+          console_print("Window layouts: GNOME Shell on Wayland, through Lumetto's extension");
+          return out;
+        }
+        out.unavailable = "Lumetto's GNOME Shell extension did not answer on the session bus.";
+        break;
+      case desktop::SessionBackend::unsupported:
+        out.unavailable = choice.reason;
+        break;
+      case desktop::SessionBackend::x11:
+        break;
+    }
+    out.seam = &x11_or_nothing();
+    if (out.unavailable) console_print("Window layouts are not available: " + *out.unavailable);
+    return out;
+  }();
+  return chosen;
+}
+
+desktop::DesktopSeam& platform_desktop() { return *linux_desktop().seam; }
 #endif
 
 WindowsWindowManager& process_manager() {
-  static WindowsWindowManager manager(platform_desktop(), &pause_with_event_loop);
+  static WindowsWindowManager& manager = [] () -> WindowsWindowManager& {
+    static WindowsWindowManager made(platform_desktop(), &pause_with_event_loop);
+#if !defined(_WIN32)
+    if (const auto& reason = linux_desktop().unavailable) made.set_layouts_unavailable(*reason);
+#endif
+    return made;
+  }();
   return manager;
 }
 #endif
@@ -87,9 +147,13 @@ bool minimize_all_windows() {
 #elif defined(__APPLE__)
   return macos_window_routines().minimize_all_windows();
 #else
+  if (desktop::CompositorDesktop* compositor = linux_desktop().compositor) {
+    return compositor->minimize_all_other_windows();
+  }
   desktop::X11Desktop* x11 = x11_desktop();
   return x11 != nullptr && x11->iconify_all_other_windows();
 #endif
 }
+
 
 }  // namespace lumetto

@@ -4,6 +4,7 @@
 // applications' windows, whatever the platform. Operations report per-window trouble in their results
 // instead of failing.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -92,7 +93,13 @@ class WindowManager {
   // Asks each application to close without waiting. Browsers are never closed.
   virtual void close_apps(const std::vector<std::string>& app_names) = 0;
   virtual bool is_app_running(const std::string& app_name) = 0;
+  // Whether other programs' windows may be read and placed now (macOS: the Accessibility permission;
+  // false too where layouts_unavailable_reason says why not).
   virtual bool check_accessibility_permissions() = 0;
+  // Why this desktop has no window layouts at all (a Wayland compositor that lets no program place
+  // other programs' windows), in words for the musician; absent where layouts work or wait only for a
+  // permission.
+  virtual std::optional<std::string> layouts_unavailable_reason() { return std::nullopt; }
   virtual std::vector<std::string> get_running_apps() = 0;
   virtual std::vector<LiveWindow> get_app_windows(const std::string& app_name) = 0;
   // Places every saved window (the compact-timer entry excepted) on its live match.
@@ -130,6 +137,24 @@ class WindowManager {
     (void)app_name;
     (void)pid;
   }
+  // Keeps this program's own window titled `title` above the others (or lets it go) and, with a frame
+  // (x, y, width, height), puts it there, on desktops where the program cannot do either itself (a
+  // Wayland session under KWin). False where nothing was done: the window's own flags and move() are
+  // all there is.
+  virtual bool keep_own_window_above(const std::string& title, bool above,
+                                     const std::optional<std::array<int, 4>>& frame) {
+    (void)title;
+    (void)above;
+    (void)frame;
+    return false;
+  }
+  // Where this program's own window titled `title` is on screen (x, y, width, height), as the desktop
+  // tells it, on the desktops keep_own_window_above works on (a Wayland program does not learn its own
+  // position otherwise); absent elsewhere, where the window's own pos() is right.
+  virtual std::optional<std::array<int, 4>> own_window_frame(const std::string& title) {
+    (void)title;
+    return std::nullopt;
+  }
   // The process names that the processes started for `app_name` (and their descendants) run under now;
   // empty where the manager keeps no such record. Learns and stores nothing.
   virtual std::set<std::string> launched_process_names(const std::string& app_name) {
@@ -138,7 +163,9 @@ class WindowManager {
   }
 };
 
-// The process's one window manager, created on first use.
+// The process's one window manager, created on first use. On Linux it runs over the desktop the
+// session calls for: X11 (and XWayland), KWin on Wayland, or on any other Wayland compositor a manager
+// that reports layouts unavailable and keeps to the XWayland programs for closing and the like.
 WindowManager& get_manager();
 
 // The default web browser in the platform's naming ("chrome.exe" on Windows), or absent.

@@ -18,7 +18,9 @@ namespace {
 class PermissionManager : public RecordingWindowManager {
  public:
   bool granted = false;
+  std::optional<std::string> unavailable;
   bool check_accessibility_permissions() override { return granted; }
+  std::optional<std::string> layouts_unavailable_reason() override { return unavailable; }
 };
 
 const char* const SETTINGS_URL =
@@ -62,6 +64,28 @@ TEST(AccessibilityPrompts, WarnBeforeASaveOrRestoreOnlyOnMacWithoutThePermission
   }
 }
 
+TEST(AccessibilityPrompts, ADesktopWithoutLayoutsSaysSoAndWhyBeforeASaveOrRestore) {
+  for (const Platform platform : {Platform::other, Platform::windows}) {
+    ScopedPlatform scoped(platform, nullptr);
+    ScopedFakePrompts prompts;
+    PermissionManager wm;
+    wm.unavailable = "sway (Wayland) lets no program move other programs' windows.";
+    EXPECT_FALSE(require_accessibility(nullptr, "capture", &wm));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].title, "Window Layouts Not Available");
+    EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Warning);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(
+        "Window layouts are not available on this desktop: sway (Wayland) lets no program move other "
+        "programs' windows.\n\n"))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts.opened_urls.empty());
+
+    wm.unavailable.reset();
+    EXPECT_TRUE(require_accessibility(nullptr, "restore", &wm));
+    EXPECT_EQ(prompts.messages.size(), 1u);
+  }
+}
+
 TEST(AccessibilityPrompts, TheFirstStartExplanationComesAtMostOnce) {
   const struct {
     const char* what;
@@ -96,6 +120,29 @@ TEST(AccessibilityPrompts, TheFirstStartExplanationComesAtMostOnce) {
     show_accessibility_onboarding(nullptr, &wm);
     EXPECT_EQ(prompts.messages.size(), c.shown ? 1u : 0u);
   }
+}
+
+TEST(AccessibilityPrompts, ADesktopWithoutLayoutsExplainsOnceHowToGetThem) {
+  prefs::open(prefs::group::PRACTICE_WINDOW)->clear();
+  ScopedPlatform platform(Platform::other, nullptr);
+  ScopedFakePrompts prompts;
+  PermissionManager wm;
+  wm.unavailable = "GNOME Shell lets Lumetto place windows only through Lumetto's own extension.";
+  show_accessibility_onboarding(nullptr, &wm);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].title, "Window Layout Restore");
+  EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Information);
+  EXPECT_TRUE(prompts.messages[0].text.startsWith(
+      "Window layouts are not available on this desktop: GNOME Shell lets Lumetto place windows only"));
+  show_accessibility_onboarding(nullptr, &wm);
+  EXPECT_EQ(prompts.messages.size(), 1u) << "a second start says nothing";
+
+  // Where layouts work, nothing is said and nothing remembered.
+  prefs::open(prefs::group::PRACTICE_WINDOW)->clear();
+  wm.unavailable.reset();
+  show_accessibility_onboarding(nullptr, &wm);
+  EXPECT_EQ(prompts.messages.size(), 1u);
+  EXPECT_FALSE(prefs::open(prefs::group::PRACTICE_WINDOW)->value("accessibility_prompt_shown", false).toBool());
 }
 
 }  // namespace

@@ -19,3 +19,8 @@ endforeach()
 # Clicks go through the X server (the XTEST extension), as the mouse makes them.
 find_library(LUMETTO_XTST_LIBRARY Xtst REQUIRED)
 target_link_libraries(ui_x11_tests PRIVATE "${LUMETTO_XTST_LIBRARY}")
+# The musician's practice on KWin: the Wayland session helpers are the window-management tests' own.
+if(TARGET ui_wayland_tests)
+  target_compile_definitions(ui_wayland_tests PRIVATE
+    GNOME_EXTENSION_SOURCE="${PROJECT_SOURCE_DIR}/src/window_management/desktop/wayland/gnome_extension")
+endif()

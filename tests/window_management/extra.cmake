@@ -21,3 +21,14 @@ if(NOT WIN32 AND NOT APPLE)
   find_program(LUMETTO_DBUS_DAEMON dbus-daemon REQUIRED)
   target_compile_definitions(window_management_tests PRIVATE LUMETTO_DBUS_DAEMON="${LUMETTO_DBUS_DAEMON}")
 endif()
+# The Wayland tests run our test window (a native Wayland client there) beside a GTK program.
+if(TARGET window_management_wayland_tests)
+  target_compile_definitions(window_management_wayland_tests PRIVATE
+    TEST_WINDOW_PROGRAM="${LUMETTO_TEST_BIN_DIR}/x11_test_window")
+  add_dependencies(window_management_wayland_tests x11_test_window)
+endif()
+if(TARGET window_management_wayland_tests)
+  # GNOME's session installs our extension from the source tree, as `cmake --install` does.
+  target_compile_definitions(window_management_wayland_tests PRIVATE
+    GNOME_EXTENSION_SOURCE="${PROJECT_SOURCE_DIR}/src/window_management/desktop/wayland/gnome_extension")
+endif()

@@ -14,10 +14,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// These tests are about the manager a Linux build gets without a reachable X display; test.sh's display
-// is hidden from this program before the process-wide manager is first made.
+// These tests are about the manager a Linux build gets without a reachable X display (in an X11
+// session); test.sh's display, and any Wayland session around the tests, are hidden from this program
+// before the process-wide manager is first made.
 [[maybe_unused]] const bool g_no_display = [] {
   unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("XDG_SESSION_TYPE");
   return true;
 }();
 

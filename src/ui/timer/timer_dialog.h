@@ -132,6 +132,13 @@ class TimerDialog : public QDialog {
   // ---- the bar's place on screen and the item's window layout ----
   void _save_position();
   void _restore_position();
+  // Where the window's corner is on screen: pos(), or on a desktop where a program does not learn its
+  // own position (Wayland) what the window manager tells.
+  QPoint _screen_corner();
+  // Where the desktop places our windows (Wayland), asks the window manager to keep the compact bar
+  // above the other windows (the expanded window is let go) and, with `at`, to put it there, which the
+  // window cannot do itself.
+  void _keep_placed_by_desktop(std::optional<QPoint> at);
   void _save_window_layout();
   void _clear_window_layout();
   void _show_window_layout_menu(const QPoint& pos);

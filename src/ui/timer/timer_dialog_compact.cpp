@@ -224,7 +224,12 @@ void TimerDialog::_switch_to_compact() {
   show();
   raise();
   activateWindow();
-  if (from_expanded) QTimer::singleShot(50, this, &TimerDialog::_restore_position);
+  if (from_expanded) {
+    QTimer::singleShot(50, this, &TimerDialog::_restore_position);
+  } else {
+    // Once the bar is on screen, so that the window manager lists it.
+    QTimer::singleShot(50, this, [this] { _keep_placed_by_desktop(std::nullopt); });
+  }
   setFocus();
 }
 

@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <set>
 #include <vector>
@@ -59,7 +60,7 @@ void TimerDialog::_save_position() {
   // overwrite where the musician last had the bar.
   if (!shown_once_) return;
   try {
-    const QPoint corner = pos();
+    const QPoint corner = _screen_corner();
     if (playlist_item_id) {
       const std::optional<PlaylistItem> entry = _read_entry();
       if (!entry) return;
@@ -87,6 +88,23 @@ void TimerDialog::_save_position() {
   } catch (const std::exception& error) {
     console_print(QStringLiteral("Error saving timer position: %1").arg(error_text(error)));
   }
+}
+
+QPoint TimerDialog::_screen_corner() {
+  if (owner_ != nullptr && owner_->window_manager() != nullptr) {
+    if (const auto frame = owner_->window_manager()->own_window_frame(windowTitle().toStdString())) {
+      return {(*frame)[0], (*frame)[1]};
+    }
+  }
+  return pos();
+}
+
+void TimerDialog::_keep_placed_by_desktop(std::optional<QPoint> at) {
+  if (owner_ == nullptr || owner_->window_manager() == nullptr) return;
+  std::optional<std::array<int, 4>> frame;
+  if (at) frame = std::array<int, 4>{at->x(), at->y(), width(), height()};
+  // Where the desktop does not place our windows this does nothing: the window's flags and move() did.
+  owner_->window_manager()->keep_own_window_above(windowTitle().toStdString(), is_compact, frame);
 }
 
 void TimerDialog::_restore_position() {
@@ -122,6 +140,7 @@ void TimerDialog::_restore_position() {
     if (!x || !y) return;
     const QPoint target(*x, *y);
     move(target);
+    _keep_placed_by_desktop(target);
     // Some desktops shift a frameless window once it is placed; put it back once.
     QTimer::singleShot(RESTORE_CHECK_MS, this, [this, target] {
       const QPoint now = pos();
@@ -330,7 +349,8 @@ void TimerDialog::_save_window_layout() {
 
     WindowLayout layout = wm->capture_snapshot(resolved);
     if (is_compact && isVisible()) {
-      layout.push_back(compact_timer_entry(pos().x(), pos().y(), width(), height()));
+      const QPoint corner = _screen_corner();
+      layout.push_back(compact_timer_entry(corner.x(), corner.y(), width(), height()));
     }
     if (layout.empty()) {
       if (progress) progress->close();

@@ -106,6 +106,14 @@ class DesktopSeam {
   virtual bool request_close(WindowHandle window) = 0;
   // Raises the window above the others and gives it the keyboard. Throws DesktopError.
   virtual void bring_to_front(WindowHandle) {}
+  // Whether programs here can neither place their own windows nor keep them above others, nor learn
+  // where they are (Wayland), so that the desktop does it for them through keep_window_above.
+  virtual bool places_programs_own_windows() { return false; }
+  // Keeps the windows of process `pid` captioned `caption` above all others (or lets them go) and,
+  // with a frame, puts them there. False where the desktop does not, or no such window is on screen.
+  virtual bool keep_window_above(ProcessId, const std::string&, bool, const std::optional<Rect>&) {
+    return false;
+  }
 
   // --- processes ---
   virtual std::vector<ProcessInfo> processes() = 0;

@@ -689,7 +689,33 @@ bool WindowsWindowManager::is_app_running(const std::string& app_name) {
   return false;
 }
 
-bool WindowsWindowManager::check_accessibility_permissions() { return true; }
+bool WindowsWindowManager::check_accessibility_permissions() { return !unavailable_reason_; }
+
+bool WindowsWindowManager::keep_own_window_above(const std::string& title, bool above,
+                                                 const std::optional<std::array<int, 4>>& frame) {
+  if (!desktop_.places_programs_own_windows()) return false;
+  std::optional<Rect> rect;
+  if (frame) rect = Rect{(*frame)[0], (*frame)[1], (*frame)[0] + (*frame)[2], (*frame)[1] + (*frame)[3]};
+  try {
+    return desktop_.keep_window_above(desktop_.own_process_id(), title, above, rect);
+  } catch (const std::exception& error) {
+    console_print(std::string("Could not keep our window above: ") + error.what());
+    return false;
+  }
+}
+
+std::optional<std::array<int, 4>> WindowsWindowManager::own_window_frame(const std::string& title) {
+  if (!desktop_.places_programs_own_windows()) return std::nullopt;
+  const desktop::WindowSurvey survey(desktop_);
+  const desktop::ProcessId self = desktop_.own_process_id();
+  for (WindowHandle hwnd : desktop_.top_level_windows()) {
+    if (desktop_.window_process(hwnd) != self || desktop_.window_text(hwnd) != title) continue;
+    if (const auto r = desktop_.window_rect(hwnd)) {
+      return std::array<int, 4>{r->left, r->top, r->right - r->left, r->bottom - r->top};
+    }
+  }
+  return std::nullopt;
+}
 
 std::vector<std::string> WindowsWindowManager::get_running_apps() {
   std::vector<std::string> names;

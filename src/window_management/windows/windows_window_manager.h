@@ -64,6 +64,13 @@ class WindowsWindowManager : public WindowManager {
   void close_apps(const std::vector<std::string>& app_names) override;
   bool is_app_running(const std::string& app_name) override;
   bool check_accessibility_permissions() override;
+  std::optional<std::string> layouts_unavailable_reason() override { return unavailable_reason_; }
+  // Marks the desktop as one without window layouts, for the reason given (see
+  // layouts_unavailable_reason); everything else keeps working over the desktop as it is.
+  void set_layouts_unavailable(std::string reason) { unavailable_reason_ = std::move(reason); }
+  bool keep_own_window_above(const std::string& title, bool above,
+                             const std::optional<std::array<int, 4>>& frame) override;
+  std::optional<std::array<int, 4>> own_window_frame(const std::string& title) override;
   std::vector<std::string> get_running_apps() override;
   std::vector<LiveWindow> get_app_windows(const std::string& app_name) override;
   bool watch_window_changes() override;
@@ -111,6 +118,7 @@ class WindowsWindowManager : public WindowManager {
   void _close_process_gracefully(const std::string& process_name, double timeout = 3.0);
 
  private:
+  std::optional<std::string> unavailable_reason_;
   // What stands for an application name: process-name keys, exact process names, and the processes
   // Lumetto started for it.
   struct AppTargets {

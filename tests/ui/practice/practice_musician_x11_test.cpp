@@ -26,6 +26,7 @@
 #include "support/generated_media.h"
 #include "support/launched_programs.h"
 #include "ui/practice/practice_playlist_model.h"
+#include "ui/practice/practice_test_support.h"
 #include "ui/practice/practice_window.h"
 #include "ui/timer/timer_dialog.h"
 #include "window_management/desktop/x11/x11_desktop.h"
@@ -73,13 +74,7 @@ class MusicianX11Test : public ::testing::TestWithParam<const char*> {
   bool progress_visible() { return testing::progress_visible(); }
 
   // The bar's button that shows `text`.
-  QPushButton* bar_button(const QString& text) {
-    if (!window_->timer_dialog) return nullptr;
-    for (QPushButton* button : window_->timer_dialog->findChildren<QPushButton*>()) {
-      if (button->text() == text && button->isVisible()) return button;
-    }
-    return nullptr;
-  }
+  QPushButton* bar_button(const QString& text) { return testing::timer_bar_button(*window_, text); }
   // A click as the mouse makes it, through the X server: the window under the pointer gets it (and the
   // focus), and the pointer stays where the hand left it. Waits until the widget saw the release.
   void click(QWidget* widget, const QPoint& where = {}) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <filesystem>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "support/sqlite_peek.h"
 #include "support/test_environment.h"
 #include "ui/practice/practice_window.h"
+#include "ui/timer/timer_dialog.h"
 #include "support/app_style.h"
 #include "ui/style.h"
 #include "window_management/manager.h"
@@ -134,5 +137,14 @@ class PracticeTest : public ::testing::Test {
   std::int64_t etude = 0, scales = 0, tab = 0, warm_up = 0, daily = 0, evening = 0;
   std::int64_t etude_entry = 0, warm_up_entry = 0, tab_entry = 0, evening_entry = 0;
 };
+
+// The practice window's timer bar button that shows `text` (⏮, ⏭, ...); null while there is none.
+inline QPushButton* timer_bar_button(const PracticeWindow& window, const QString& text) {
+  if (!window.timer_dialog) return nullptr;
+  for (QPushButton* button : window.timer_dialog->findChildren<QPushButton*>()) {
+    if (button->text() == text && button->isVisible()) return button;
+  }
+  return nullptr;
+}
 
 }  // namespace lumetto::testing

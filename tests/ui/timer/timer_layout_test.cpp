@@ -335,6 +335,65 @@ TEST_F(TimerLayoutTest, SavingALayoutStoresTheApplicationsWindowsAndTheBarAndCle
   bar.popup_menu()->close();
 }
 
+// Where programs cannot place their own windows (Wayland), the window manager keeps the bar above at
+// its saved place and tells where it is when a layout is saved; elsewhere it is never asked.
+TEST_F(TimerLayoutTest, WhereTheDesktopPlacesOurWindowsItKeepsTheBarAboveAndTellsWhereItIs) {
+  playlist.mapping = {{".pdf", "SumatraPDF.exe"}};
+  desk.add_window(desk.add_process("SumatraPDF.exe"), "etude.pdf - SumatraPDF", "SUMATRA_PDF_FRAME",
+                  {100, 120, 900, 700});
+  lib.store.save_window_snapshot("asset", lib.score.id, R"({"compact_x": 200, "compact_y": 150})",
+                                 COMPACT_TIMER_RECORD);
+  for (const bool places : {false, true}) {
+    SCOPED_TRACE(places ? "Wayland" : "X11");
+    desk.places_own_windows = places;
+    desk.ops.clear();
+    answers.messages.clear();
+    TimerDialog& bar = make_entry_bar(0);
+    const desktop::WindowHandle own =
+        desk.add_window(desk.own_pid, bar.windowTitle().toStdString(), "lumetto", {0, 0, 10, 10});
+    let_placement_settle();
+    std::vector<FakeDesktop::Op> kept;
+    for (const auto& op : desk.ops)
+      if (op.what == "keep_above" || op.what == "let_go") kept.push_back(op);
+    if (!places) {
+      EXPECT_TRUE(kept.empty());
+    } else {
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(kept[0].what, "keep_above");
+      EXPECT_EQ(kept[0].hwnd, own);
+      EXPECT_EQ(QRect(kept[0].x, kept[0].y, kept[0].width, kept[0].height),
+                QRect(200, 150, bar.width(), bar.height()));
+    }
+
+    // The musician drags the bar; only the window manager knows where it went.
+    desk.windows.back().normal = {700, 5, 700 + bar.width(), 5 + bar.height()};
+    bar.compact_layout_btn->click();
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].title, QStringLiteral("Layout Saved"));
+    const WindowLayout layout = parse_window_layout(*stored(lib.score.id, LAYOUT_RECORD));
+    ASSERT_EQ(layout.size(), 2u);
+    EXPECT_EQ(entry_integer(layout[1], "x"), places ? 700 : bar.pos().x());
+    EXPECT_EQ(entry_integer(layout[1], "y"), places ? 5 : bar.pos().y());
+    lib.store.delete_window_snapshot("asset", lib.score.id, LAYOUT_RECORD);
+    desk.windows.pop_back();
+  }
+}
+
+TEST_F(TimerLayoutTest, OnADesktopWithoutWindowLayoutsSavingOneSaysWhyAndStoresNothing) {
+  playlist.mapping = {{".pdf", "SumatraPDF.exe"}};
+  desk.add_window(desk.add_process("SumatraPDF.exe"), "etude.pdf - SumatraPDF", "SUMATRA_PDF_FRAME",
+                  {100, 120, 900, 700});
+  wm.set_layouts_unavailable("sway (Wayland) lets no program move other programs' windows.");
+  TimerDialog& bar = make_entry_bar(0);
+  let_placement_settle();
+  bar.compact_layout_btn->click();
+  ASSERT_EQ(answers.messages.size(), 1u);
+  EXPECT_EQ(answers.messages[0].title, QStringLiteral("Window Layouts Not Available"));
+  EXPECT_TRUE(answers.messages[0].text.startsWith(
+      QStringLiteral("Window layouts are not available on this desktop: sway (Wayland) lets no program")));
+  EXPECT_EQ(stored(lib.score.id, LAYOUT_RECORD), std::nullopt);
+}
+
 TEST_F(TimerLayoutTest, SavingALayoutSaysWhyItCannotAndStoresNothing) {
   const struct {
     const char* name;

@@ -71,6 +71,9 @@ class FakeDesktop final : public desktop::DesktopSeam {
   std::vector<Pid> forced;      // those asked with force
   int blocking_sleeps = 0;      // sleep_for calls: waits that froze the caller's interface
   Pid own_pid = 4242;
+  // A desktop whose programs cannot place their own windows (Wayland): keep_window_above works, and
+  // each call is recorded as an Op "keep_above" / "let_go" with the frame asked for (0 without one).
+  bool places_own_windows = false;
   std::vector<desktop::MonitorInfo> monitor_list = {
       {"\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
   bool knows_maximized_normal = true;
@@ -142,6 +145,26 @@ class FakeDesktop final : public desktop::DesktopSeam {
   void bring_to_front(Handle hwnd) override {
     if (find(hwnd) == nullptr) throw desktop::DesktopError("invalid window handle");
     ops.push_back(Op{"front", hwnd});
+  }
+  bool places_programs_own_windows() override { return places_own_windows; }
+  bool keep_window_above(Pid pid, const std::string& caption, bool above,
+                         const std::optional<Rect>& frame) override {
+    if (!places_own_windows) return false;
+    bool found = false;
+    for (Window& w : windows) {
+      if (w.pid != pid || w.title != caption) continue;
+      found = true;
+      Op op{above ? "keep_above" : "let_go", w.hwnd};
+      if (frame) {
+        w.normal = *frame;
+        op.x = frame->left;
+        op.y = frame->top;
+        op.width = frame->right - frame->left;
+        op.height = frame->bottom - frame->top;
+      }
+      ops.push_back(op);
+    }
+    return found;
   }
   std::string window_text(Handle hwnd) override { return find(hwnd) ? find(hwnd)->title : std::string(); }
   std::optional<std::string> class_name(Handle hwnd) override {
