@@ -264,11 +264,19 @@ void CompositorDesktop::show_window(WindowHandle window, ShowCommand command) {
       std::vector<CompositorAction> actions;
       if (!in_normal_state) actions.push_back(compositor_action(id, "normal"));
       if (command == ShowCommand::show_normal) actions.push_back(compositor_action(id, "activate"));
+      // Leaving maximised or full screen, the frame follows the state a little later (GNOME Shell reports
+      // the state first under load): done once the frame has left the one it had, or has stayed as it was
+      // for a while (a normal size that equals the maximised one).
+      const bool leaves_screen_filling = before->maximized || before->full_screen;
+      const Rect filled = before->frame;
+      const auto asked_at = now();
       act_and_wait(window, std::move(actions),
                    // Shown again, too: a minimise or un-minimise still being animated would undo what
                    // comes next (GNOME Shell).
-                   [](const CompositorWindow& w) {
-                     return !w.minimized && !w.maximized && !w.full_screen && !w.hidden;
+                   [&](const CompositorWindow& w) {
+                     if (w.minimized || w.maximized || w.full_screen || w.hidden) return false;
+                     return !leaves_screen_filling || w.frame != filled ||
+                            now() - asked_at >= COMPOSITOR_SIZE_SETTLED;
                    },
                    "the compositor did not restore the window");
       return;
