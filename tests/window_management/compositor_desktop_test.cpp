@@ -13,13 +13,16 @@ namespace {
 using namespace std::chrono_literals;
 
 // Answers as kwin_bridge.js would, from windows the test sets up; an action takes effect `lag` errands
-// after it was asked (a Wayland client takes its new size once it has drawn it).
+// after it was asked (a Wayland client takes its new size once it has drawn it). A maximised window fills
+// the work area; maximising and leaving maximised, the frame follows the state `frame_lag` errands later
+// (GNOME Shell under load).
 class ScriptedKWin {
  public:
   struct Window {
     std::string id, caption, resource_class;
     long long pid = 0;
     Rect frame{0, 0, 400, 300};
+    Rect unmaximized{0, 0, 400, 300};  // the frame it had when it was maximised
     bool minimized = false, maximized = false, full_screen = false, keep_above = false;
     bool normal = true, dialog = false, special = false, modal = false, hidden = false;
     std::string transient_for;
@@ -30,6 +33,7 @@ class ScriptedKWin {
   bool ignores_geometry = false;
   bool keeps_size = false;  // takes the position asked, never the size
   int hidden_for = 0;       // errands after which hidden windows are shown
+  int frame_lag = 0;
   std::optional<nlohmann::json> broken_answer;
   Rect work{0, 0, 1280, 770};
 
@@ -54,13 +58,19 @@ class ScriptedKWin {
     CompositorAction action;
   };
   std::vector<Pending> pending_;
+  struct PendingFrame {
+    int due;
+    std::string window;
+    Rect frame;
+  };
+  std::vector<PendingFrame> pending_frames_;
 
   Window* find(const std::string& id) {
     for (Window& w : windows)
       if (w.id == id) return &w;
     return nullptr;
   }
-  void apply(const CompositorAction& a) {
+  void apply(const CompositorAction& a, int now) {
     Window* w = find(a.at("window"));
     if (w == nullptr) return;
     const std::string what = a.at("do");
@@ -73,9 +83,12 @@ class ScriptedKWin {
     } else if (what == "minimize") {
       w->minimized = true;
     } else if (what == "maximize") {
+      if (!w->maximized) w->unmaximized = w->frame;
+      if (!w->maximized) pending_frames_.push_back({now + frame_lag, w->id, work});
       w->minimized = w->full_screen = false;
       w->maximized = true;
     } else if (what == "normal") {
+      if (w->maximized) pending_frames_.push_back({now + frame_lag, w->id, w->unmaximized});
       w->minimized = w->maximized = w->full_screen = false;
     } else if (what == "activate") {
       w->minimized = false;
@@ -100,11 +113,19 @@ class ScriptedKWin {
     }
     for (auto it = pending_.begin(); it != pending_.end();) {
       if (it->due <= now) {
-        apply(it->action);
+        apply(it->action, now);
         it = pending_.erase(it);
       } else {
         ++it;
       }
+    }
+    for (auto it = pending_frames_.begin(); it != pending_frames_.end();) {
+      if (it->due > now) {
+        ++it;
+        continue;
+      }
+      if (Window* w = find(it->window)) w->frame = it->frame;
+      it = pending_frames_.erase(it);
     }
     if (broken_answer) return *broken_answer;
     nlohmann::json list = nlohmann::json::array();
@@ -274,6 +295,31 @@ TEST_F(CompositorDesktopTest, ShowCommandsSendTheirActionsAndWaitForTheState) {
     desktop.top_level_windows();
     EXPECT_EQ(desktop.placement(score)->state, c.after);
   }
+}
+
+TEST_F(CompositorDesktopTest, MaximisingAndLeavingMaximisedAreDoneOnceTheFrameHasFollowedTheState) {
+  const WindowHandle score = handle("score.pdf - qpdfview");
+  kwin.frame_lag = 5;
+  desktop.show_window(score, ShowCommand::maximize);
+  EXPECT_EQ(desktop.window_rect(score), (Rect{0, 0, 1280, 770}));
+  desktop.show_window(score, ShowCommand::restore);
+  // What comes next (a placement, a capture) must see neither the maximised frame of a normal window nor
+  // the normal frame of a maximised one.
+  EXPECT_EQ(desktop.window_rect(score), (Rect{10, 20, 610, 420}));
+  EXPECT_EQ(desktop.placement(score)->state, WindowState::normal);
+  // Maximised by someone else a moment ago, its frame not drawn yet: the maximised frame that comes
+  // after the restore was asked is not taken for the normal one.
+  kwin.runner()({{{"window", "{a}"}, {"do", "maximize"}}});
+  ASSERT_EQ(desktop.placement(handle("score.pdf - qpdfview"))->state, WindowState::maximized);
+  desktop.show_window(score, ShowCommand::restore);
+  EXPECT_EQ(desktop.window_rect(score), (Rect{10, 20, 610, 420}));
+
+  // A window whose normal frame is the maximised one: done once the frame has stayed as it was a while.
+  kwin.frame_lag = 0;
+  kwin.windows[0].frame = kwin.work;
+  desktop.show_window(score, ShowCommand::maximize);
+  EXPECT_NO_THROW(desktop.show_window(score, ShowCommand::restore));
+  EXPECT_EQ(desktop.placement(score)->state, WindowState::normal);
 }
 
 TEST_F(CompositorDesktopTest, CloseIsAskedOfTheWindowAndAGoneWindowCannotBeAsked) {

@@ -26,6 +26,11 @@ bool compositor_rect_near(const Rect& a, const Rect& b, int slack) {
 
 // How far a frame may land from where it was asked: a compositor rounds a scaled client's size.
 constexpr int COMPOSITOR_PLACEMENT_SLACK_PX = 2;
+
+// Whether the window's frame fills the area a maximised window of its screen gets.
+bool compositor_fills_area(const CompositorWindow& w) {
+  return compositor_rect_near(w.frame, w.area, COMPOSITOR_PLACEMENT_SLACK_PX);
+}
 constexpr std::chrono::milliseconds COMPOSITOR_POLL{25};
 // How long a frame in place but at a size of the client's own must stay unchanged to count as settled.
 constexpr std::chrono::milliseconds COMPOSITOR_SIZE_SETTLED{300};
@@ -249,13 +254,18 @@ void CompositorDesktop::show_window(WindowHandle window, ShowCommand command) {
       act_and_wait(window, {compositor_action(id, "minimize")}, [](const CompositorWindow& w) { return w.minimized; },
                    "the compositor did not minimise the window");
       return;
-    case ShowCommand::maximize:
+    case ShowCommand::maximize: {
+      // The compositor may tell the state before the client has drawn the maximised frame (GNOME Shell):
+      // done once the frame fills the area too, or after a while for a client that keeps a smaller size.
+      const auto asked_at = now();
       act_and_wait(window, {compositor_action(id, "maximize")},
-                   [](const CompositorWindow& w) {
-                     return w.maximized && !w.minimized && !w.full_screen && !w.hidden;
+                   [&](const CompositorWindow& w) {
+                     if (!w.maximized || w.minimized || w.full_screen || w.hidden) return false;
+                     return compositor_fills_area(w) || now() - asked_at >= settle_ / 2;
                    },
                    "the compositor did not maximise the window");
       return;
+    }
     case ShowCommand::restore:
     case ShowCommand::show_normal: {
       const bool in_normal_state = !before->minimized && !before->maximized && !before->full_screen;
@@ -265,18 +275,23 @@ void CompositorDesktop::show_window(WindowHandle window, ShowCommand command) {
       if (!in_normal_state) actions.push_back(compositor_action(id, "normal"));
       if (command == ShowCommand::show_normal) actions.push_back(compositor_action(id, "activate"));
       // Leaving maximised or full screen, the frame follows the state a little later (GNOME Shell reports
-      // the state first under load): done once the frame has left the one it had, or has stayed as it was
-      // for a while (a normal size that equals the maximised one).
+      // the state first under load, and the frame it tells may still be the one from before the window
+      // filled the screen): done once the frame has left the one it had and fills neither the screen nor
+      // its maximise area, or after a while (a normal size that fills one of them).
       const bool leaves_screen_filling = before->maximized || before->full_screen;
-      const Rect filled = before->frame;
+      const Rect held = before->frame;
+      const std::optional<MonitorInfo> screen = monitor(window);
       const auto asked_at = now();
       act_and_wait(window, std::move(actions),
                    // Shown again, too: a minimise or un-minimise still being animated would undo what
                    // comes next (GNOME Shell).
                    [&](const CompositorWindow& w) {
                      if (w.minimized || w.maximized || w.full_screen || w.hidden) return false;
-                     return !leaves_screen_filling || w.frame != filled ||
-                            now() - asked_at >= COMPOSITOR_SIZE_SETTLED;
+                     if (!leaves_screen_filling) return true;
+                     const bool fills_screen =
+                         compositor_fills_area(w) ||
+                         (screen && compositor_rect_near(w.frame, screen->monitor, COMPOSITOR_PLACEMENT_SLACK_PX));
+                     return (w.frame != held && !fills_screen) || now() - asked_at >= settle_ / 2;
                    },
                    "the compositor did not restore the window");
       return;
