@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -97,5 +98,10 @@ int main(int argc, char** argv) {
     std::puts("READY");
     std::fflush(stdout);
   });
-  return app.exec();
+  const int code = app.exec();
+  // Qt 6.4's Wayland platform can hang for good while it is torn down (its event thread waits in
+  // wl_display_read_events while the display is destroyed), which would keep a window closed on request
+  // running as a process. This window has nothing to tidy up: it leaves as soon as its event loop ends.
+  std::fflush(stdout);
+  std::_Exit(code);
 }
