@@ -58,26 +58,32 @@ const LinuxDesktop& linux_desktop() {
   static const LinuxDesktop chosen = [] {
     const desktop::SessionChoice choice = desktop::choose_session_backend(desktop::read_session_facts());
     LinuxDesktop out;
+    // The compositor's desktop serves the whole process once it answers; `silent` tells why it does not.
+    const auto through_compositor = [&out](std::optional<desktop::CompositorRunner> runner, const char* serving,
+                                           const char* silent) {
+      if (!runner) {
+        out.unavailable = silent;
+        return false;
+      }
+      static desktop::CompositorDesktop compositor(std::move(*runner));
+      out.seam = &compositor;
+      out.compositor = &compositor;
+      console_print(serving);
+      return true;
+    };
     switch (choice.backend) {
       case desktop::SessionBackend::kwin:
-        if (auto runner = desktop::connect_kwin_script_runner()) {
-          static desktop::CompositorDesktop kwin(std::move(*runner));
-          out.seam = &kwin;
-          out.compositor = &kwin;
-          console_print("Window layouts: KDE Plasma (KWin) on Wayland");
+        if (through_compositor(desktop::connect_kwin_script_runner(), "Window layouts: KDE Plasma (KWin) on Wayland",
+                               "KWin's scripting did not answer on the session bus.")) {
           return out;
         }
-        out.unavailable = "KWin's scripting did not answer on the session bus.";
         break;
       case desktop::SessionBackend::gnome:
-        if (auto runner = desktop::connect_gnome_extension_runner()) {
-          static desktop::CompositorDesktop gnome(std::move(*runner));
-          out.seam = &gnome;
-          out.compositor = &gnome;
-          console_print("Window layouts: GNOME Shell on Wayland, through Lumetto's extension");
+        if (through_compositor(desktop::connect_gnome_extension_runner(),
+                               "Window layouts: GNOME Shell on Wayland, through Lumetto's extension",
+                               "Lumetto's GNOME Shell extension did not answer on the session bus.")) {
           return out;
         }
-        out.unavailable = "Lumetto's GNOME Shell extension did not answer on the session bus.";
         break;
       case desktop::SessionBackend::unsupported:
         out.unavailable = choice.reason;
