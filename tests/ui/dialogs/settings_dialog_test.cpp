@@ -193,9 +193,9 @@ TEST_F(Settings, CancelWritesNoneOfTheEightButTheEditorsOpenedFromItHaveSaved) {
 
 TEST_F(Settings, ChangingAnExtensionsApplicationMovesItsSavedLayoutsAndDropsStaleLocks) {
   const std::string layout = R"([{"app": "OldPdf", "x": 10}, {"app": "Other", "x": 20}])";
-  store.save_window_snapshot("asset", etude, layout, std::string("default"));
-  store.save_window_snapshot("collection", warm_up, layout, std::string("default"));
-  store.save_window_snapshot("asset", scales, layout, std::string("default"));  // an .mp3: not touched
+  store.save_window_snapshot({"asset", etude, std::string("default")}, layout);
+  store.save_window_snapshot({"collection", warm_up, std::string("default")}, layout);
+  store.save_window_snapshot({"asset", scales, std::string("default")}, layout);  // an .mp3: not touched
   store_pref("locked_apps", QVariantMap{{".pdf", "OldPdf"}, {".xyz", "Gone"}});
   PracticeWindow& w = make_window();
   prompts.file_answers = {{"/Applications/NewPdf.app"}};

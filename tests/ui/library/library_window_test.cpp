@@ -120,9 +120,9 @@ TEST_F(LibraryWindowFlow, TextTypeAndTagFiltersCombine) {
   store.add_asset("Etude video", "https://www.youtube.com/watch?v=e", "url");
   store.create_collection("Etude set", {scales});
   store.create_collection("Tabs", {etude_tab});
-  store.add_tag_to_asset(etude_pdf, "scales");
-  store.add_tag_to_asset(etude_pdf, "song");
-  store.add_tag_to_asset(scales, "scales");
+  store.add_asset_tag(etude_pdf, "scales");
+  store.add_asset_tag(etude_pdf, "song");
+  store.add_asset_tag(scales, "scales");
   make_window();
   EXPECT_EQ(combo_texts(window->type_combo),
             (QStringList{"All File Types", "URLs", "GP5 files (*.gp5)", "PDF files (*.pdf)"}));

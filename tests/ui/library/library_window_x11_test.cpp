@@ -81,9 +81,9 @@ TEST_F(LibraryWindowX11Test, ScreenshotsOfAFilledLibrary) {
   add_file("Scales – three octaves.pdf");
   store.add_asset("Etude lesson video", "https://www.youtube.com/watch?v=etude", "url");
   const auto set = store.create_collection("Etude set", {etude, voicings, backing}).id;
-  for (const auto id : {etude, voicings}) store.add_tag_to_asset(id, "exercise");
-  store.add_tag_to_collection(set, "exercise");
-  store.add_tag_to_asset(autumn, "song");
+  for (const auto id : {etude, voicings}) store.add_asset_tag(id, "exercise");
+  store.add_collection_tag(set, "exercise");
+  store.add_asset_tag(autumn, "song");
   const auto daily = store.create_playlist("Daily warm-up").id;
   store.create_playlist("Jazz standards");
   store.add_to_playlist(daily, {etude, autumn});

@@ -178,7 +178,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
   const std::vector<std::string> apps(w.last_opened_apps.begin(), w.last_opened_apps.end());
   const WindowLayout layout = manager_->capture_snapshot(apps);
   ASSERT_EQ(layout.size(), 3u) << layout.dump(1);
-  store_->save_window_snapshot("collection", etude.id, window_layout_text(layout), "default");
+  store_->save_window_snapshot({"collection", etude.id, "default"}, window_layout_text(layout));
   shot("2-layout-saved");
 
   // 3. ...then moves and resizes them away.
