@@ -19,6 +19,7 @@
 #include "core/preferences.h"
 #include "support/local_http_server.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 #include "ui/library/library_window.h"
 #include "ui/library/welcome_panel.h"
 #include "ui/practice/practice_playlist_model.h"
@@ -38,13 +39,6 @@ class MainWindows : public ::testing::Test, protected MainWindowsParts {
     prefs::open(prefs::group::UPDATES)->clear();
   }
 
-  static bool wait_for(const std::function<bool()>& condition, int limit_ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < limit_ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-  }
 };
 
 TEST_F(MainWindows, APracticeLibraryOpensOnThePracticeWindowAndChecksForUpdatesThreeSecondsLater) {
