@@ -12,13 +12,7 @@ namespace lumetto {
 
 namespace {
 
-using namespace std::chrono_literals;
 using namespace windows_wm_detail;
-using desktop::ProcessId;
-using desktop::Rect;
-using desktop::ShowCommand;
-using desktop::Termination;
-using desktop::WindowHandle;
 
 constexpr auto CLOSE_POLL_INTERVAL = 100ms;
 // How long an ended process may take to go before it is ended by force, and how often to look.

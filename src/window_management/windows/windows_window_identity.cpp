@@ -16,13 +16,7 @@ namespace lumetto {
 
 namespace {
 
-using namespace std::chrono_literals;
 using namespace windows_wm_detail;
-using desktop::ProcessId;
-using desktop::Rect;
-using desktop::ShowCommand;
-using desktop::Termination;
-using desktop::WindowHandle;
 
 // A name and the keys of its close aliases; empty keys never match anything.
 std::set<std::string> key_with_close_aliases(const std::string& name) {

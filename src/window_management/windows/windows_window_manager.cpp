@@ -20,13 +20,7 @@ namespace lumetto {
 
 namespace {
 
-using namespace std::chrono_literals;
 using namespace windows_wm_detail;
-using desktop::ProcessId;
-using desktop::Rect;
-using desktop::ShowCommand;
-using desktop::Termination;
-using desktop::WindowHandle;
 
 // Default-browser ProgId prefixes, tried in order.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 8> BROWSER_PROG_IDS = {{

@@ -14,6 +14,13 @@
 
 namespace lumetto::windows_wm_detail {
 
+using namespace std::chrono_literals;
+using desktop::ProcessId;
+using desktop::Rect;
+using desktop::ShowCommand;
+using desktop::Termination;
+using desktop::WindowHandle;
+
 inline constexpr std::array<std::string_view, 7> BROWSER_PROCESS_NAMES = {
     "brave.exe", "opera.exe", "chrome.exe", "msedge.exe", "firefox.exe", "vivaldi.exe", "iexplore.exe",
 };

@@ -17,13 +17,7 @@ namespace lumetto {
 
 namespace {
 
-using namespace std::chrono_literals;
 using namespace windows_wm_detail;
-using desktop::ProcessId;
-using desktop::Rect;
-using desktop::ShowCommand;
-using desktop::Termination;
-using desktop::WindowHandle;
 
 constexpr auto PLACEMENT_SETTLE = 50ms;
 constexpr int MATCH_THRESHOLD = 2;
