@@ -20,6 +20,7 @@
 #include "support/local_http_server.h"
 #include "support/test_environment.h"
 #include "support/wait_for.h"
+#include "ui/library/library_children.h"
 #include "ui/library/library_window.h"
 #include "ui/library/welcome_panel.h"
 #include "ui/practice/practice_playlist_model.h"
@@ -84,8 +85,9 @@ TEST_F(MainWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracti
   EXPECT_EQ(windows.first, library);
   EXPECT_TRUE(library->isVisible());
   EXPECT_FALSE(windows.practice->isVisible());
-  EXPECT_EQ(library->center_stack->currentIndex(), LibraryWindow::WELCOME_PAGE);
-  EXPECT_EQ(library->practice_window, windows.practice.get());
+  EXPECT_EQ(library_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
+            LibraryWindow::WELCOME_PAGE);
+  EXPECT_EQ(library->practice_window(), windows.practice.get());
   EXPECT_EQ(windows.practice->library_window, library);
 
   // Files added meanwhile do not change the update notice's parent.
@@ -95,7 +97,7 @@ TEST_F(MainWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracti
   EXPECT_EQ(prompts.messages[0].parent, library);
 
   // The welcome panel's second button leads to the practice window.
-  library->welcome_panel->open_practice_button->click();
+  library->findChild<WelcomePanel*>()->open_practice_button->click();
   EXPECT_TRUE(windows.practice->isVisible());
   EXPECT_FALSE(library->isVisible());
 }
@@ -116,11 +118,12 @@ TEST_F(MainWindows, APracticeLibraryMakesTheLibraryWindowWhenTheMusicianFirstAsk
   LibraryWindow* library = practice->library_window;
   ASSERT_NE(library, nullptr);
   EXPECT_TRUE(library->isVisible());
-  EXPECT_EQ(library->practice_window, practice);
-  EXPECT_EQ(library->asset_model->rowCount(), 1);
-  EXPECT_EQ(library->center_stack->currentIndex(), LibraryWindow::TABLE_PAGE);
+  EXPECT_EQ(library->practice_window(), practice);
+  EXPECT_EQ(library->asset_model()->rowCount(), 1);
+  EXPECT_EQ(library_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
+            LibraryWindow::TABLE_PAGE);
 
-  library->return_to_practice_action->trigger();
+  library_child<QAction>(*library, LibraryWindow::RETURN_TO_PRACTICE_ACTION_NAME)->trigger();
   EXPECT_FALSE(library->isVisible());
   EXPECT_TRUE(practice->isVisible());
   practice->library_button->click();

@@ -24,6 +24,7 @@
 #include "support/widget_texts.h"
 #include "ui/archive/playlist_archive_window.h"
 #include "ui/dialogs/tag_filter_widget.h"
+#include "ui/library/library_children.h"
 #include "ui/library/library_window.h"
 #include "ui/library/playlist_list_model.h"
 
@@ -219,17 +220,17 @@ TEST_F(Archive, DeletingForGoodAsksEveryTimeAndNoChangesNothing) {
 
 TEST_F(Archive, TheLibraryWindowOpensItAndListsRestoredPlaylists) {
   LibraryWindow library(store);
-  ASSERT_TRUE(library.view_archive_action->isEnabled());
-  EXPECT_EQ(library.playlist_model->rowCount(), 1);
+  ASSERT_TRUE(testing::library_child<QAction>(library, LibraryWindow::VIEW_ARCHIVE_ACTION_NAME)->isEnabled());
+  EXPECT_EQ(library.playlist_model()->rowCount(), 1);
   DialogScript script;
   script.then<PlaylistArchiveWindow>([](PlaylistArchiveWindow& w) {
     w.restore_playlists({w.playlist_model->playlist_at(0)});
     w.close_button->click();
     return w.result();
   });
-  library.view_archive_action->trigger();
+  testing::library_child<QAction>(library, LibraryWindow::VIEW_ARCHIVE_ACTION_NAME)->trigger();
   EXPECT_TRUE(script.done());
-  EXPECT_EQ(library.playlist_model->rowCount(), 2);
+  EXPECT_EQ(library.playlist_model()->rowCount(), 2);
 }
 
 }  // namespace

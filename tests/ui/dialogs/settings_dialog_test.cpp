@@ -22,6 +22,7 @@
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/tag_filter_widget.h"
 #include "ui/dialogs/tag_management_dialog.h"
+#include "ui/library/library_children.h"
 #include "ui/library/library_window.h"
 #include "ui/practice/practice_test_support.h"
 #include "ui/timer/timer_dialog.h"
@@ -176,13 +177,15 @@ TEST_F(Settings, CancelWritesNoneOfTheEightButTheEditorsOpenedFromItHaveSaved) {
     d.save_button->click();
     return d.result();
   });
-  ASSERT_TRUE(library.preferences_action->isEnabled());
-  library.preferences_action->trigger();  // the library window's entry opens the same dialog
+  ASSERT_TRUE(library_child<QAction>(library, LibraryWindow::PREFERENCES_ACTION_NAME)->isEnabled());
+  library_child<QAction>(library, LibraryWindow::PREFERENCES_ACTION_NAME)
+      ->trigger();  // the library window's entry opens the same dialog
 
   EXPECT_TRUE(script.done());
   EXPECT_EQ(eight_values(), before);
   EXPECT_EQ(store.list_tag_definitions().at(0).name, "tunes");
-  EXPECT_TRUE(library.tag_filter->tag_actions.contains("tunes"))
+  EXPECT_TRUE(
+      library_child<TagFilterWidget>(library, LibraryWindow::TAG_FILTER_NAME)->tag_actions.contains("tunes"))
       << "the library's tag filter read the tags again";
   EXPECT_EQ(stored("locked_apps").toMap(), (QVariantMap{{".pdf", "scoreview"}}))
       << "the default applications were saved";
