@@ -24,6 +24,6 @@ bool require_accessibility(QWidget* parent, std::string_view action = "capture",
 // The one-time explanation at the first start; offered at most once per user, granted or not.
 void show_accessibility_onboarding(QWidget* parent, WindowManager* wm = nullptr);
 
-void _open_accessibility_settings();
+void open_accessibility_settings();
 
 }  // namespace lumetto

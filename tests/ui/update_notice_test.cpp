@@ -171,7 +171,7 @@ TEST_F(UpdateNotice, ResultsAreShownInOrderAndAutomaticChecksNeverRepeatAVersion
     prompts.messages.clear();
     prefs::write(prefs::last_notified_update_version, QString::fromUtf8(c.notified_update));
     prefs::write(prefs::last_notified_upgrade_version, QString::fromUtf8(c.notified_upgrade));
-    _handle_update_result(c.result, RUNNING, c.mode, &parent);
+    handle_update_result(c.result, RUNNING, c.mode, &parent);
     EXPECT_EQ(prompts.message_titles(), c.shown) << c.name;
     EXPECT_EQ(prefs::read(prefs::last_notified_update_version), QString::fromUtf8(c.update_after)) << c.name;
     EXPECT_EQ(prefs::read(prefs::last_notified_upgrade_version), QString::fromUtf8(c.upgrade_after))
@@ -181,8 +181,8 @@ TEST_F(UpdateNotice, ResultsAreShownInOrderAndAutomaticChecksNeverRepeatAVersion
 }
 
 TEST_F(UpdateNotice, ManualReportsSayWhatHappened) {
-  _handle_update_result(failed(), RUNNING, UpdateCheckMode::Manual, &parent);
-  _handle_update_result(UpdateResult{}, RUNNING, UpdateCheckMode::Manual, &parent);
+  handle_update_result(failed(), RUNNING, UpdateCheckMode::Manual, &parent);
+  handle_update_result(UpdateResult{}, RUNNING, UpdateCheckMode::Manual, &parent);
   ASSERT_EQ(prompts.messages.size(), 2u);
   EXPECT_EQ(prompts.messages[0].title, QStringLiteral("Update Check"));
   EXPECT_EQ(prompts.messages[0].text,
@@ -202,7 +202,7 @@ TEST_F(UpdateNotice, FreeUpdateNoticeOffersTheDownload) {
   prompts.on_message = [&](const auto&) {
     recorded_while_shown = prefs::read(prefs::last_notified_update_version);
   };
-  _show_update_dialog(free_update("1.4.2"), RUNNING, &parent);
+  show_update_dialog(free_update("1.4.2"), RUNNING, &parent);
   EXPECT_EQ(recorded_while_shown, QStringLiteral("1.4.2"));
 
   ASSERT_EQ(prompts.messages.size(), 1u);
@@ -223,7 +223,7 @@ TEST_F(UpdateNotice, UpgradeNoticeOffersTheDiscount) {
   prompts.on_message = [&](const auto&) {
     recorded_while_shown = prefs::read(prefs::last_notified_upgrade_version);
   };
-  _show_upgrade_dialog(upgrade("2.1.0"), RUNNING, &parent);
+  show_upgrade_dialog(upgrade("2.1.0"), RUNNING, &parent);
   EXPECT_EQ(recorded_while_shown, QStringLiteral("2.1.0"));
 
   ASSERT_EQ(prompts.messages.size(), 1u);
@@ -241,7 +241,7 @@ TEST_F(UpdateNotice, UpgradeNoticeOffersTheDiscount) {
 }
 
 TEST_F(UpdateNotice, FeedVersionsCannotInjectMarkup) {
-  _show_upgrade_dialog(upgrade(QStringLiteral("<img src=\"/etc/passwd\">")), RUNNING, &parent);
+  show_upgrade_dialog(upgrade(QStringLiteral("<img src=\"/etc/passwd\">")), RUNNING, &parent);
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_FALSE(prompts.messages[0].text.contains(QStringLiteral("<img")));
   EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("&lt;img")))
@@ -273,9 +273,9 @@ TEST_F(UpdateNotice, ButtonsOpenOnlyWebAddressesFromTheFeed) {
     prompts.opened_urls.clear();
     prompts.button_answers = {QString::fromUtf8(c.click)};
     if (c.is_upgrade) {
-      _show_upgrade_dialog(upgrade("2.1.0", QString::fromUtf8(c.link)), RUNNING, &parent);
+      show_upgrade_dialog(upgrade("2.1.0", QString::fromUtf8(c.link)), RUNNING, &parent);
     } else {
-      _show_update_dialog(free_update("1.4.2", QString::fromUtf8(c.link)), RUNNING, &parent);
+      show_update_dialog(free_update("1.4.2", QString::fromUtf8(c.link)), RUNNING, &parent);
     }
     if (c.expected.isEmpty()) {
       EXPECT_TRUE(prompts.opened_urls.empty()) << c.name;
