@@ -18,10 +18,10 @@
 #include "core/preferences.h"
 #include "support/dialog_script.h"
 #include "support/local_http_server.h"
+#include "support/named_child.h"
 #include "support/test_environment.h"
 #include "ui/application.h"
 #include "ui/archive/playlist_archive_window.h"
-#include "ui/library/library_children.h"
 #include "ui/library/library_window.h"
 #include "ui/library/playlist_list_model.h"
 #include "ui/practice/practice_startup.h"
@@ -71,7 +71,7 @@ TEST_F(EscapedErrors, AStoreErrorInAButtonsSlotIsShownOnceAndTheWindowGoesOn) {
   LibraryWindow& library = *windows.library;
   ASSERT_EQ(windows.first, &library);
   QToolButton* archive_button =
-      button_of(library, library_child<QAction>(library, LibraryWindow::VIEW_ARCHIVE_ACTION_NAME));
+      button_of(library, named_child<QAction>(library, LibraryWindow::VIEW_ARCHIVE_ACTION_NAME));
   ASSERT_NE(archive_button, nullptr);
 
   // The archive window's opening stands for a slot whose store call fails with nobody to catch it:
@@ -109,7 +109,7 @@ TEST_F(EscapedErrors, AStoreErrorInAButtonsSlotIsShownOnceAndTheWindowGoesOn) {
   // The window goes on: a new playlist is made with the real button, and nothing saved is lost.
   prompts.text_answers.push_back(QStringLiteral("Evening"));
   QTest::mouseClick(
-      button_of(library, library_child<QAction>(library, LibraryWindow::NEW_PLAYLIST_ACTION_NAME)),
+      button_of(library, named_child<QAction>(library, LibraryWindow::NEW_PLAYLIST_ACTION_NAME)),
       Qt::LeftButton);
   std::vector<std::string> names;
   for (const Playlist& p : store.list_playlists()) names.push_back(p.name);
@@ -126,7 +126,7 @@ TEST_F(EscapedErrors, ErrorsWhileTheBoxIsUpAreLoggedOnly) {
   const lumetto::MainWindows windows = show_main_windows(store, options(feed.url()));
   LibraryWindow& library = *windows.library;
   QToolButton* archive_button =
-      button_of(library, library_child<QAction>(library, LibraryWindow::VIEW_ARCHIVE_ACTION_NAME));
+      button_of(library, named_child<QAction>(library, LibraryWindow::VIEW_ARCHIVE_ACTION_NAME));
   DialogScript script;
   const auto throwing = [](const char* what) {
     return [what](PlaylistArchiveWindow&) -> int { throw std::runtime_error(what); };

@@ -18,9 +18,9 @@
 #include "core/database/store_fixture.h"
 #include "core/preferences.h"
 #include "support/local_http_server.h"
+#include "support/named_child.h"
 #include "support/test_environment.h"
 #include "support/wait_for.h"
-#include "ui/library/library_children.h"
 #include "ui/library/library_window.h"
 #include "ui/library/welcome_panel.h"
 #include "ui/practice/practice_playlist_model.h"
@@ -85,7 +85,7 @@ TEST_F(MainWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracti
   EXPECT_EQ(windows.first, library);
   EXPECT_TRUE(library->isVisible());
   EXPECT_FALSE(windows.practice->isVisible());
-  EXPECT_EQ(library_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
+  EXPECT_EQ(named_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
             LibraryWindow::WELCOME_PAGE);
   EXPECT_EQ(library->practice_window(), windows.practice.get());
   EXPECT_EQ(windows.practice->library_window, library);
@@ -120,10 +120,10 @@ TEST_F(MainWindows, APracticeLibraryMakesTheLibraryWindowWhenTheMusicianFirstAsk
   EXPECT_TRUE(library->isVisible());
   EXPECT_EQ(library->practice_window(), practice);
   EXPECT_EQ(library->asset_model()->rowCount(), 1);
-  EXPECT_EQ(library_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
+  EXPECT_EQ(named_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
             LibraryWindow::TABLE_PAGE);
 
-  library_child<QAction>(*library, LibraryWindow::RETURN_TO_PRACTICE_ACTION_NAME)->trigger();
+  named_child<QAction>(*library, LibraryWindow::RETURN_TO_PRACTICE_ACTION_NAME)->trigger();
   EXPECT_FALSE(library->isVisible());
   EXPECT_TRUE(practice->isVisible());
   practice->library_button->click();

@@ -18,11 +18,11 @@
 #include "core/database/library_transfer.h"
 #include "support/dialog_script.h"
 #include "support/fixture_desktop.h"
+#include "support/named_child.h"
 #include "ui/dialogs/settings_actions.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/tag_filter_widget.h"
 #include "ui/dialogs/tag_management_dialog.h"
-#include "ui/library/library_children.h"
 #include "ui/library/library_window.h"
 #include "ui/practice/practice_test_support.h"
 #include "ui/timer/timer_dialog.h"
@@ -177,15 +177,15 @@ TEST_F(Settings, CancelWritesNoneOfTheEightButTheEditorsOpenedFromItHaveSaved) {
     d.save_button->click();
     return d.result();
   });
-  ASSERT_TRUE(library_child<QAction>(library, LibraryWindow::PREFERENCES_ACTION_NAME)->isEnabled());
-  library_child<QAction>(library, LibraryWindow::PREFERENCES_ACTION_NAME)
+  ASSERT_TRUE(named_child<QAction>(library, LibraryWindow::PREFERENCES_ACTION_NAME)->isEnabled());
+  named_child<QAction>(library, LibraryWindow::PREFERENCES_ACTION_NAME)
       ->trigger();  // the library window's entry opens the same dialog
 
   EXPECT_TRUE(script.done());
   EXPECT_EQ(eight_values(), before);
   EXPECT_EQ(store.list_tag_definitions().at(0).name, "tunes");
   EXPECT_TRUE(
-      library_child<TagFilterWidget>(library, LibraryWindow::TAG_FILTER_NAME)->tag_actions.contains("tunes"))
+      named_child<TagFilterWidget>(library, LibraryWindow::TAG_FILTER_NAME)->tag_actions.contains("tunes"))
       << "the library's tag filter read the tags again";
   EXPECT_EQ(stored("locked_apps").toMap(), (QVariantMap{{".pdf", "scoreview"}}))
       << "the default applications were saved";

@@ -30,12 +30,12 @@
 #include "support/dialog_script.h"
 #include "support/fake_prompts.h"
 #include "support/fixture_desktop.h"
+#include "support/named_child.h"
 #include "support/sqlite_peek.h"
 #include "support/test_environment.h"
 #include "ui/dialogs/item_edit_dialog.h"
 #include "ui/dialogs/tag_filter_widget.h"
 #include "ui/library/asset_table_model.h"
-#include "ui/library/library_children.h"
 #include "ui/library/library_views.h"
 #include "ui/library/library_window.h"
 #include "ui/library/welcome_panel.h"
@@ -80,7 +80,7 @@ class LibraryWindowTest : public ::testing::Test {
   // The window's widgets, found by their object names.
   template <typename Widget>
   Widget* child(const char* name) const {
-    Widget* found = library_child<Widget>(*window, name);
+    Widget* found = named_child<Widget>(*window, name);
     EXPECT_NE(found, nullptr) << "the library window has no " << name;
     return found;
   }

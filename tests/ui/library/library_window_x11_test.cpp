@@ -47,7 +47,7 @@ TEST_F(LibraryWindowX11Test, AnEmptyLibraryOpensTheLibraryWindowActiveOnItsWelco
   LibraryWindow* library = windows.library.get();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(library));
   EXPECT_TRUE(wait_for([&] { return library->isActiveWindow(); })) << "not given the focus";
-  EXPECT_EQ(library_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
+  EXPECT_EQ(named_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
             LibraryWindow::WELCOME_PAGE);
   EXPECT_FALSE(windows.practice->isVisible());
   QTest::qWait(200);
