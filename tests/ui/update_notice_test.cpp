@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <ostream>
@@ -14,6 +13,7 @@
 #include "core/preferences.h"
 #include "support/fake_prompts.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 
 namespace lumetto {
 namespace {
@@ -52,13 +52,8 @@ class UpdateNotice : public ::testing::Test {
   static void wait_until_handled(UpdateWorker* worker) {
     ASSERT_NE(worker, nullptr);
     QPointer<UpdateWorker> alive(worker);
-    QElapsedTimer clock;
-    clock.start();
-    while (alive && clock.elapsed() < 20000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    ASSERT_TRUE(alive.isNull()) << "the check never finished";
+    // The event loop's waits also deliver the worker's deferred deletion.
+    ASSERT_TRUE(testing::wait_for([&] { return alive.isNull(); }, 20000)) << "the check never finished";
   }
 
   static QString write_feed(const std::string& text) {
