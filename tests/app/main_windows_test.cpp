@@ -21,6 +21,7 @@
 #include "support/named_child.h"
 #include "support/test_environment.h"
 #include "support/wait_for.h"
+#include "support/widget_texts.h"
 #include "ui/library/library_window.h"
 #include "ui/library/welcome_panel.h"
 #include "ui/practice/practice_playlist_model.h"
@@ -97,7 +98,8 @@ TEST_F(MainWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracti
   EXPECT_EQ(prompts.messages[0].parent, library);
 
   // The welcome panel's second button leads to the practice window.
-  library->findChild<WelcomePanel*>()->open_practice_button->click();
+  testing::button_with_text(library->findChild<WelcomePanel*>(), QStringLiteral("Open Practice Window"))
+      ->click();
   EXPECT_TRUE(windows.practice->isVisible());
   EXPECT_FALSE(library->isVisible());
 }

@@ -35,7 +35,7 @@ TEST_F(LibraryWindowFlow, AnEmptyLibraryWelcomesUntilTheFirstImportThenOpensPrac
   const std::string score = make_file("Étude in C.pdf");
   prompts.file_answers.push_back({QString::fromStdString(score)});
   accept_editor([](ItemEditDialog& editor) { EXPECT_EQ(editor.windowTitle(), "Add Files to Library"); });
-  welcome_panel()->add_files_button->click();
+  button_with_text(welcome_panel(), QStringLiteral("Add Files…"))->click();
   EXPECT_EQ(text("SELECT path FROM assets"), score);
   EXPECT_EQ(center_stack()->currentIndex(), LibraryWindow::TABLE_PAGE);
   // The practice window met .pdf for the first time.
@@ -47,7 +47,7 @@ TEST_F(LibraryWindowFlow, AnEmptyLibraryWelcomesUntilTheFirstImportThenOpensPrac
   search_edit()->setText("x");
   EXPECT_EQ(center_stack()->currentIndex(), LibraryWindow::TABLE_PAGE);
 
-  welcome_panel()->open_practice_button->click();
+  button_with_text(welcome_panel(), QStringLiteral("Open Practice Window"))->click();
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(practice->isVisible());
 }
