@@ -128,12 +128,14 @@ void search_keystroke(benchmark::State& state) {
   Store store(template_library().string());
   LibraryWindow window(store);
   window.show();
-  window.search_edit->setText(SHORTER);
+  QLineEdit* search = window.findChild<QLineEdit*>(QLatin1String(LibraryWindow::SEARCH_NAME));
+  search->setText(SHORTER);
   settle();
   bool longer = false;
   for (auto _ : state) {
     longer = !longer;
-    window.search_edit->setText(longer ? LONGER : SHORTER);
+    window.findChild<QLineEdit*>(QLatin1String(LibraryWindow::SEARCH_NAME))
+        ->setText(longer ? LONGER : SHORTER);
     settle();
   }
 }

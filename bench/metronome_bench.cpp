@@ -50,7 +50,7 @@ BENCHMARK(metronome_callback);
 // The floor: copy the same 512 stereo frames out of the same doubled measure, nothing else.
 void metronome_callback_floor(benchmark::State& state) {
   const lumetto::RenderedMeasure measure =
-      lumetto::_build_render_data(44100, 300, "sixteenth", 7, lumetto::_synthesise_clicks(44100));
+      lumetto::build_render_data(44100, 300, "sixteenth", 7, lumetto::synthesise_clicks(44100));
   std::vector<float> out(2 * BLOCK);
   std::int64_t position = 0;
   for (auto _ : state) {

@@ -216,7 +216,7 @@ struct Fixture {
       error = "the layout did not capture both programs";
       return;
     }
-    store->save_window_snapshot("collection", etude.id, window_layout_text(layout), "default");
+    store->save_window_snapshot({"collection", etude.id, "default"}, window_layout_text(layout));
     close_programs();
   }
   ~Fixture() {

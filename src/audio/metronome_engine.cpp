@@ -29,7 +29,7 @@ MetronomeEngine::MetronomeEngine(std::shared_ptr<AudioOutput> output, int sample
     : output_(output ? std::move(output) : default_audio_output()),
       sample_rate_(sample_rate),
       beats_per_measure_(std::clamp(beats_per_measure, MIN_BEATS_PER_MEASURE, MAX_BEATS_PER_MEASURE)),
-      raw_samples_(_synthesise_clicks(sample_rate)),
+      raw_samples_(synthesise_clicks(sample_rate)),
       timeline_(sample_rate) {}
 
 MetronomeEngine::~MetronomeEngine() {
@@ -78,10 +78,10 @@ void MetronomeEngine::start(CountIn count_in) {
     std::unique_ptr<const RenderedMeasure> measure = _render_measure();
     std::unique_ptr<const RenderedMeasure> after =
         count_in == CountIn::then_play ? std::move(measure)
-                                       : std::make_unique<const RenderedMeasure>(_silent_copy(*measure));
+                                       : std::make_unique<const RenderedMeasure>(silent_copy(*measure));
     try {
       _publish(std::make_unique<const RenderedMeasure>(
-          _build_count_in(sample_rate_, bpm_, beats_per_measure_, raw_samples_)));
+          build_count_in(sample_rate_, bpm_, beats_per_measure_, raw_samples_)));
     } catch (const std::bad_alloc& error) {
       throw MetronomeRenderError(fmt::format("no memory to render the count-in: {}", error.what()));
     }
@@ -163,13 +163,13 @@ std::optional<BeatNotification> MetronomeEngine::take_beat() {
   return beat_queue_.pop();
 }
 
-RenderedMeasure MetronomeEngine::_build_render_data() const {
-  return lumetto::_build_render_data(sample_rate_, bpm_, subdivision_, beats_per_measure_, raw_samples_);
+RenderedMeasure MetronomeEngine::build_render_data() const {
+  return lumetto::build_render_data(sample_rate_, bpm_, subdivision_, beats_per_measure_, raw_samples_);
 }
 
 std::unique_ptr<const RenderedMeasure> MetronomeEngine::_render_measure() const {
   try {
-    return std::make_unique<const RenderedMeasure>(_build_render_data());
+    return std::make_unique<const RenderedMeasure>(build_render_data());
   } catch (const std::exception& error) {
     // Only memory can run out here (bad_alloc, or length_error for an impossible size).
     throw MetronomeRenderError(fmt::format("no memory to render {} BPM {} {}/4: {}", bpm_, subdivision_,

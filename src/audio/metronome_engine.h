@@ -150,7 +150,7 @@ class MetronomeEngine final : private AudioRenderer {
   // GUI thread.
   // Throws MetronomeRenderError.
   std::unique_ptr<const RenderedMeasure> _render_measure() const;
-  RenderedMeasure _build_render_data() const;
+  RenderedMeasure build_render_data() const;
   // False, with the error logged and the current measure left playing, when rendering failed.
   bool _rerender();
   // Returns the measure it replaced (now retired), or null.

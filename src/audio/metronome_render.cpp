@@ -9,7 +9,7 @@
 
 namespace lumetto {
 
-std::vector<float> _make_click(float frequency_hz, float duration_ms, int sample_rate) {
+std::vector<float> make_click(float frequency_hz, float duration_ms, int sample_rate) {
   const float rate = static_cast<float>(sample_rate);
   const auto frames = std::max<std::int64_t>(2, static_cast<std::int64_t>(rate * duration_ms / 1000.0f));
   // 4.605 ≈ ln(100): the envelope has fallen to about 1 % when the click ends.
@@ -24,12 +24,12 @@ std::vector<float> _make_click(float frequency_hz, float duration_ms, int sample
   return samples;
 }
 
-RawClicks _synthesise_clicks(int sample_rate) {
+RawClicks synthesise_clicks(int sample_rate) {
   const auto logger = log::get(log::METRONOME_LOGGER);
   RawClicks clicks;
   for (std::size_t kind = 0; kind < CLICK_KIND_COUNT; ++kind) {
     const ClickParams& params = CLICK_PARAMS[kind];
-    clicks[kind] = _make_click(params.frequency_hz, params.duration_ms, sample_rate);
+    clicks[kind] = make_click(params.frequency_hz, params.duration_ms, sample_rate);
     logger->debug("Synthesised {}: {} samples ({:.0f} ms) at {:.0f} Hz", params.name, clicks[kind].size(),
                   1000.0 * static_cast<double>(clicks[kind].size()) / sample_rate, params.frequency_hz);
   }
@@ -100,16 +100,16 @@ RenderedMeasure build_measure(int sample_rate, int bpm, std::string_view subdivi
 
 }  // namespace
 
-RenderedMeasure _build_render_data(int sample_rate, int bpm, std::string_view subdivision,
-                                   int beats_per_measure, const RawClicks& clicks) {
+RenderedMeasure build_render_data(int sample_rate, int bpm, std::string_view subdivision,
+                                  int beats_per_measure, const RawClicks& clicks) {
   return build_measure(sample_rate, bpm, subdivision, beats_per_measure, clicks, false);
 }
 
-RenderedMeasure _build_count_in(int sample_rate, int bpm, int beats_per_measure, const RawClicks& clicks) {
+RenderedMeasure build_count_in(int sample_rate, int bpm, int beats_per_measure, const RawClicks& clicks) {
   return build_measure(sample_rate, bpm, "quarter", beats_per_measure, clicks, true);
 }
 
-RenderedMeasure _silent_copy(const RenderedMeasure& measure) {
+RenderedMeasure silent_copy(const RenderedMeasure& measure) {
   RenderedMeasure silent;
   silent.n = measure.n;
   silent.pattern_ext.assign(measure.pattern_ext.size(), 0.0f);

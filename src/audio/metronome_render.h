@@ -30,11 +30,11 @@ inline constexpr std::array<float, CLICK_KIND_COUNT> VOLUME_MULTIPLIERS{1.0f, 0.
 
 // One click, mono (the measure puts the same sample on both channels). A decaying sine burst with
 // its second harmonic at a quarter of the level, starting at zero phase, so the first sample is 0.
-std::vector<float> _make_click(float frequency_hz, float duration_ms, int sample_rate);
+std::vector<float> make_click(float frequency_hz, float duration_ms, int sample_rate);
 
 // The three clicks for a sample rate, indexed by ClickKind.
 using RawClicks = std::array<std::vector<float>, CLICK_KIND_COUNT>;
-RawClicks _synthesise_clicks(int sample_rate);
+RawClicks synthesise_clicks(int sample_rate);
 
 struct TickPosition {
   std::int64_t position = 0;  // first frame of the tick within the measure
@@ -62,15 +62,15 @@ std::int64_t round_half_even(double value);
 
 // Renders one measure. Unknown subdivision keys click once per beat; beats are bounded to
 // MIN_BEATS_PER_MEASURE..MAX_BEATS_PER_MEASURE. Throws std::bad_alloc when memory runs out.
-RenderedMeasure _build_render_data(int sample_rate, int bpm, std::string_view subdivision,
-                                   int beats_per_measure, const RawClicks& clicks);
+RenderedMeasure build_render_data(int sample_rate, int bpm, std::string_view subdivision,
+                                  int beats_per_measure, const RawClicks& clicks);
 
 // One bar that counts the player in: a click on every beat, each with the downbeat's accent, no
 // subdivisions. Its ticks carry the count-in mark.
-RenderedMeasure _build_count_in(int sample_rate, int bpm, int beats_per_measure, const RawClicks& clicks);
+RenderedMeasure build_count_in(int sample_rate, int bpm, int beats_per_measure, const RawClicks& clicks);
 
 // The same measure without sound: its ticks are still reported, so a count-in that is not followed
 // by the metronome still says where the first beat after it falls.
-RenderedMeasure _silent_copy(const RenderedMeasure& measure);
+RenderedMeasure silent_copy(const RenderedMeasure& measure);
 
 }  // namespace lumetto

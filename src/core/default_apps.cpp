@@ -227,13 +227,13 @@ OpenResult open_on_windows(const std::string& path, const std::optional<std::str
   if (app_name && !app_name->empty()) {
     const bool given_as_path = is_absolute_app_path(*app_name);
     const std::optional<std::string> executable =
-        given_as_path ? std::optional<std::string>(*app_name) : _find_exe_on_windows(*app_name);
+        given_as_path ? std::optional<std::string>(*app_name) : find_exe_on_windows(*app_name);
     if (executable) {
       bool use_association = false;
       if (!given_as_path) {
         // When the user's choice is the registered handler anyway, the shell's open action keeps the
         // application's own command-line switches.
-        const auto registered = _get_windows_default_app_for_ext(file_extension(path));
+        const auto registered = get_windows_default_app_for_ext(file_extension(path));
         use_association = registered && ascii_lower(*registered) == ascii_lower(path_file_name(*executable));
       }
       const bool started = use_association ? shell->shell_open(path, error, started_pid)
@@ -447,7 +447,7 @@ OpenResult open_in_default_app(const std::string& path, const std::optional<std:
   return OpenResult{true, std::nullopt};
 }
 
-std::optional<std::string> _get_windows_default_app_for_ext(const std::string& extension) {
+std::optional<std::string> get_windows_default_app_for_ext(const std::string& extension) {
   if (current_platform() != Platform::windows) return std::nullopt;
   WindowsShell* shell = current_windows_shell();
   if (shell == nullptr) return std::nullopt;
@@ -482,7 +482,7 @@ std::optional<std::string> _get_windows_default_app_for_ext(const std::string& e
   }
 }
 
-std::optional<std::string> _find_exe_on_windows(const std::string& name) {
+std::optional<std::string> find_exe_on_windows(const std::string& name) {
   WindowsShell* shell = current_windows_shell();
   if (shell == nullptr) return std::nullopt;
   try {

@@ -51,13 +51,13 @@ OpenResult open_in_default_app(const std::string& path, const std::optional<std:
 AppMapping scan_library_for_apps(Store& store);
 std::set<std::string> get_new_extensions(Store& store, const AppMapping& existing);
 // Windows only: the executable file name of the extension's registered open command.
-std::optional<std::string> _get_windows_default_app_for_ext(const std::string& extension);
+std::optional<std::string> get_windows_default_app_for_ext(const std::string& extension);
 // Windows only in practice: the full path of an executable file name or a known display name.
-std::optional<std::string> _find_exe_on_windows(const std::string& name);
+std::optional<std::string> find_exe_on_windows(const std::string& name);
 
 // Linux: the executable name of the desktop entry the desktop's association files make the default for
 // the extension's MIME type ("vlc" for vlc.desktop), or absent.
-std::optional<std::string> _get_linux_default_app_for_ext(const std::string& extension);
+std::optional<std::string> get_linux_default_app_for_ext(const std::string& extension);
 // The program a desktop entry runs: the first word of its Exec line (after any "env VAR=value"),
 // as a file name ("/usr/bin/vlc %U" gives "vlc"); absent without an Exec line.
 std::optional<std::string> desktop_entry_executable(const std::string& desktop_entry_text);

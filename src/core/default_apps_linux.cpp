@@ -451,7 +451,7 @@ std::optional<std::string> desktop_id_executable(const std::string& desktop_id) 
   return entry ? entry_program_name(*entry) : std::nullopt;
 }
 
-std::optional<std::string> _get_linux_default_app_for_ext(const std::string& extension) {
+std::optional<std::string> get_linux_default_app_for_ext(const std::string& extension) {
   if (current_platform() != Platform::other || extension.empty()) return std::nullopt;
   try {
     const auto type = mime_type_of_file("file" + QString::fromStdString(extension), false);

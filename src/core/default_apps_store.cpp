@@ -62,9 +62,9 @@ AppMapping scan_library_for_apps(Store& store) {
     } else if (platform == Platform::other) {
       // Only what the desktop itself would open the type with; a name from the Windows table would be
       // run as a program that is not there.
-      app = _get_linux_default_app_for_ext(extension);
+      app = get_linux_default_app_for_ext(extension);
     } else {
-      app = _get_windows_default_app_for_ext(extension);
+      app = get_windows_default_app_for_ext(extension);
       if (!app) app = windows_fallback(extension);
     }
     mapping[extension] = app;

@@ -74,7 +74,7 @@ bool is_http_address(const QString& address) {
 
 }  // namespace
 
-std::vector<long long> _version_tuple(const QString& version) {
+std::vector<long long> version_tuple(const QString& version) {
   std::vector<long long> numbers;
   for (const QString& piece : version.trimmed().split(QLatin1Char('.'))) {
     const auto number = to_integer(piece);
@@ -84,25 +84,25 @@ std::vector<long long> _version_tuple(const QString& version) {
   return numbers;
 }
 
-long long _major_of(const QString& version) {
+long long major_of(const QString& version) {
   return to_integer(version.section(QLatin1Char('.'), 0, 0)).value_or(0);
 }
 
-UpdateResult _parse_feed(const nlohmann::json& document, const QString& current_version) {
+UpdateResult parse_feed(const nlohmann::json& document, const QString& current_version) {
   UpdateResult result;
   if (!document.is_object()) {
     result.error = true;
     return result;
   }
-  const auto running = _version_tuple(current_version);
+  const auto running = version_tuple(current_version);
 
   const auto majors = document.find("majors");
   if (majors != document.end() && majors->is_object() && !majors->empty()) {
-    const long long running_major = _major_of(current_version);
+    const long long running_major = major_of(current_version);
 
     const nlohmann::json& same_major = object_at(*majors, std::to_string(running_major));
     const QString free_version = text_or_empty(same_major, "version");
-    if (!free_version.isEmpty() && _version_tuple(free_version) > running) {
+    if (!free_version.isEmpty() && version_tuple(free_version) > running) {
       result.free_version = free_version;
       result.free_download_url = text_or_empty(same_major, "download_url");
       result.free_notes_url = text_or_empty(same_major, "release_notes_url");
@@ -132,7 +132,7 @@ UpdateResult _parse_feed(const nlohmann::json& document, const QString& current_
   }
 
   const QString version = text_or_empty(document, "version");
-  if (!version.isEmpty() && _version_tuple(version) > running) {
+  if (!version.isEmpty() && version_tuple(version) > running) {
     result.free_version = version;
     result.free_download_url = text_or_empty(document, "download_url");
     result.free_notes_url = text_or_empty(document, "release_notes_url");
@@ -172,7 +172,7 @@ void UpdateWorker::run() {
     const auto document = nlohmann::json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (document.is_discarded()) throw std::runtime_error("the feed is not valid JSON");
     if (!document.is_object()) throw std::runtime_error("the feed is not a JSON object");
-    result = _parse_feed(document, current_version_);
+    result = parse_feed(document, current_version_);
   } catch (const std::exception& e) {
     log::get(log::UPDATE_CHECK_LOGGER)->debug("Update check failed (non-critical): {}", e.what());
     result = UpdateResult{};

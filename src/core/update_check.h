@@ -35,13 +35,13 @@ inline constexpr qint64 UPDATE_FEED_MAX_BYTES = 1024 * 1024;
 // Dotted version text as numbers. Text with a piece that is not an integer (such as "1.4.0-rc1") reads
 // as 0.0.0, so it never counts as newer. Vectors compare element by element, and a leading part is
 // the smaller (1.4 < 1.4.0).
-std::vector<long long> _version_tuple(const QString& version);
+std::vector<long long> version_tuple(const QString& version);
 
 // The integer before the first "."; 0 when it is not one.
-long long _major_of(const QString& version);
+long long major_of(const QString& version);
 
 // Reads a feed document against the running version. A document that is not an object is an error.
-UpdateResult _parse_feed(const nlohmann::json& document, const QString& current_version);
+UpdateResult parse_feed(const nlohmann::json& document, const QString& current_version);
 
 // The address to open in the browser for a link the feed gave. The feed comes from outside, so only
 // http:// and https:// addresses with a host are opened; anything else (empty, file:, javascript:,

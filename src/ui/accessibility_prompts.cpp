@@ -64,7 +64,7 @@ bool require_accessibility(QWidget* parent, std::string_view /*action*/, WindowM
   warning.buttons = {{QMessageBox::NoButton, QStringLiteral("Open System Settings"), QMessageBox::ActionRole},
                      {QMessageBox::NoButton, QStringLiteral("Close"), QMessageBox::RejectRole}};
   warning.escape_button = 1;
-  if (prompts().message(parent, warning) == 0) _open_accessibility_settings();
+  if (prompts().message(parent, warning) == 0) open_accessibility_settings();
   return false;
 }
 
@@ -104,10 +104,10 @@ void show_accessibility_onboarding(QWidget* parent, WindowManager* wm) {
       {QMessageBox::NoButton, QStringLiteral("Open System Settings"), QMessageBox::AcceptRole},
       {QMessageBox::NoButton, QStringLiteral("Skip for now"), QMessageBox::RejectRole}};
   explanation.escape_button = 1;
-  if (prompts().message(parent, explanation) == 0) _open_accessibility_settings();
+  if (prompts().message(parent, explanation) == 0) open_accessibility_settings();
 }
 
-void _open_accessibility_settings() {
+void open_accessibility_settings() {
   prompts().open_url(QUrl(QString::fromUtf8(ACCESSIBILITY_SETTINGS_URL.data(),
                                             static_cast<qsizetype>(ACCESSIBILITY_SETTINGS_URL.size()))));
 }

@@ -27,6 +27,6 @@ bool require_accessibility(QWidget* parent, std::string_view action = "capture",
 // desktop without window layouts it says once why (and, on GNOME, how to enable our extension).
 void show_accessibility_onboarding(QWidget* parent, WindowManager* wm = nullptr);
 
-void _open_accessibility_settings();
+void open_accessibility_settings();
 
 }  // namespace lumetto

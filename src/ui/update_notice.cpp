@@ -21,7 +21,7 @@ UpdateWorker* start_worker(const QString& current_version, QWidget* parent_widge
   QPointer<QWidget> parent(parent_widget);
   QObject::connect(worker, &UpdateWorker::result_ready, worker,
                    [worker, current_version, mode, parent](const UpdateResult& result) {
-                     _handle_update_result(result, current_version, mode, parent.data());
+                     handle_update_result(result, current_version, mode, parent.data());
                      // Only now: a notice runs a nested event loop, and the worker must outlive it.
                      worker->deleteLater();
                    });
@@ -61,8 +61,8 @@ UpdateWorker* check_for_updates_now(const QString& current_version, QWidget* par
   return start_worker(current_version, parent_widget, feed_url, UpdateCheckMode::Manual);
 }
 
-void _handle_update_result(const UpdateResult& result, const QString& current_version, UpdateCheckMode mode,
-                           QWidget* parent_widget) {
+void handle_update_result(const UpdateResult& result, const QString& current_version, UpdateCheckMode mode,
+                          QWidget* parent_widget) {
   const bool manual = mode == UpdateCheckMode::Manual;
   if (result.error) {
     if (manual) {
@@ -75,13 +75,13 @@ void _handle_update_result(const UpdateResult& result, const QString& current_ve
   if (result.has_free_update()) {
     // A pending free update always wins: an upgrade is never offered while one is waiting.
     if (manual || prefs::read(prefs::last_notified_update_version) != result.free_version) {
-      _show_update_dialog(result, current_version, parent_widget);
+      show_update_dialog(result, current_version, parent_widget);
     }
     return;
   }
   if (result.has_upgrade()) {
     if (manual || prefs::read(prefs::last_notified_upgrade_version) != result.upgrade_version) {
-      _show_upgrade_dialog(result, current_version, parent_widget);
+      show_upgrade_dialog(result, current_version, parent_widget);
     }
     return;
   }
@@ -93,7 +93,7 @@ void _handle_update_result(const UpdateResult& result, const QString& current_ve
   }
 }
 
-void _show_update_dialog(const UpdateResult& result, const QString& current_version, QWidget* parent_widget) {
+void show_update_dialog(const UpdateResult& result, const QString& current_version, QWidget* parent_widget) {
   prefs::write(prefs::last_notified_update_version, result.free_version);
 
   const QString site = QString::fromUtf8(build_config::HOMEPAGE_URL);
@@ -119,8 +119,7 @@ void _show_update_dialog(const UpdateResult& result, const QString& current_vers
   }
 }
 
-void _show_upgrade_dialog(const UpdateResult& result, const QString& current_version,
-                          QWidget* parent_widget) {
+void show_upgrade_dialog(const UpdateResult& result, const QString& current_version, QWidget* parent_widget) {
   prefs::write(prefs::last_notified_upgrade_version, result.upgrade_version);
 
   Prompts::Message box;

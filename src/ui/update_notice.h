@@ -28,13 +28,13 @@ UpdateWorker* check_for_updates_now(
 
 // Shows what a check found, in order: the failure (manual only), a free update, else an upgrade, else
 // "Up to Date" (manual only). An automatic check never repeats a version it already notified.
-void _handle_update_result(const UpdateResult& result, const QString& current_version, UpdateCheckMode mode,
-                           QWidget* parent_widget);
+void handle_update_result(const UpdateResult& result, const QString& current_version, UpdateCheckMode mode,
+                          QWidget* parent_widget);
 
 // The free-update notice; "Download Now" opens the download page.
-void _show_update_dialog(const UpdateResult& result, const QString& current_version, QWidget* parent_widget);
+void show_update_dialog(const UpdateResult& result, const QString& current_version, QWidget* parent_widget);
 
 // The upgrade notice; "Upgrade at a Discount…" opens the upgrade page.
-void _show_upgrade_dialog(const UpdateResult& result, const QString& current_version, QWidget* parent_widget);
+void show_upgrade_dialog(const UpdateResult& result, const QString& current_version, QWidget* parent_widget);
 
 }  // namespace lumetto

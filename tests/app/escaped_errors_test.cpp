@@ -18,6 +18,7 @@
 #include "core/preferences.h"
 #include "support/dialog_script.h"
 #include "support/local_http_server.h"
+#include "support/named_child.h"
 #include "support/test_environment.h"
 #include "ui/application.h"
 #include "ui/archive/playlist_archive_window.h"
@@ -57,7 +58,7 @@ class EscapedErrors : public ::testing::Test, protected MainWindowsParts {
 
   // The toolbar button a musician presses for `action`.
   static QToolButton* button_of(LibraryWindow& window, QAction* action) {
-    return qobject_cast<QToolButton*>(window.toolbar->widgetForAction(action));
+    return qobject_cast<QToolButton*>(window.findChild<QToolBar*>()->widgetForAction(action));
   }
 
   std::filesystem::path log_file_;
@@ -69,7 +70,8 @@ TEST_F(EscapedErrors, AStoreErrorInAButtonsSlotIsShownOnceAndTheWindowGoesOn) {
   const lumetto::MainWindows windows = show_main_windows(store, options(feed.url()));
   LibraryWindow& library = *windows.library;
   ASSERT_EQ(windows.first, &library);
-  QToolButton* archive_button = button_of(library, library.view_archive_action);
+  QToolButton* archive_button =
+      button_of(library, named_child<QAction>(library, LibraryWindow::VIEW_ARCHIVE_ACTION_NAME));
   ASSERT_NE(archive_button, nullptr);
 
   // The archive window's opening stands for a slot whose store call fails with nobody to catch it:
@@ -106,12 +108,14 @@ TEST_F(EscapedErrors, AStoreErrorInAButtonsSlotIsShownOnceAndTheWindowGoesOn) {
 
   // The window goes on: a new playlist is made with the real button, and nothing saved is lost.
   prompts.text_answers.push_back(QStringLiteral("Evening"));
-  QTest::mouseClick(button_of(library, library.new_playlist_action), Qt::LeftButton);
+  QTest::mouseClick(
+      button_of(library, named_child<QAction>(library, LibraryWindow::NEW_PLAYLIST_ACTION_NAME)),
+      Qt::LeftButton);
   std::vector<std::string> names;
   for (const Playlist& p : store.list_playlists()) names.push_back(p.name);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Daily", "Evening"}));
-  EXPECT_EQ(library.playlist_model->rowCount(), 2);
+  EXPECT_EQ(library.playlist_model()->rowCount(), 2);
   EXPECT_EQ(prompts.messages.size(), 1u) << qPrintable(prompts.message_titles().join(", "));
   EXPECT_TRUE(library.isVisible());
 }
@@ -121,7 +125,8 @@ TEST_F(EscapedErrors, AStoreErrorInAButtonsSlotIsShownOnceAndTheWindowGoesOn) {
 TEST_F(EscapedErrors, ErrorsWhileTheBoxIsUpAreLoggedOnly) {
   const lumetto::MainWindows windows = show_main_windows(store, options(feed.url()));
   LibraryWindow& library = *windows.library;
-  QToolButton* archive_button = button_of(library, library.view_archive_action);
+  QToolButton* archive_button =
+      button_of(library, named_child<QAction>(library, LibraryWindow::VIEW_ARCHIVE_ACTION_NAME));
   DialogScript script;
   const auto throwing = [](const char* what) {
     return [what](PlaylistArchiveWindow&) -> int { throw std::runtime_error(what); };

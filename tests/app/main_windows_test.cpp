@@ -18,7 +18,10 @@
 #include "core/database/store_fixture.h"
 #include "core/preferences.h"
 #include "support/local_http_server.h"
+#include "support/named_child.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
+#include "support/widget_texts.h"
 #include "ui/library/library_window.h"
 #include "ui/library/welcome_panel.h"
 #include "ui/practice/practice_playlist_model.h"
@@ -38,13 +41,6 @@ class MainWindows : public ::testing::Test, protected MainWindowsParts {
     prefs::open(prefs::group::UPDATES)->clear();
   }
 
-  static bool wait_for(const std::function<bool()>& condition, int limit_ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < limit_ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-  }
 };
 
 TEST_F(MainWindows, APracticeLibraryOpensOnThePracticeWindowAndChecksForUpdatesThreeSecondsLater) {
@@ -90,8 +86,9 @@ TEST_F(MainWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracti
   EXPECT_EQ(windows.first, library);
   EXPECT_TRUE(library->isVisible());
   EXPECT_FALSE(windows.practice->isVisible());
-  EXPECT_EQ(library->center_stack->currentIndex(), LibraryWindow::WELCOME_PAGE);
-  EXPECT_EQ(library->practice_window, windows.practice.get());
+  EXPECT_EQ(named_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
+            LibraryWindow::WELCOME_PAGE);
+  EXPECT_EQ(library->practice_window(), windows.practice.get());
   EXPECT_EQ(windows.practice->library_window, library);
 
   // Files added meanwhile do not change the update notice's parent.
@@ -101,7 +98,8 @@ TEST_F(MainWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracti
   EXPECT_EQ(prompts.messages[0].parent, library);
 
   // The welcome panel's second button leads to the practice window.
-  library->welcome_panel->open_practice_button->click();
+  testing::button_with_text(library->findChild<WelcomePanel*>(), QStringLiteral("Open Practice Window"))
+      ->click();
   EXPECT_TRUE(windows.practice->isVisible());
   EXPECT_FALSE(library->isVisible());
 }
@@ -122,11 +120,12 @@ TEST_F(MainWindows, APracticeLibraryMakesTheLibraryWindowWhenTheMusicianFirstAsk
   LibraryWindow* library = practice->library_window;
   ASSERT_NE(library, nullptr);
   EXPECT_TRUE(library->isVisible());
-  EXPECT_EQ(library->practice_window, practice);
-  EXPECT_EQ(library->asset_model->rowCount(), 1);
-  EXPECT_EQ(library->center_stack->currentIndex(), LibraryWindow::TABLE_PAGE);
+  EXPECT_EQ(library->practice_window(), practice);
+  EXPECT_EQ(library->asset_model()->rowCount(), 1);
+  EXPECT_EQ(named_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
+            LibraryWindow::TABLE_PAGE);
 
-  library->return_to_practice_action->trigger();
+  named_child<QAction>(*library, LibraryWindow::RETURN_TO_PRACTICE_ACTION_NAME)->trigger();
   EXPECT_FALSE(library->isVisible());
   EXPECT_TRUE(practice->isVisible());
   practice->library_button->click();

@@ -42,7 +42,7 @@ TEST(StartupBoxX11Test, AFileThatIsNoLibraryIsExplainedInABoxUntilTheMusicianClo
   ASSERT_TRUE(lumetto.waitForStarted());
 
   unsigned long box = 0;
-  EXPECT_TRUE(testing::wait_until([&] { return (box = testing::window_titled("Lumetto")) != 0; }, 20000))
+  EXPECT_TRUE(testing::wait_for([&] { return (box = testing::window_titled("Lumetto")) != 0; }, 20000))
       << "no box on the screen";
   testing::save_screen(qEnvironmentVariable("LUMETTO_SHOTS"), QStringLiteral("startup-refused-library"));
   // The box waits for the musician.

@@ -118,7 +118,7 @@ TEST(MetronomeDevice, SixteenthsAt120ReachTheSinkExactlyAsRendered) {
 
   // The levels: each click as loud as its kind in the rendered measure, scaled by the volume, so
   // the downbeat (the first click heard) stands out every 16 clicks.
-  const RenderedMeasure measure = _build_render_data(SINK_RATE, 120, "sixteenth", 4, take.clicks);
+  const RenderedMeasure measure = build_render_data(SINK_RATE, 120, "sixteenth", 4, take.clicks);
   ASSERT_EQ(measure.n, MEASURE);
   auto peak = [](const float* samples, std::int64_t count, std::int64_t stride) {
     float p = 0.0f;

@@ -37,8 +37,8 @@ class EngineTest : public ::testing::Test {
 
   // The measure the engine plays for its current settings, as the renderer makes it.
   RenderedMeasure reference() const {
-    return _build_render_data(44100, engine.bpm(), engine.subdivision(), engine.beats_per_measure(),
-                              engine.raw_samples());
+    return build_render_data(44100, engine.bpm(), engine.subdivision(), engine.beats_per_measure(),
+                             engine.raw_samples());
   }
 
   std::vector<Beat> drain() {

@@ -259,7 +259,7 @@ TEST_P(GapsTest, EveryGapInTheSoundIsCounted) {
   std::vector<float> right;
   const std::vector<float> left = recorder.finish(right);
 
-  const RenderedMeasure measure = _build_render_data(RATE, BPM, SUBDIVISION, BEATS, engine.raw_samples());
+  const RenderedMeasure measure = build_render_data(RATE, BPM, SUBDIVISION, BEATS, engine.raw_samples());
   const std::vector<Gap> gaps = find_gaps(left, measure, why);
   ASSERT_TRUE(why.empty()) << why;
 

@@ -48,7 +48,7 @@ class OutOfMemoryTest : public ::testing::Test {
   void TearDown() override { log::shutdown_logging(); }
 
   std::vector<float> measure_block(std::int64_t from, int bpm, int beats) const {
-    const RenderedMeasure m = _build_render_data(44100, bpm, "quarter", beats, engine.raw_samples());
+    const RenderedMeasure m = build_render_data(44100, bpm, "quarter", beats, engine.raw_samples());
     return {m.pattern_ext.begin() + 2 * from, m.pattern_ext.begin() + 2 * (from + std::int64_t(BLOCK))};
   }
 

@@ -29,7 +29,7 @@ class ClickTest : public ::testing::TestWithParam<ClickCase> {};
 
 TEST_P(ClickTest, IsAShortDecayingBurstAtItsPitch) {
   const ClickParams& params = CLICK_PARAMS[static_cast<std::size_t>(GetParam().kind)];
-  const std::vector<float> click = _make_click(params.frequency_hz, params.duration_ms, 44100);
+  const std::vector<float> click = make_click(params.frequency_hz, params.duration_ms, 44100);
   ASSERT_EQ(click.size(), GetParam().frames_at_44100);
 
   // Zero phase: no step at the onset, which would be heard as a pop.
@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClickTest,
                          });
 
 TEST(Click, HasAtLeastTwoFramesAtAnySampleRate) {
-  EXPECT_EQ(_make_click(1500.0f, 8.0f, 100).size(), 2u);  // 0.8 frames by the formula
-  EXPECT_EQ(_make_click(1500.0f, 8.0f, 48000).size(), 384u);
+  EXPECT_EQ(make_click(1500.0f, 8.0f, 100).size(), 2u);  // 0.8 frames by the formula
+  EXPECT_EQ(make_click(1500.0f, 8.0f, 48000).size(), 384u);
 }
 
 // ---- rounding ------------------------------------------------------------------------------------
@@ -106,14 +106,14 @@ std::string case_name(const ::testing::TestParamInfo<MeasureCase>& info) { retur
 class MeasureTest : public ::testing::TestWithParam<MeasureCase> {
  protected:
   static const RawClicks& clicks() {
-    static const RawClicks raw = _synthesise_clicks(44100);
+    static const RawClicks raw = synthesise_clicks(44100);
     return raw;
   }
 };
 
 TEST_P(MeasureTest, HasTheLengthAndTicksOfTheTempo) {
   const MeasureCase& c = GetParam();
-  const RenderedMeasure m = _build_render_data(44100, c.bpm, c.subdivision, c.beats, clicks());
+  const RenderedMeasure m = build_render_data(44100, c.bpm, c.subdivision, c.beats, clicks());
   EXPECT_EQ(m.n, c.n);
   ASSERT_EQ(m.tick_positions.size(), c.tick_count);
   for (const auto& [index, tick] : c.ticks) {
@@ -136,7 +136,7 @@ TEST_P(MeasureTest, HasTheLengthAndTicksOfTheTempo) {
 
 TEST_P(MeasureTest, HoldsTheMeasureTwiceWithEachClickAtItsLevel) {
   const MeasureCase& c = GetParam();
-  const RenderedMeasure m = _build_render_data(44100, c.bpm, c.subdivision, c.beats, clicks());
+  const RenderedMeasure m = build_render_data(44100, c.bpm, c.subdivision, c.beats, clicks());
   const std::int64_t n = m.n;
   ASSERT_EQ(m.pattern_ext.size(), static_cast<std::size_t>(4 * n));
   for (std::int64_t i = 0; i < 2 * n; ++i) {
@@ -240,10 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 TEST(Measure, ClicksCloserThanTheirLengthAreClampedAndCutAtTheMeasureEnd) {
-  const RawClicks clicks = _synthesise_clicks(44100);
+  const RawClicks clicks = synthesise_clicks(44100);
   // Far beyond what the engine accepts, so ticks (220.5 frames apart) overlap their clicks, and
   // the last one (at 662, 352 frames long) runs past the end of the 882-frame measure.
-  const RenderedMeasure m = _build_render_data(44100, 3000, "sixteenth", 1, clicks);
+  const RenderedMeasure m = build_render_data(44100, 3000, "sixteenth", 1, clicks);
   ASSERT_EQ(m.n, 882);
   ASSERT_EQ(m.tick_positions.back().position, 662);
   for (float s : m.pattern_ext) ASSERT_TRUE(s >= -1.0f && s <= 1.0f) << s;

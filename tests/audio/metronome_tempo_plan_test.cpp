@@ -125,8 +125,8 @@ TEST_F(TempoPlanTest, TheStepIsTheNextBarSampleForSample) {
   engine.start();
   const Played played = play(engine, *output, 176400 + 147000);
   const RawClicks& clicks = engine.raw_samples();
-  const RenderedMeasure at60 = _build_render_data(44100, 60, "eighth", 4, clicks);
-  const RenderedMeasure at72 = _build_render_data(44100, 72, "eighth", 4, clicks);
+  const RenderedMeasure at60 = build_render_data(44100, 60, "eighth", 4, clicks);
+  const RenderedMeasure at72 = build_render_data(44100, 72, "eighth", 4, clicks);
   ASSERT_EQ(at60.n + at72.n, 323400);
   for (std::int64_t i = 0; i < 323400; ++i) {
     const float expected = i < at60.n ? at60.pattern_ext[2 * i] : at72.pattern_ext[2 * (i - at60.n)];

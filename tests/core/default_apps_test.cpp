@@ -246,7 +246,7 @@ TEST_F(WindowsOpenTest, DisplayNamesResolveThroughTheAliasTable) {
   const fs::path acrobat = make_exe("Acrobat/Acrobat.exe");
   shell.on_path = {{"AcroRd64.exe", acro64.string()}, {"Acrobat.exe", acrobat.string()}};
   // AcroRd32.exe is not installed, so the next in order wins.
-  EXPECT_EQ(_find_exe_on_windows("  Adobe ACROBAT Reader "), acro64.string());
+  EXPECT_EQ(find_exe_on_windows("  Adobe ACROBAT Reader "), acro64.string());
 
   EXPECT_TRUE(open_in_default_app("C:\\a.pdf", std::string("adobe acrobat reader")).ok);
   ASSERT_EQ(shell.started.size(), 1u);
@@ -254,7 +254,7 @@ TEST_F(WindowsOpenTest, DisplayNamesResolveThroughTheAliasTable) {
 
   // Unknown display names are never searched for; the shell's default opens the file.
   shell.on_path["Sibelius"] = "C:\\Sibelius";
-  EXPECT_EQ(_find_exe_on_windows("Sibelius"), std::nullopt);
+  EXPECT_EQ(find_exe_on_windows("Sibelius"), std::nullopt);
   EXPECT_TRUE(open_in_default_app("C:\\b.pdf", std::string("Sibelius")).ok);
   EXPECT_EQ(shell.shell_opened, std::vector<std::string>{"C:\\b.pdf"});
 }
@@ -301,7 +301,7 @@ TEST_F(WindowsOpenTest, RegisteredCommandParsing) {
     }
     if (!c.class_default.empty()) shell.set_registry(RegistryRoot::classes_root, ".xsc", "", c.class_default);
     shell.set_registry(RegistryRoot::classes_root, "Transcribe.xsc\\shell\\open\\command", "", c.command);
-    EXPECT_EQ(_get_windows_default_app_for_ext(".xsc"), c.expected) << c.command;
+    EXPECT_EQ(get_windows_default_app_for_ext(".xsc"), c.expected) << c.command;
   }
 }
 
@@ -319,23 +319,23 @@ TEST_F(WindowsOpenTest, ExecutableSearchWalksInstallRootsInOrderToFourLevels) {
   fs::create_directories(program_files);
 
   // Found in the earlier root, spelled as asked.
-  EXPECT_EQ(_find_exe_on_windows("guitarpro.EXE"), (program_files_x86 / "Vendor/App/guitarpro.EXE").string());
-  EXPECT_EQ(_find_exe_on_windows("deep.exe"), (program_files / "a/b/c/d/deep.exe").string());
-  EXPECT_EQ(_find_exe_on_windows("deeper.exe"), std::nullopt);
+  EXPECT_EQ(find_exe_on_windows("guitarpro.EXE"), (program_files_x86 / "Vendor/App/guitarpro.EXE").string());
+  EXPECT_EQ(find_exe_on_windows("deep.exe"), (program_files / "a/b/c/d/deep.exe").string());
+  EXPECT_EQ(find_exe_on_windows("deeper.exe"), std::nullopt);
   // The search path comes first.
   shell.on_path["GuitarPro.exe"] = "C:\\Bin\\GuitarPro.exe";
-  EXPECT_EQ(_find_exe_on_windows("GuitarPro.exe"), "C:\\Bin\\GuitarPro.exe");
+  EXPECT_EQ(find_exe_on_windows("GuitarPro.exe"), "C:\\Bin\\GuitarPro.exe");
   // An unset root is skipped.
   shell.environment.erase("PROGRAMFILES(X86)");
   shell.on_path.clear();
-  EXPECT_EQ(_find_exe_on_windows("GuitarPro.exe"), (local / "GuitarPro.exe").string());
+  EXPECT_EQ(find_exe_on_windows("GuitarPro.exe"), (local / "GuitarPro.exe").string());
 }
 
 TEST(WindowsLookups, AreAbsentOffWindows) {
   FakeWindowsShell shell;
   shell.set_registry(RegistryRoot::classes_root, ".pdf", "", "AcroExch.Document");
   ScopedPlatform platform(Platform::other, &shell);
-  EXPECT_EQ(_get_windows_default_app_for_ext(".pdf"), std::nullopt);
+  EXPECT_EQ(get_windows_default_app_for_ext(".pdf"), std::nullopt);
   EXPECT_EQ(get_default_app_for_extension(".pdf"), std::nullopt);
 }
 

@@ -309,9 +309,9 @@ TEST_F(LinuxDesktopTest, ScanRecordsTheProgramOfTheDefaultDesktopEntry) {
   };
   for (const auto& [answer, program] : cases) {
     set_user_defaults("application/pdf=" + answer + "\n");
-    EXPECT_EQ(_get_linux_default_app_for_ext(".pdf"), program) << answer;
+    EXPECT_EQ(get_linux_default_app_for_ext(".pdf"), program) << answer;
   }
-  EXPECT_EQ(_get_linux_default_app_for_ext(".zzqqx"), std::nullopt);
+  EXPECT_EQ(get_linux_default_app_for_ext(".zzqqx"), std::nullopt);
   EXPECT_TRUE(commands_.queried.empty());
   EXPECT_TRUE(commands_.started.empty());
 }
@@ -458,9 +458,9 @@ TEST_F(LinuxDesktopTest, TheScanReadsThisSessionsAssociationFiles) {
   install(system_apps_ / "hexer.desktop", "Exec=hexer %f\nMimeType=application/octet-stream;");
   testing::FixtureDesktop::write(desktop_.config_dir / "kde-mimeapps.list",
                                  "[Default Applications]\napplication/pdf=okular.desktop\n");
-  EXPECT_EQ(_get_linux_default_app_for_ext(".pdf"), std::nullopt);
+  EXPECT_EQ(get_linux_default_app_for_ext(".pdf"), std::nullopt);
   setenv("XDG_CURRENT_DESKTOP", "ubuntu:KDE", 1);
-  EXPECT_EQ(_get_linux_default_app_for_ext(".pdf"), "okular");
+  EXPECT_EQ(get_linux_default_app_for_ext(".pdf"), "okular");
   EXPECT_TRUE(commands_.queried.empty());
 }
 

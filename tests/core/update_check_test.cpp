@@ -44,7 +44,7 @@ TEST(VersionTuple, ReadsDottedIntegersAndTurnsAnythingElseIntoZero) {
       {"99999999999999999999.1", {0, 0, 0}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(_version_tuple(QString::fromUtf8(c.text)), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(version_tuple(QString::fromUtf8(c.text)), c.expected) << '"' << c.text << '"';
   }
 }
 
@@ -58,8 +58,8 @@ TEST(VersionTuple, ComparesNumericallyPieceByPiece) {
       {"2.0", "1.99.99"},  {"10.0", "9.9"}, {"0.0.1", "1.4.0-rc1"},  // the unparsable one counts as 0.0.0
   };
   for (const auto& c : cases) {
-    EXPECT_GT(_version_tuple(c.newer), _version_tuple(c.older)) << c.newer << " vs " << c.older;
-    EXPECT_LT(_version_tuple(c.older), _version_tuple(c.newer)) << c.older << " vs " << c.newer;
+    EXPECT_GT(version_tuple(c.newer), version_tuple(c.older)) << c.newer << " vs " << c.older;
+    EXPECT_LT(version_tuple(c.older), version_tuple(c.newer)) << c.older << " vs " << c.newer;
   }
 }
 
@@ -68,7 +68,7 @@ TEST(MajorOf, IsTheIntegerBeforeTheFirstDot) {
     const char* text;
     long long expected;
   } cases[] = {{"1.3.3", 1}, {"12", 12}, {"2.x", 2}, {"x.1", 0}, {"", 0}, {"1-beta.2", 0}};
-  for (const auto& c : cases) EXPECT_EQ(_major_of(QString::fromUtf8(c.text)), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(major_of(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -182,7 +182,7 @@ TEST(ParseFeed, ReadsFreeUpdatesAndUpgradesFromEveryFeedShape) {
   };
   for (const auto& c : cases) {
     const json document = json::parse(c.feed);
-    expect_result(_parse_feed(document, QString::fromUtf8(c.running)), c.expected, c.name);
+    expect_result(parse_feed(document, QString::fromUtf8(c.running)), c.expected, c.name);
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// For tests on the real display: waiting on the event loop for what the window manager does, and
-// pictures of our windows saved where a run asks for them.
+// For tests on the real display: pictures of our windows saved where a run asks for them, and the
+// window manager's state of a window (support/wait_for.h waits for what it does).
 
 #include <QPixmap>
 #include <QProcess>
@@ -9,18 +9,9 @@
 #include <QWidget>
 #include <cstdlib>
 
-namespace lumetto::testing {
+#include "support/wait_for.h"
 
-// Runs the event loop in 20 ms steps until `condition` holds or `timeout_ms` has passed; then the
-// condition's own answer decides.
-template <typename Condition>
-bool wait_for(Condition condition, int timeout_ms = 3000) {
-  for (int waited = 0; waited < timeout_ms; waited += 20) {
-    if (condition()) return true;
-    QTest::qWait(20);
-  }
-  return condition();
-}
+namespace lumetto::testing {
 
 // Saves the picture as `name` in $LUMETTO_SCREENSHOT_DIR; does nothing when that is not set.
 inline void save_shot(const QPixmap& picture, const QString& name) {

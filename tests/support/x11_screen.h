@@ -6,7 +6,6 @@
 // on what the code under test has cached.
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QTest>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/wait_for.h"
 #include "window_management/desktop/desktop_seam.h"
 
 // Last: Xlib's macros would clash with the headers above.
@@ -36,17 +36,6 @@ inline int frame_error(const desktop::Rect& a, const desktop::Rect& b) {
 inline std::string rect_text(const desktop::Rect& r) {
   return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
          std::to_string(r.left) + "+" + std::to_string(r.top);
-}
-
-// Runs the event loop until `done` holds or `ms` have passed; whether it held.
-inline bool wait_until(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(50);
-  }
-  return true;
 }
 
 // The windows directly under the root, bottom to top: frames of managed windows, and windows the window

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <ostream>
@@ -14,6 +13,7 @@
 #include "core/preferences.h"
 #include "support/fake_prompts.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 
 namespace lumetto {
 namespace {
@@ -52,13 +52,8 @@ class UpdateNotice : public ::testing::Test {
   static void wait_until_handled(UpdateWorker* worker) {
     ASSERT_NE(worker, nullptr);
     QPointer<UpdateWorker> alive(worker);
-    QElapsedTimer clock;
-    clock.start();
-    while (alive && clock.elapsed() < 20000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    ASSERT_TRUE(alive.isNull()) << "the check never finished";
+    // The event loop's waits also deliver the worker's deferred deletion.
+    ASSERT_TRUE(testing::wait_for([&] { return alive.isNull(); }, 20000)) << "the check never finished";
   }
 
   static QString write_feed(const std::string& text) {
@@ -171,7 +166,7 @@ TEST_F(UpdateNotice, ResultsAreShownInOrderAndAutomaticChecksNeverRepeatAVersion
     prompts.messages.clear();
     prefs::write(prefs::last_notified_update_version, QString::fromUtf8(c.notified_update));
     prefs::write(prefs::last_notified_upgrade_version, QString::fromUtf8(c.notified_upgrade));
-    _handle_update_result(c.result, RUNNING, c.mode, &parent);
+    handle_update_result(c.result, RUNNING, c.mode, &parent);
     EXPECT_EQ(prompts.message_titles(), c.shown) << c.name;
     EXPECT_EQ(prefs::read(prefs::last_notified_update_version), QString::fromUtf8(c.update_after)) << c.name;
     EXPECT_EQ(prefs::read(prefs::last_notified_upgrade_version), QString::fromUtf8(c.upgrade_after))
@@ -181,8 +176,8 @@ TEST_F(UpdateNotice, ResultsAreShownInOrderAndAutomaticChecksNeverRepeatAVersion
 }
 
 TEST_F(UpdateNotice, ManualReportsSayWhatHappened) {
-  _handle_update_result(failed(), RUNNING, UpdateCheckMode::Manual, &parent);
-  _handle_update_result(UpdateResult{}, RUNNING, UpdateCheckMode::Manual, &parent);
+  handle_update_result(failed(), RUNNING, UpdateCheckMode::Manual, &parent);
+  handle_update_result(UpdateResult{}, RUNNING, UpdateCheckMode::Manual, &parent);
   ASSERT_EQ(prompts.messages.size(), 2u);
   EXPECT_EQ(prompts.messages[0].title, QStringLiteral("Update Check"));
   EXPECT_EQ(prompts.messages[0].text,
@@ -202,7 +197,7 @@ TEST_F(UpdateNotice, FreeUpdateNoticeOffersTheDownload) {
   prompts.on_message = [&](const auto&) {
     recorded_while_shown = prefs::read(prefs::last_notified_update_version);
   };
-  _show_update_dialog(free_update("1.4.2"), RUNNING, &parent);
+  show_update_dialog(free_update("1.4.2"), RUNNING, &parent);
   EXPECT_EQ(recorded_while_shown, QStringLiteral("1.4.2"));
 
   ASSERT_EQ(prompts.messages.size(), 1u);
@@ -223,7 +218,7 @@ TEST_F(UpdateNotice, UpgradeNoticeOffersTheDiscount) {
   prompts.on_message = [&](const auto&) {
     recorded_while_shown = prefs::read(prefs::last_notified_upgrade_version);
   };
-  _show_upgrade_dialog(upgrade("2.1.0"), RUNNING, &parent);
+  show_upgrade_dialog(upgrade("2.1.0"), RUNNING, &parent);
   EXPECT_EQ(recorded_while_shown, QStringLiteral("2.1.0"));
 
   ASSERT_EQ(prompts.messages.size(), 1u);
@@ -241,7 +236,7 @@ TEST_F(UpdateNotice, UpgradeNoticeOffersTheDiscount) {
 }
 
 TEST_F(UpdateNotice, FeedVersionsCannotInjectMarkup) {
-  _show_upgrade_dialog(upgrade(QStringLiteral("<img src=\"/etc/passwd\">")), RUNNING, &parent);
+  show_upgrade_dialog(upgrade(QStringLiteral("<img src=\"/etc/passwd\">")), RUNNING, &parent);
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_FALSE(prompts.messages[0].text.contains(QStringLiteral("<img")));
   EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("&lt;img")))
@@ -273,9 +268,9 @@ TEST_F(UpdateNotice, ButtonsOpenOnlyWebAddressesFromTheFeed) {
     prompts.opened_urls.clear();
     prompts.button_answers = {QString::fromUtf8(c.click)};
     if (c.is_upgrade) {
-      _show_upgrade_dialog(upgrade("2.1.0", QString::fromUtf8(c.link)), RUNNING, &parent);
+      show_upgrade_dialog(upgrade("2.1.0", QString::fromUtf8(c.link)), RUNNING, &parent);
     } else {
-      _show_update_dialog(free_update("1.4.2", QString::fromUtf8(c.link)), RUNNING, &parent);
+      show_update_dialog(free_update("1.4.2", QString::fromUtf8(c.link)), RUNNING, &parent);
     }
     if (c.expected.isEmpty()) {
       EXPECT_TRUE(prompts.opened_urls.empty()) << c.name;

@@ -48,9 +48,9 @@ TEST_F(StoreBackedTest, PracticeItemsBringTheirMembersAndLayout) {
   const auto web = store.add_asset("lesson", "https://example.com/lesson");
   ASSERT_TRUE(web);
   const Collection collection = store.create_collection("Etudes", {assets[1].id, web->id, assets[0].id});
-  store.save_window_snapshot("collection", collection.id, R"([{"app": "vlc.exe", "title": "VLC"}])",
-                             "default");
-  store.save_window_snapshot("collection", collection.id, R"({"compact_x": 1})", "compact_timer");
+  store.save_window_snapshot({"collection", collection.id, "default"},
+                             R"([{"app": "vlc.exe", "title": "VLC"}])");
+  store.save_window_snapshot({"collection", collection.id, "compact_timer"}, R"({"compact_x": 1})");
 
   PlaylistItem entry;
   entry.item_type = ITEM_TYPE_COLLECTION;

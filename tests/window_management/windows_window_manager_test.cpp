@@ -62,15 +62,15 @@ TEST(ProcessNameKey, DropsExeAndKeepsLettersAndDigits) {
       {std::nullopt, ""},
       {".exe", ""},
   };
-  for (const auto& [name, key] : cases) EXPECT_EQ(WindowsWindowManager::_normalize_name(name), key);
+  for (const auto& [name, key] : cases) EXPECT_EQ(WindowsWindowManager::normalize_name(name), key);
 }
 
 TEST(ShowCommandWords, NameEveryWindowState) {
   using desktop::WindowState;
-  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(WindowState::normal), "normal");
-  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(WindowState::minimized), "minimized");
-  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(WindowState::maximized), "maximized");
-  EXPECT_EQ(WindowsWindowManager::_show_cmd_name(WindowState::hidden), "hidden");
+  EXPECT_EQ(WindowsWindowManager::show_cmd_name(WindowState::normal), "normal");
+  EXPECT_EQ(WindowsWindowManager::show_cmd_name(WindowState::minimized), "minimized");
+  EXPECT_EQ(WindowsWindowManager::show_cmd_name(WindowState::maximized), "maximized");
+  EXPECT_EQ(WindowsWindowManager::show_cmd_name(WindowState::hidden), "hidden");
 }
 
 // --- enumeration and capture ------------------------------------------------------------------------------
@@ -209,7 +209,7 @@ TEST_F(WindowsManagerTest, MatchNeedsAtLeastTwoPoints) {
 TEST_F(WindowsManagerTest, MatchScoresAddUp) {
   const auto pid = desk.add_process("vlc.exe", "C:\\VLC\\vlc.exe");
   desk.add_window(pid, "Song - VLC", "QWidget");
-  const WindowRecord live = wm._enum_visible_windows().at(0);
+  const WindowRecord live = wm.enum_visible_windows().at(0);
   const std::pair<Json, int> cases[] = {
       {{{"process_path", "c:\\vlc\\VLC.EXE"}}, 4},
       {{{"process_name", ""}, {"app", "VLC"}}, 2},
@@ -223,7 +223,7 @@ TEST_F(WindowsManagerTest, MatchScoresAddUp) {
       {{{"title", ""}, {"class_name", ""}, {"process_path", ""}}, 0},
   };
   for (const auto& [entry, score] : cases)
-    EXPECT_EQ(WindowsWindowManager::_score_window_match(entry, live), score);
+    EXPECT_EQ(WindowsWindowManager::score_window_match(entry, live), score);
 }
 
 TEST_F(WindowsManagerTest, TheFirstEnumeratedOfEqualMatchesWins) {

@@ -141,7 +141,7 @@ TEST_F(WineDefaultApps, RegisteredOpenCommandGivesTheExecutableFileName) {
       {".lmtz", std::nullopt, "nothing registered"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(_get_windows_default_app_for_ext(c.extension), c.expected) << c.extension << ": " << c.why;
+    EXPECT_EQ(get_windows_default_app_for_ext(c.extension), c.expected) << c.extension << ": " << c.why;
   }
 }
 

@@ -30,4 +30,7 @@ set(LUMETTO_WIN32_LOGIC_SOURCES
   "${PROJECT_SOURCE_DIR}/src/window_management/name_rules.cpp"
   "${PROJECT_SOURCE_DIR}/src/window_management/practice_item.cpp"
   "${PROJECT_SOURCE_DIR}/src/window_management/desktop/win32/desktop_win32.cpp"
-  "${PROJECT_SOURCE_DIR}/src/window_management/windows/windows_window_manager.cpp")
+  "${PROJECT_SOURCE_DIR}/src/window_management/windows/windows_window_closing.cpp"
+  "${PROJECT_SOURCE_DIR}/src/window_management/windows/windows_window_identity.cpp"
+  "${PROJECT_SOURCE_DIR}/src/window_management/windows/windows_window_manager.cpp"
+  "${PROJECT_SOURCE_DIR}/src/window_management/windows/windows_window_matching.cpp")

@@ -62,7 +62,7 @@ RECT window_rect(HWND window) {
 Rect4 normal_rect_of(HWND window) { return rect4_of(placement_of(window).rcNormalPosition); }
 
 std::string show_word(HWND window) {
-  return WindowsWindowManager::_show_cmd_name(
+  return WindowsWindowManager::show_cmd_name(
       desktop::window_state_from_show_cmd(static_cast<int>(placement_of(window).showCmd)));
 }
 

@@ -43,6 +43,14 @@ struct TempoTrainerSettings {
   friend bool operator==(const TempoTrainerSettings&, const TempoTrainerSettings&) = default;
 };
 
+// Where a window layout is stored: the asset, collection or playlist entry it belongs to and the
+// layout's name ("default", "compact_timer"; absent is a name of its own).
+struct WindowSnapshotKey {
+  std::string ref_type;
+  std::int64_t ref_id = 0;
+  std::optional<std::string> snapshot_name;
+};
+
 class Store {
  public:
   // Opens (or creates) the library file, creates missing tables, adds playlists.sort_order to older
@@ -183,8 +191,8 @@ class Store {
   // Points an "asset" entry at another existing asset; false when either is missing or the entry
   // is not an asset entry.
   bool reassign_playlist_item_asset(std::int64_t item_id, std::int64_t asset_id);
+  // Sets the entry's minutes only; its asset or collection keeps its own.
   void update_playlist_item_time(std::int64_t item_id, int minutes);
-  void update_playlist_item_practice_time(std::int64_t item_id, int minutes);
   void update_playlist_item_notes(std::int64_t item_id, const std::optional<std::string>& notes);
   // Sets tempo and subdivision on the asset (if it exists) and on every "asset" entry with that id.
   void update_metronome_everywhere(std::int64_t asset_id, int bpm, const std::string& subdivision);
@@ -215,34 +223,20 @@ class Store {
 
   // Asset tag names are lower-cased; an unknown asset throws DatabaseConstraintError.
   void add_asset_tag(std::int64_t asset_id, const std::string& name);
-  void add_tag_to_asset(std::int64_t asset_id, const std::string& name) { add_asset_tag(asset_id, name); }
   void remove_asset_tag(std::int64_t asset_id, const std::string& name);
-  void remove_tag_from_asset(std::int64_t asset_id, const std::string& name) {
-    remove_asset_tag(asset_id, name);
-  }
   std::vector<std::string> get_asset_tags(std::int64_t asset_id);
   std::vector<Asset> get_assets_by_tag(const std::string& name);
   // Collection tag names are used exactly as passed.
   void add_collection_tag(std::int64_t collection_id, const std::string& name);
-  void add_tag_to_collection(std::int64_t collection_id, const std::string& name) {
-    add_collection_tag(collection_id, name);
-  }
   void remove_collection_tag(std::int64_t collection_id, const std::string& name);
-  void remove_tag_from_collection(std::int64_t collection_id, const std::string& name) {
-    remove_collection_tag(collection_id, name);
-  }
   std::vector<std::string> get_collection_tags(std::int64_t collection_id);
   std::vector<Collection> get_collections_by_tag(const std::string& name);
 
   // ---- window layouts --------------------------------------------------------------------------
-  // Note the argument order: the JSON text comes BEFORE the snapshot name, e.g.
-  //   save_window_snapshot("asset", 7, layout_json, "default").
 
-  // Updates the layout stored under (ref_type, ref_id, snapshot_name) or creates it; returns the
-  // stored record.
-  WindowSnapshot save_window_snapshot(const std::string& ref_type, std::int64_t ref_id,
-                                      const std::string& snapshot_data,
-                                      const std::optional<std::string>& snapshot_name = std::nullopt);
+  // Updates the layout stored under the key or creates it; returns the stored record:
+  //   save_window_snapshot({"asset", 7, "default"}, layout_json).
+  WindowSnapshot save_window_snapshot(const WindowSnapshotKey& key, const std::string& snapshot_data);
   std::optional<WindowSnapshot> get_window_snapshot(
       const std::string& ref_type, std::int64_t ref_id,
       const std::optional<std::string>& snapshot_name = std::nullopt);

@@ -27,9 +27,10 @@ std::optional<WindowSnapshot> find_snapshot(sqlite::Connection& db, const std::s
 
 }  // namespace
 
-WindowSnapshot Store::save_window_snapshot(const std::string& ref_type, std::int64_t ref_id,
-                                           const std::string& snapshot_data,
-                                           const std::optional<std::string>& snapshot_name) {
+WindowSnapshot Store::save_window_snapshot(const WindowSnapshotKey& key, const std::string& snapshot_data) {
+  const std::string& ref_type = key.ref_type;
+  const std::int64_t ref_id = key.ref_id;
+  const std::optional<std::string>& snapshot_name = key.snapshot_name;
   return write([&](sqlite::Connection& db) {
     std::int64_t id = 0;
     if (const auto existing = find_snapshot(db, ref_type, ref_id, snapshot_name)) {

@@ -264,10 +264,6 @@ void Store::update_playlist_item_time(std::int64_t item_id, int minutes) {
   });
 }
 
-void Store::update_playlist_item_practice_time(std::int64_t item_id, int minutes) {
-  update_playlist_item_time(item_id, minutes);
-}
-
 void Store::update_playlist_item_notes(std::int64_t item_id, const std::optional<std::string>& notes) {
   write([&](sqlite::Connection& db) {
     db.prepare("UPDATE playlist_items SET notes = ? WHERE id = ?").bind_all(notes, item_id).run();

@@ -523,14 +523,14 @@ void ItemEditDialog::on_tag_checkbox_changed(int row, const QString& tag_name, b
   const bool stored = _guarded([&] {
     if (item.is_collection()) {
       if (checked) {
-        store_.add_tag_to_collection(item.id, name);
+        store_.add_collection_tag(item.id, name);
       } else {
-        store_.remove_tag_from_collection(item.id, name);
+        store_.remove_collection_tag(item.id, name);
       }
     } else if (checked) {
-      store_.add_tag_to_asset(item.id, name);
+      store_.add_asset_tag(item.id, name);
     } else {
-      store_.remove_tag_from_asset(item.id, name);
+      store_.remove_asset_tag(item.id, name);
     }
   });
   if (!stored) {

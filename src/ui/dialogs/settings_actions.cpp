@@ -117,9 +117,7 @@ void show_default_apps_dialog(PracticeWindow& window, QWidget* parent) {
 
 void show_practice_tag_manager(PracticeWindow& window, QWidget* parent) {
   if (!show_tag_manager(*window.store(), parent)) return;
-  if (window.library_window != nullptr && window.library_window->tag_filter != nullptr) {
-    window.library_window->tag_filter->refresh();
-  }
+  if (window.library_window != nullptr) window.library_window->refresh_tag_filter();
 }
 
 QString export_file_name(const QDate& day) {

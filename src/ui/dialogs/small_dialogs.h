@@ -16,11 +16,6 @@ class QPushButton;
 // modally (through run_dialog) and hands back plain values; none of them changes the library.
 namespace lumetto {
 
-// A name for a web address from its last path segment ("…/blues_shuffle-2.pdf" gives
-// "Blues Shuffle 2"), else from its host ("https://www.example.com" gives "Example"); empty when the
-// text has neither.
-QString _suggest_name_from_url(const QString& url);
-
 class AddAsCollectionDialog {
  public:
   // True only when the musician chose "Yes".

@@ -121,15 +121,15 @@ PracticeJournalWindow::PracticeJournalWindow(Store& store, QWidget* parent, QDat
   setWindowTitle(QStringLiteral("Practice Journal"));
   setModal(false);
   resize(cap_size_to_screen(this, INITIAL_WIDTH, INITIAL_HEIGHT));
-  _build();
+  build();
   {
-    const QSignalBlocker block(range_combo);
-    range_combo->setCurrentIndex(std::max(0, range_combo->findData(days)));
+    const QSignalBlocker block(range_combo_);
+    range_combo_->setCurrentIndex(std::max(0, range_combo_->findData(days)));
   }
   refresh();
 }
 
-void PracticeJournalWindow::_build() {
+void PracticeJournalWindow::build() {
   auto* layout = new QVBoxLayout(this);
   apply_standard_margins(layout, 12, 8);
   layout->addWidget(build_dialog_header(QStringLiteral("Practice Journal"),
@@ -139,72 +139,82 @@ void PracticeJournalWindow::_build() {
 
   auto* summary = new QHBoxLayout;
   summary->addWidget(new QLabel(QStringLiteral("Show:"), this));
-  range_combo = new QComboBox(this);
-  for (const int days : RANGES) range_combo->addItem(QStringLiteral("Last %1 days").arg(days), days);
-  summary->addWidget(range_combo);
+  range_combo_ = new QComboBox(this);
+  range_combo_->setObjectName(QLatin1String(RANGE_NAME));
+  for (const int days : RANGES) range_combo_->addItem(QStringLiteral("Last %1 days").arg(days), days);
+  summary->addWidget(range_combo_);
   summary->addSpacing(16);
-  streak_label = named_label(QString(), "SectionTitle", this);
-  summary->addWidget(streak_label);
+  streak_label_ = named_label(QString(), "SectionTitle", this);
+  summary->addWidget(streak_label_);
   summary->addStretch(1);
-  total_label = named_label(QString(), "StatusLabel", this);
-  summary->addWidget(total_label);
+  total_label_ = named_label(QString(), "StatusLabel", this);
+  summary->addWidget(total_label_);
   layout->addLayout(summary);
 
   layout->addWidget(named_label(QStringLiteral("Minutes per day"), "SectionTitle", this));
-  minutes_chart = new_chart_view(this);
-  layout->addWidget(minutes_chart, 3);
+  minutes_chart_ = new_chart_view(this);
+  layout->addWidget(minutes_chart_, 3);
 
   auto* middle = new QSplitter(Qt::Horizontal, this);
   // Entries and tags share one place, so the entry names get the width they need.
   auto* totals = new QTabWidget(middle);
-  entry_table = new_totals_table(QStringLiteral("Entry"), totals);
-  totals->addTab(entry_table, QStringLiteral("Per entry"));
-  tag_table = new_totals_table(QStringLiteral("Tag"), totals);
-  totals->addTab(tag_table, QStringLiteral("Per tag"));
+  entry_table_ = new_totals_table(QStringLiteral("Entry"), totals);
+  entry_table_->setObjectName(QLatin1String(ENTRY_TABLE_NAME));
+  totals->addTab(entry_table_, QStringLiteral("Per entry"));
+  tag_table_ = new_totals_table(QStringLiteral("Tag"), totals);
+  tag_table_->setObjectName(QLatin1String(TAG_TABLE_NAME));
+  totals->addTab(tag_table_, QStringLiteral("Per tag"));
 
   auto* tempo = new QWidget(middle);
   auto* tempo_layout = new QVBoxLayout(tempo);
   tempo_layout->setContentsMargins(0, 0, 0, 0);
   auto* tempo_header = new QHBoxLayout;
   tempo_header->addWidget(named_label(QStringLiteral("Tempo over time"), "SectionTitle", tempo));
-  entry_combo = new QComboBox(tempo);
-  entry_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  entry_combo->setMinimumContentsLength(18);
-  tempo_header->addWidget(entry_combo, 1);
+  entry_combo_ = new QComboBox(tempo);
+  entry_combo_->setObjectName(QLatin1String(ENTRY_PICKER_NAME));
+  entry_combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  entry_combo_->setMinimumContentsLength(18);
+  tempo_header->addWidget(entry_combo_, 1);
   tempo_layout->addLayout(tempo_header);
-  tempo_chart = new_chart_view(tempo);
-  tempo_layout->addWidget(tempo_chart, 1);
-  tempo_empty_label = named_label(QString(), "StatusLabel", tempo);
-  tempo_layout->addWidget(tempo_empty_label);
+  tempo_chart_ = new_chart_view(tempo);
+  tempo_layout->addWidget(tempo_chart_, 1);
+  tempo_empty_label_ = named_label(QString(), "StatusLabel", tempo);
+  tempo_layout->addWidget(tempo_empty_label_);
   middle->addWidget(totals);
   middle->addWidget(tempo);
   middle->setSizes({480, 480});
   layout->addWidget(middle, 3);
 
   auto* bottom = new QHBoxLayout;
-  export_button = new QPushButton(QStringLiteral("Export CSV..."), this);
-  export_button->setToolTip(
+  export_button_ = new QPushButton(QStringLiteral("Export CSV..."), this);
+  export_button_->setObjectName(QLatin1String(EXPORT_NAME));
+  export_button_->setToolTip(
       QStringLiteral("Save every recorded run as a table for a spreadsheet or a teacher"));
-  bottom->addWidget(export_button);
+  bottom->addWidget(export_button_);
   bottom->addStretch(1);
-  close_button = new QPushButton(QStringLiteral("Close"), this);
-  bottom->addWidget(close_button);
+  close_button_ = new QPushButton(QStringLiteral("Close"), this);
+  close_button_->setObjectName(QLatin1String(CLOSE_NAME));
+  bottom->addWidget(close_button_);
   layout->addLayout(bottom);
 
-  connect(range_combo, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
-  connect(entry_combo, &QComboBox::currentIndexChanged, this, [this] { show_tempo_of_selected_entry(); });
-  connect(export_button, &QPushButton::clicked, this, [this] { export_csv(); });
-  connect(close_button, &QPushButton::clicked, this, &QDialog::accept);
+  connect(range_combo_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+  connect(entry_combo_, &QComboBox::currentIndexChanged, this, [this] { show_tempo_of_selected_entry(); });
+  connect(export_button_, &QPushButton::clicked, this, [this] { export_csv(); });
+  connect(close_button_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-int PracticeJournalWindow::range_days() const { return range_combo->currentData().toInt(); }
+QString PracticeJournalWindow::streak_text() const { return streak_label_->text(); }
+QString PracticeJournalWindow::total_text() const { return total_label_->text(); }
+QString PracticeJournalWindow::tempo_empty_text() const { return tempo_empty_label_->text(); }
 
-JournalRange PracticeJournalWindow::_range() const {
+int PracticeJournalWindow::range_days() const { return range_combo_->currentData().toInt(); }
+
+JournalRange PracticeJournalWindow::chosen_range() const {
   return journal_last_days(range_days(), today_.toString(Qt::ISODate).toStdString());
 }
 
 void PracticeJournalWindow::refresh() {
-  const JournalRange range = _range();
+  const JournalRange range = chosen_range();
   std::vector<JournalTagTotal> tags;
   int streak = 0;
   try {
@@ -217,24 +227,24 @@ void PracticeJournalWindow::refresh() {
     day_series_ = journal_day_series(range, {});
     entry_totals_.clear();
   }
-  streak_label->setText(streak == 1 ? QStringLiteral("Current streak: 1 day")
-                                    : QStringLiteral("Current streak: %1 days").arg(streak));
+  streak_label_->setText(streak == 1 ? QStringLiteral("Current streak: 1 day")
+                                     : QStringLiteral("Current streak: %1 days").arg(streak));
   std::int64_t total = 0;
   int runs = 0;
   for (const auto& entry : entry_totals_) {
     total += entry.seconds;
     runs += entry.runs;
   }
-  total_label->setText(QStringLiteral("%1 in %2 %3")
-                           .arg(journal_duration_text(total))
-                           .arg(runs)
-                           .arg(runs == 1 ? QStringLiteral("run") : QStringLiteral("runs")));
-  _fill_minutes_chart();
-  _fill_tables(tags);
+  total_label_->setText(QStringLiteral("%1 in %2 %3")
+                            .arg(journal_duration_text(total))
+                            .arg(runs)
+                            .arg(runs == 1 ? QStringLiteral("run") : QStringLiteral("runs")));
+  fill_minutes_chart();
+  fill_tables(tags);
 }
 
-void PracticeJournalWindow::_fill_minutes_chart() {
-  QChart* chart = minutes_chart->chart();
+void PracticeJournalWindow::fill_minutes_chart() {
+  QChart* chart = minutes_chart_->chart();
   chart->removeAllSeries();
   for (QAbstractAxis* axis : chart->axes()) {
     chart->removeAxis(axis);
@@ -242,9 +252,9 @@ void PracticeJournalWindow::_fill_minutes_chart() {
   }
   auto* series = new QBarSeries;
   series->setBarWidth(0.8);
-  minutes_set = new QBarSet(QStringLiteral("Minutes"));
-  minutes_set->setColor(QColor(QStringLiteral("#3b82f6")));
-  minutes_set->setBorderColor(QColor(QStringLiteral("#3b82f6")));
+  minutes_set_ = new QBarSet(QStringLiteral("Minutes"));
+  minutes_set_->setColor(QColor(QStringLiteral("#3b82f6")));
+  minutes_set_->setBorderColor(QColor(QStringLiteral("#3b82f6")));
   double highest = 0;
   QList<qreal> values;
   values.reserve(static_cast<qsizetype>(day_series_.size()));
@@ -253,8 +263,8 @@ void PracticeJournalWindow::_fill_minutes_chart() {
     values.append(minutes);
     highest = std::max(highest, minutes);
   }
-  minutes_set->append(values);
-  series->append(minutes_set);
+  minutes_set_->append(values);
+  series->append(minutes_set_);
   chart->addSeries(series);
   QCategoryAxis* x = day_axis(day_series_);
   chart->addAxis(x, Qt::AlignBottom);
@@ -268,21 +278,21 @@ void PracticeJournalWindow::_fill_minutes_chart() {
   series->attachAxis(y);
 }
 
-void PracticeJournalWindow::_fill_tables(const std::vector<JournalTagTotal>& tags) {
-  entry_table->setRowCount(static_cast<int>(entry_totals_.size()));
+void PracticeJournalWindow::fill_tables(const std::vector<JournalTagTotal>& tags) {
+  entry_table_->setRowCount(static_cast<int>(entry_totals_.size()));
   for (std::size_t i = 0; i < entry_totals_.size(); ++i) {
     const JournalEntryTotal& total = entry_totals_[i];
     QString name = qstr(total.entry.name);
     if (!total.entry.asset_id && !total.entry.collection_id) name += QStringLiteral(" (removed)");
-    set_row(entry_table, static_cast<int>(i), name, total.seconds, total.runs);
+    set_row(entry_table_, static_cast<int>(i), name, total.seconds, total.runs);
   }
-  tag_table->setRowCount(static_cast<int>(tags.size()));
+  tag_table_->setRowCount(static_cast<int>(tags.size()));
   for (std::size_t i = 0; i < tags.size(); ++i) {
-    set_row(tag_table, static_cast<int>(i), tag_title(tags[i].tag), tags[i].seconds, tags[i].runs);
+    set_row(tag_table_, static_cast<int>(i), tag_title(tags[i].tag), tags[i].seconds, tags[i].runs);
   }
 
   // The picker keeps its entry across a range change while that entry is still in the range.
-  const int previous = entry_combo->currentIndex();
+  const int previous = entry_combo_->currentIndex();
   std::optional<JournalEntryKey> kept;
   if (previous >= 0 && static_cast<std::size_t>(previous) < picker_entries_.size()) {
     kept = picker_entries_[static_cast<std::size_t>(previous)];
@@ -290,39 +300,40 @@ void PracticeJournalWindow::_fill_tables(const std::vector<JournalTagTotal>& tag
   picker_entries_.clear();
   int select = 0;
   {
-    const QSignalBlocker block(entry_combo);
-    entry_combo->clear();
+    const QSignalBlocker block(entry_combo_);
+    entry_combo_->clear();
     for (const JournalEntryTotal& total : entry_totals_) {
-      if (kept && total.entry == *kept) select = entry_combo->count();
+      if (kept && total.entry == *kept) select = entry_combo_->count();
       picker_entries_.push_back(total.entry);
-      entry_combo->addItem(qstr(total.entry.name));
+      entry_combo_->addItem(qstr(total.entry.name));
     }
-    entry_combo->setCurrentIndex(entry_combo->count() > 0 ? select : -1);
+    entry_combo_->setCurrentIndex(entry_combo_->count() > 0 ? select : -1);
   }
   show_tempo_of_selected_entry();
 }
 
 void PracticeJournalWindow::show_tempo_of_selected_entry() {
   tempo_points_.clear();
-  const int index = entry_combo->currentIndex();
+  const int index = entry_combo_->currentIndex();
   if (index >= 0 && static_cast<std::size_t>(index) < picker_entries_.size()) {
     try {
-      tempo_points_ = store_.journal_tempo_by_day(picker_entries_[static_cast<std::size_t>(index)], _range());
+      tempo_points_ =
+          store_.journal_tempo_by_day(picker_entries_[static_cast<std::size_t>(index)], chosen_range());
     } catch (const std::exception& error) {
       console_print(std::string("Could not read the tempo of the entry: ") + error.what());
     }
   }
-  QChart* chart = tempo_chart->chart();
+  QChart* chart = tempo_chart_->chart();
   chart->removeAllSeries();
   for (QAbstractAxis* axis : chart->axes()) {
     chart->removeAxis(axis);
     delete axis;
   }
-  tempo_series = new QLineSeries;
-  tempo_series->setColor(QColor(QStringLiteral("#10b981")));
-  QPen pen = tempo_series->pen();
+  tempo_series_ = new QLineSeries;
+  tempo_series_->setColor(QColor(QStringLiteral("#10b981")));
+  QPen pen = tempo_series_->pen();
   pen.setWidth(2);
-  tempo_series->setPen(pen);
+  tempo_series_->setPen(pen);
   auto* dots = new QScatterSeries;
   dots->setColor(QColor(QStringLiteral("#10b981")));
   dots->setBorderColor(QColor(QStringLiteral("#10b981")));
@@ -332,20 +343,20 @@ void PracticeJournalWindow::show_tempo_of_selected_entry() {
   for (const JournalTempoPoint& point : tempo_points_) {
     // Noon, so the point sits in the middle of its day whatever the zone does at midnight.
     const double x = static_cast<double>(QDateTime(to_date(point.day), QTime(12, 0)).toMSecsSinceEpoch());
-    tempo_series->append(x, point.tempo);
+    tempo_series_->append(x, point.tempo);
     dots->append(x, point.tempo);
     low = std::min(low, point.tempo);
     high = std::max(high, point.tempo);
   }
-  chart->addSeries(tempo_series);
+  chart->addSeries(tempo_series_);
   chart->addSeries(dots);
   auto* x = new QDateTimeAxis;
   x->setFormat(QStringLiteral("d MMM"));
-  const JournalRange range = _range();
+  const JournalRange range = chosen_range();
   x->setRange(QDateTime(to_date(range.first_day), QTime(0, 0)), QDateTime(today_.addDays(1), QTime(0, 0)));
   x->setTickCount(6);
   chart->addAxis(x, Qt::AlignBottom);
-  tempo_series->attachAxis(x);
+  tempo_series_->attachAxis(x);
   dots->attachAxis(x);
   auto* y = new QValueAxis;
   if (tempo_points_.empty()) {
@@ -357,13 +368,13 @@ void PracticeJournalWindow::show_tempo_of_selected_entry() {
   y->setTitleText(QStringLiteral("BPM"));
   y->applyNiceNumbers();
   chart->addAxis(y, Qt::AlignLeft);
-  tempo_series->attachAxis(y);
+  tempo_series_->attachAxis(y);
   dots->attachAxis(y);
-  tempo_empty_label->setText(
-      entry_combo->count() == 0
+  tempo_empty_label_->setText(
+      entry_combo_->count() == 0
           ? QStringLiteral("No practice recorded in these days yet.")
           : (tempo_points_.empty() ? QStringLiteral("No tempo recorded for this entry.") : QString()));
-  tempo_empty_label->setVisible(!tempo_empty_label->text().isEmpty());
+  tempo_empty_label_->setVisible(!tempo_empty_label_->text().isEmpty());
 }
 
 PracticeJournalWindow* open_practice_journal(Store& store, QWidget* parent) {

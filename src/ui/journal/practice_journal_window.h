@@ -52,26 +52,41 @@ class PracticeJournalWindow : public QDialog {
   const std::vector<JournalEntryTotal>& entry_totals() const { return entry_totals_; }
   const std::vector<JournalTempoPoint>& tempo_points() const { return tempo_points_; }
 
-  QComboBox* range_combo = nullptr;
-  QLabel* streak_label = nullptr;
-  QLabel* total_label = nullptr;
-  QChartView* minutes_chart = nullptr;
-  QBarSet* minutes_set = nullptr;
-  QTableWidget* entry_table = nullptr;
-  QTableWidget* tag_table = nullptr;
-  QComboBox* entry_combo = nullptr;
-  QChartView* tempo_chart = nullptr;
-  QLineSeries* tempo_series = nullptr;
-  QLabel* tempo_empty_label = nullptr;
-  QPushButton* export_button = nullptr;
-  QPushButton* close_button = nullptr;
+  // The minutes per day and the tempo line as the charts hold them.
+  const QBarSet* minutes_set() const { return minutes_set_; }
+  const QLineSeries* tempo_series() const { return tempo_series_; }
+  // The streak and total over the range, and what the tempo chart says when it has nothing to show.
+  QString streak_text() const;
+  QString total_text() const;
+  QString tempo_empty_text() const;
+
+  // Object names of the widgets, for findChild.
+  static constexpr const char* RANGE_NAME = "JournalRange";
+  static constexpr const char* ENTRY_TABLE_NAME = "JournalEntryTable";
+  static constexpr const char* TAG_TABLE_NAME = "JournalTagTable";
+  static constexpr const char* ENTRY_PICKER_NAME = "JournalEntryPicker";
+  static constexpr const char* EXPORT_NAME = "JournalExport";
+  static constexpr const char* CLOSE_NAME = "JournalClose";
 
  private:
-  void _build();
-  void _fill_minutes_chart();
-  void _fill_tables(const std::vector<JournalTagTotal>& tags);
-  JournalRange _range() const;
+  void build();
+  void fill_minutes_chart();
+  void fill_tables(const std::vector<JournalTagTotal>& tags);
+  JournalRange chosen_range() const;
 
+  QComboBox* range_combo_ = nullptr;
+  QLabel* streak_label_ = nullptr;
+  QLabel* total_label_ = nullptr;
+  QChartView* minutes_chart_ = nullptr;
+  QBarSet* minutes_set_ = nullptr;
+  QTableWidget* entry_table_ = nullptr;
+  QTableWidget* tag_table_ = nullptr;
+  QComboBox* entry_combo_ = nullptr;
+  QChartView* tempo_chart_ = nullptr;
+  QLineSeries* tempo_series_ = nullptr;
+  QLabel* tempo_empty_label_ = nullptr;
+  QPushButton* export_button_ = nullptr;
+  QPushButton* close_button_ = nullptr;
   Store& store_;
   QDate today_;
   std::vector<JournalDay> day_series_;

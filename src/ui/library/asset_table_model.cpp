@@ -122,7 +122,7 @@ QVariant AssetTableModel::data(const QModelIndex& index, int role) const {
         return row.is_web_link() ? item_icons().network : item_icons().file;
       }
       if (role == Qt::ToolTipRole) {
-        if (row.is_collection()) return _collection_tooltip(row);
+        if (row.is_collection()) return collection_row_tooltip(row);
         QString type = QStringLiteral("URL");
         if (!row.is_web_link()) {
           const std::string extension = file_extension(row.path.toStdString());
@@ -139,7 +139,7 @@ QVariant AssetTableModel::data(const QModelIndex& index, int role) const {
         return row.name;
       }
       if (role == Qt::ToolTipRole)
-        return row.is_collection() ? _collection_tooltip(row) : _asset_tooltip(row);
+        return row.is_collection() ? collection_row_tooltip(row) : asset_row_tooltip(row);
       break;
     case MINUTES_COLUMN:
       if (role == Qt::DisplayRole) return row.minutes;
@@ -217,13 +217,13 @@ void AssetTableModel::sort(int column, Qt::SortOrder order) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-QString AssetTableModel::_asset_tooltip(const LibraryRow& row) const {
+QString AssetTableModel::asset_row_tooltip(const LibraryRow& row) const {
   auto cached = asset_tooltips_.constFind(row.id);
   if (cached != asset_tooltips_.constEnd()) return *cached;
   return asset_tooltips_.insert(row.id, asset_tooltip(asset_of(row))).value();
 }
 
-QString AssetTableModel::_collection_tooltip(const LibraryRow& row) const {
+QString AssetTableModel::collection_row_tooltip(const LibraryRow& row) const {
   auto cached = collection_tooltips_.constFind(row.id);
   if (cached != collection_tooltips_.constEnd()) return *cached;
   Collection collection;

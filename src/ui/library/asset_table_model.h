@@ -81,8 +81,8 @@ class AssetTableModel : public QAbstractTableModel {
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
  private:
-  QString _asset_tooltip(const LibraryRow& row) const;
-  QString _collection_tooltip(const LibraryRow& row) const;
+  QString asset_row_tooltip(const LibraryRow& row) const;
+  QString collection_row_tooltip(const LibraryRow& row) const;
 
   Store& store_;
   std::shared_ptr<const LibraryContents> contents_;

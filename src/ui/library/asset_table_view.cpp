@@ -1,4 +1,4 @@
-// The library table's direct manipulation: dragging rows out, taking files and web addresses dropped
+// The library table's direct manipulation: dragging_ rows out, taking files and web addresses dropped
 // from other applications, and its context menu (edit, add to a playlist or collection, delete, make
 // a collection).
 
@@ -30,7 +30,6 @@
 #include "ui/library/library_mime.h"
 #include "ui/library/library_texts.h"
 #include "ui/library/library_views.h"
-#include "ui/library/library_window.h"
 #include "ui/library/playlist_items_model.h"
 #include "ui/prompts.h"
 #include "ui/qt_text.h"
@@ -47,7 +46,9 @@ std::vector<int> selected_row_numbers(const QAbstractItemView* view) {
   return {rows.begin(), rows.end()};
 }
 
-AssetTableView::AssetTableView(LibraryWindow* window) : QTableView(window), window_(window) {
+AssetTableView::AssetTableView(Store& store, AssetTableModel& rows, CollectionItemsModel& members,
+                               LibraryViewHost& host, QWidget* parent)
+    : QTableView(parent), store_(store), rows_(rows), members_(members), host_(host) {
   setAcceptDrops(true);
   setDropIndicatorShown(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -58,11 +59,9 @@ AssetTableView::AssetTableView(LibraryWindow* window) : QTableView(window), wind
   setMouseTracking(true);
 }
 
-std::vector<int> AssetTableView::_selected_row_numbers() const { return selected_row_numbers(this); }
-
-std::vector<LibraryRow> AssetTableView::_selected_rows() const {
+std::vector<LibraryRow> AssetTableView::selected_rows() const {
   std::vector<LibraryRow> rows;
-  for (const int row : _selected_row_numbers()) rows.push_back(window_->asset_model->item_at(row));
+  for (const int row : selected_row_numbers(this)) rows.push_back(rows_.item_at(row));
   return rows;
 }
 
@@ -71,35 +70,35 @@ std::vector<LibraryRow> AssetTableView::_selected_rows() const {
 
 void AssetTableView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    press_position = event->position().toPoint();
-    const QModelIndex index = indexAt(*press_position);
-    const std::vector<int> selected = _selected_row_numbers();
+    press_position_ = event->position().toPoint();
+    const QModelIndex index = indexAt(*press_position_);
+    const std::vector<int> selected = selected_row_numbers(this);
     if (index.isValid() && selected.size() >= 2 &&
         std::find(selected.begin(), selected.end(), index.row()) != selected.end()) {
       // A press on a multi-row selection starts a drag of all of it; it must not select anew.
-      remembered_rows = selected;
-      dragging = true;
+      remembered_rows_ = selected;
+      dragging_ = true;
       event->accept();
       return;
     }
-    remembered_rows.clear();
-    dragging = false;
+    remembered_rows_.clear();
+    dragging_ = false;
   }
   QTableView::mousePressEvent(event);
 }
 
 QItemSelectionModel::SelectionFlags AssetTableView::selectionCommand(const QModelIndex& index,
                                                                      const QEvent* event) const {
-  if (dragging) return QItemSelectionModel::NoUpdate;
+  if (dragging_) return QItemSelectionModel::NoUpdate;
   return QTableView::selectionCommand(index, event);
 }
 
 void AssetTableView::mouseMoveEvent(QMouseEvent* event) {
-  if ((event->buttons() & Qt::LeftButton) && press_position &&
-      (event->position().toPoint() - *press_position).manhattanLength() >=
+  if ((event->buttons() & Qt::LeftButton) && press_position_ &&
+      (event->position().toPoint() - *press_position_).manhattanLength() >=
           QApplication::startDragDistance()) {
-    _start_library_drag();
-    dragging = false;
+    start_library_drag();
+    dragging_ = false;
     return;
   }
   QTableView::mouseMoveEvent(event);
@@ -107,21 +106,21 @@ void AssetTableView::mouseMoveEvent(QMouseEvent* event) {
 
 void AssetTableView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    press_position.reset();
-    remembered_rows.clear();
-    dragging = false;
+    press_position_.reset();
+    remembered_rows_.clear();
+    dragging_ = false;
   }
   QTableView::mouseReleaseEvent(event);
 }
 
 QMimeData* AssetTableView::make_drag_data() const {
-  const std::vector<int> rows = remembered_rows.empty() ? _selected_row_numbers() : remembered_rows;
+  const std::vector<int> rows = remembered_rows_.empty() ? selected_row_numbers(this) : remembered_rows_;
   if (rows.empty()) return nullptr;
   std::vector<std::int64_t> assets;
   std::vector<std::int64_t> collections;
   for (const int row : rows) {
-    if (row < 0 || row >= window_->asset_model->rowCount()) continue;
-    const LibraryRow& item = window_->asset_model->item_at(row);
+    if (row < 0 || row >= rows_.rowCount()) continue;
+    const LibraryRow& item = rows_.item_at(row);
     (item.is_collection() ? collections : assets).push_back(item.id);
   }
   auto* payload = new QMimeData;
@@ -131,15 +130,15 @@ QMimeData* AssetTableView::make_drag_data() const {
   return payload;
 }
 
-void AssetTableView::_start_library_drag() {
+void AssetTableView::start_library_drag() {
   QMimeData* payload = make_drag_data();
   if (payload == nullptr) return;
   auto* drag = new QDrag(this);
   drag->setMimeData(payload);
   drag->exec(Qt::CopyAction);
-  remembered_rows.clear();
-  dragging = false;
-  press_position.reset();
+  remembered_rows_.clear();
+  dragging_ = false;
+  press_position_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -174,53 +173,53 @@ void AssetTableView::dropEvent(QDropEvent* event) {
   }
 }
 
-void AssetTableView::_add_dropped_web_address(const QString& url) {
-  const QString name = AddUrlDialog::ask(url, window_);
+void AssetTableView::add_dropped_web_address(const QString& url) {
+  const QString name = AddUrlDialog::ask(url, window());
   if (name.isEmpty()) return;
   try {
-    const std::optional<Asset> added = window_->store.add_asset(
+    const std::optional<Asset> added = store_.add_asset(
         name.toStdString(), url.toStdString(), "url", QStringLiteral("Web link: %1").arg(url).toStdString());
     if (!added) {
-      if (const std::optional<Asset> existing = window_->store.get_asset_by_path(url.toStdString())) {
-        window_->status(QStringLiteral("URL already exists in library as '%1'.").arg(qstr(existing->name)),
-                        3000);
+      if (const std::optional<Asset> existing = store_.get_asset_by_path(url.toStdString())) {
+        host_.show_status(QStringLiteral("URL already exists in library as '%1'.").arg(qstr(existing->name)),
+                          3000);
       }
     }
   } catch (const std::exception& error) {
-    prompts().critical(window_, QStringLiteral("Error Adding URL"),
+    prompts().critical(window(), QStringLiteral("Error Adding URL"),
                        QStringLiteral("An error occurred while adding URL:\n") + error_text(error));
   }
-  window_->apply_all_filters();
+  host_.reload_library();
 }
 
 bool AssetTableView::handle_drop(const QMimeData* payload) {
   if (payload == nullptr || !payload->hasUrls()) return false;
   const DroppedUrls dropped = sort_dropped_urls(payload->urls());
-  for (const QString& url : dropped.web_addresses) _add_dropped_web_address(url);
+  for (const QString& url : dropped.web_addresses) add_dropped_web_address(url);
   if (dropped.files.isEmpty()) return false;
 
   if (dropped.files.size() >= 2 &&
-      AddAsCollectionDialog::ask(static_cast<int>(dropped.files.size()), window_)) {
+      AddAsCollectionDialog::ask(static_cast<int>(dropped.files.size()), window())) {
     QStringList names;
     for (const QString& path : dropped.files) names << QFileInfo(path).fileName();
-    const QString name = CreateCollectionDialog::ask(static_cast<int>(dropped.files.size()), names, window_);
+    const QString name = CreateCollectionDialog::ask(static_cast<int>(dropped.files.size()), names, window());
     if (!name.isEmpty()) {
       try {
         std::vector<std::string> paths;
         for (const QString& path : dropped.files) paths.push_back(path.toStdString());
-        window_->store.add_assets(paths);
+        store_.add_assets(paths);
         // Files already in the library take part too.
-        const std::vector<std::int64_t> ids = window_->store.get_assets_by_paths(paths);
+        const std::vector<std::int64_t> ids = store_.get_assets_by_paths(paths);
         if (ids.empty()) {
-          prompts().warning(window_, QStringLiteral("No Assets Found"),
+          prompts().warning(window(), QStringLiteral("No Assets Found"),
                             QStringLiteral("Could not find assets for the selected files."));
           return true;
         }
         create_collection_with(name, ids);
       } catch (const std::exception& error) {
-        prompts().critical(window_, QStringLiteral("Error Creating Collection"),
+        prompts().critical(window(), QStringLiteral("Error Creating Collection"),
                            QStringLiteral("An error occurred:\n") + error_text(error));
-        window_->apply_all_filters();
+        host_.reload_library();
       }
       return true;
     }
@@ -234,7 +233,7 @@ bool AssetTableView::handle_drop(const QMimeData* payload) {
 
 void AssetTableView::create_collection_with(const QString& name, const std::vector<std::int64_t>& asset_ids) {
   try {
-    Store& store = window_->store;
+    Store& store = store_;
     store.create_collection(name.toStdString(), asset_ids);
     const std::optional<Collection> collection = store.get_collection_by_name(name.toStdString());
     if (!collection) throw std::runtime_error("Failed to create collection");
@@ -252,62 +251,62 @@ void AssetTableView::create_collection_with(const QString& name, const std::vect
       row.type = LibraryRow::ASSET;
       rows.push_back(std::move(row));
     }
-    ItemEditDialog editor(rows, store, window_, ItemEditDialog::MODE_CREATE_COLLECTION, collection->id);
+    ItemEditDialog editor(rows, store, window(), ItemEditDialog::MODE_CREATE_COLLECTION, collection->id);
     const bool accepted = run_dialog(editor) == QDialog::Accepted;
     // Cancelled, the editor has deleted the collection again; the files stay in the library.
-    window_->apply_all_filters();
+    host_.reload_library();
     if (accepted) {
-      window_->status(QStringLiteral("Created collection '%1' with %2 files")
-                          .arg(name, QString::number(asset_ids.size())),
-                      3000);
+      host_.show_status(QStringLiteral("Created collection '%1' with %2 files")
+                            .arg(name, QString::number(asset_ids.size())),
+                        3000);
     }
   } catch (const std::exception& error) {
-    prompts().critical(window_, QStringLiteral("Error Creating Collection"),
+    prompts().critical(window(), QStringLiteral("Error Creating Collection"),
                        QStringLiteral("An error occurred:\n") + error_text(error));
-    window_->apply_all_filters();
+    host_.reload_library();
   }
 }
 
 void AssetTableView::create_collection_from_selected() {
   std::vector<std::int64_t> ids;
   QStringList names;
-  for (const LibraryRow& row : _selected_rows()) {
+  for (const LibraryRow& row : selected_rows()) {
     if (row.is_collection()) continue;
     ids.push_back(row.id);
     names << row.name;
   }
   if (ids.size() < 2) {
     prompts().warning(
-        window_, QStringLiteral("Not Enough Files"),
+        window(), QStringLiteral("Not Enough Files"),
         QStringLiteral("Please select at least 2 files (not collections) to create a collection."));
     return;
   }
-  const QString name = CreateCollectionDialog::ask(static_cast<int>(ids.size()), names, window_);
+  const QString name = CreateCollectionDialog::ask(static_cast<int>(ids.size()), names, window());
   if (name.isEmpty()) return;
   create_collection_with(name, ids);
 }
 
 void AssetTableView::add_selected_to_collection(std::int64_t collection_id) {
   std::vector<std::int64_t> ids;
-  for (const LibraryRow& row : _selected_rows())
+  for (const LibraryRow& row : selected_rows())
     if (!row.is_collection()) ids.push_back(row.id);
   if (ids.empty()) {
     prompts().information(
-        window_, QStringLiteral("No Assets Selected"),
+        window(), QStringLiteral("No Assets Selected"),
         QStringLiteral("Please select one or more assets (files) to add to the collection."));
     return;
   }
   try {
-    Store& store = window_->store;
+    Store& store = store_;
     store.add_assets_to_collection(collection_id, ids);
     const std::optional<Collection> collection = store.get_collection(collection_id);
     const QString name = collection ? qstr(collection->name) : QStringLiteral("collection");
-    if (window_->collection_items_model->collection_id() == collection_id)
-      window_->collection_items_model->refresh();
-    window_->apply_all_filters();
-    window_->status(QStringLiteral("Added %1 item(s) to '%2'").arg(QString::number(ids.size()), name), 3000);
+    if (members_.collection_id() == collection_id) members_.refresh();
+    host_.reload_library();
+    host_.show_status(QStringLiteral("Added %1 item(s) to '%2'").arg(QString::number(ids.size()), name),
+                      3000);
   } catch (const std::exception& error) {
-    prompts().critical(window_, QStringLiteral("Error Adding to Collection"),
+    prompts().critical(window(), QStringLiteral("Error Adding to Collection"),
                        QStringLiteral("An error occurred:\n") + error_text(error));
   }
 }
@@ -318,30 +317,29 @@ void AssetTableView::add_selected_to_collection(std::int64_t collection_id) {
 void AssetTableView::edit_rows(const std::vector<LibraryRow>& rows) {
   if (rows.empty()) return;
   try {
-    ItemEditDialog editor(rows, window_->store, window_, ItemEditDialog::MODE_EDIT);
+    ItemEditDialog editor(rows, store_, window(), ItemEditDialog::MODE_EDIT);
     if (run_dialog(editor) != QDialog::Accepted) return;
   } catch (const std::exception& error) {
-    prompts().critical(window_, QStringLiteral("Error Editing Items"),
+    prompts().critical(window(), QStringLiteral("Error Editing Items"),
                        QStringLiteral("An error occurred:\n") + error_text(error));
     return;
   }
-  window_->apply_all_filters();
-  window_->pl_items_model->refresh();
-  window_->update_total_playlist_time();
-  window_->status(QStringLiteral("Updated %1 item(s)").arg(rows.size()), 3000);
+  host_.reload_library();
+  host_.refresh_entries();
+  host_.show_status(QStringLiteral("Updated %1 item(s)").arg(rows.size()), 3000);
 }
 
 void AssetTableView::delete_selected() {
   std::vector<LibraryRow> assets;
   std::vector<LibraryRow> collections;
-  for (const LibraryRow& row : _selected_rows()) (row.is_collection() ? collections : assets).push_back(row);
+  for (const LibraryRow& row : selected_rows()) (row.is_collection() ? collections : assets).push_back(row);
   if (assets.empty() && collections.empty()) return;
-  Store& store = window_->store;
+  Store& store = store_;
 
   std::set<std::int64_t> deleted_collections;
   int deleted = 0;
   try {
-    DeleteItemsDialog dialog(store, assets, collections, window_);
+    DeleteItemsDialog dialog(store, assets, collections, window());
     if (run_dialog(dialog) == QDialog::Accepted) {
       const DeletionChoice choice = dialog.get_selections();
       for (const std::int64_t id : choice.assets_to_delete) {
@@ -351,7 +349,7 @@ void AssetTableView::delete_selected() {
           store.delete_asset(id);
           ++deleted;
         } catch (const std::exception& error) {
-          prompts().warning(window_, QStringLiteral("Error"),
+          prompts().warning(window(), QStringLiteral("Error"),
                             QStringLiteral("Could not delete '%1':\n%2")
                                 .arg(asset ? qstr(asset->name) : QString::number(id), error_text(error)));
         }
@@ -365,30 +363,29 @@ void AssetTableView::delete_selected() {
           ++deleted;
         } catch (const std::exception& error) {
           prompts().warning(
-              window_, QStringLiteral("Error"),
+              window(), QStringLiteral("Error"),
               QStringLiteral("Could not delete collection '%1':\n%2")
                   .arg(collection ? qstr(collection->name) : QString::number(id), error_text(error)));
         }
       }
     }
   } catch (const std::exception& error) {
-    prompts().critical(window_, QStringLiteral("Error"),
+    prompts().critical(window(), QStringLiteral("Error"),
                        QStringLiteral("An error occurred:\n") + error_text(error));
   }
 
   // Confirmed or not, every pane shows what the library now holds.
-  window_->apply_all_filters();
-  window_->pl_items_model->refresh();
-  window_->update_total_playlist_time();
-  if (const auto shown = window_->collection_items_model->collection_id()) {
+  host_.reload_library();
+  host_.refresh_entries();
+  if (const auto shown = members_.collection_id()) {
     if (deleted_collections.contains(*shown)) {
-      window_->_clear_collection_pane();
+      host_.clear_collection_pane();
     } else {
-      window_->collection_items_model->refresh();
+      members_.refresh();
     }
   }
   // Said last, so the filters' own status line does not hide it.
-  if (deleted > 0) window_->status(QStringLiteral("Deleted %1 item(s) from library").arg(deleted), 3000);
+  if (deleted > 0) host_.show_status(QStringLiteral("Deleted %1 item(s) from library").arg(deleted), 3000);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -396,24 +393,24 @@ void AssetTableView::delete_selected() {
 
 QMenu* AssetTableView::build_context_menu(const QPoint& position) {
   const QModelIndex index = indexAt(position);
-  if (!index.isValid() || index.row() >= window_->asset_model->rowCount()) return nullptr;
-  const LibraryRow clicked = window_->asset_model->item_at(index.row());
-  const std::vector<int> selected = _selected_row_numbers();
+  if (!index.isValid() || index.row() >= rows_.rowCount()) return nullptr;
+  const LibraryRow clicked = rows_.item_at(index.row());
+  const std::vector<int> selected = selected_row_numbers(this);
   auto* menu = new QMenu(this);
 
   connect(menu->addAction(QStringLiteral("Edit…")), &QAction::triggered, this, [this, clicked] {
-    std::vector<LibraryRow> rows = _selected_rows();
+    std::vector<LibraryRow> rows = selected_rows();
     if (rows.empty()) rows.push_back(clicked);
     edit_rows(rows);
   });
   menu->addSeparator();
   connect(menu->addAction(QStringLiteral("Add to Playlist")), &QAction::triggered, this,
-          [this] { window_->on_add_selected_to_playlist(); });
+          [this] { host_.add_selected_to_playlist(); });
   if (!clicked.is_collection()) {
-    if (const auto shown = window_->collection_items_model->collection_id()) {
+    if (const auto shown = members_.collection_id()) {
       QString name = QStringLiteral("Current Collection");
       try {
-        if (const auto collection = window_->store.get_collection(*shown)) name = qstr(collection->name);
+        if (const auto collection = store_.get_collection(*shown)) name = qstr(collection->name);
       } catch (const std::exception&) {
         // The entry still works by id; only its label is generic.
       }
@@ -421,8 +418,7 @@ QMenu* AssetTableView::build_context_menu(const QPoint& position) {
       const std::int64_t collection_id = *shown;
       connect(add, &QAction::triggered, this,
               [this, collection_id] { add_selected_to_collection(collection_id); });
-      connect(add, &QAction::hovered, this,
-              [this] { window_->items_tab_widget->setCurrentIndex(LibraryWindow::COLLECTION_TAB); });
+      connect(add, &QAction::hovered, this, [this] { host_.show_collection_tab(); });
     } else {
       menu->addAction(QStringLiteral("Add to Collection (None Selected)"))->setEnabled(false);
     }

@@ -8,16 +8,16 @@ namespace lumetto {
 CollectionItemsModel::CollectionItemsModel(Store& store, std::optional<std::int64_t> collection_id,
                                            QObject* parent)
     : QAbstractListModel(parent), store_(store) {
-  if (collection_id) _load(collection_id);
+  if (collection_id) load(collection_id);
 }
 
-void CollectionItemsModel::set_collection(std::optional<std::int64_t> collection_id) { _load(collection_id); }
+void CollectionItemsModel::set_collection(std::optional<std::int64_t> collection_id) { load(collection_id); }
 
 void CollectionItemsModel::refresh() {
-  if (collection_id_) _load(collection_id_);
+  if (collection_id_) load(collection_id_);
 }
 
-void CollectionItemsModel::_load(std::optional<std::int64_t> collection_id) {
+void CollectionItemsModel::load(std::optional<std::int64_t> collection_id) {
   std::vector<CollectionItem> items;
   if (collection_id) items = store_.get_collection_items(*collection_id);
   beginResetModel();

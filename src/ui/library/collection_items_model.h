@@ -38,7 +38,7 @@ class CollectionItemsModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
  private:
-  void _load(std::optional<std::int64_t> collection_id);
+  void load(std::optional<std::int64_t> collection_id);
 
   Store& store_;
   std::optional<std::int64_t> collection_id_;

@@ -21,7 +21,6 @@
 #include "ui/library/library_mime.h"
 #include "ui/library/library_texts.h"
 #include "ui/library/library_views.h"
-#include "ui/library/library_window.h"
 #include "ui/library/playlist_items_model.h"
 #include "ui/prompts.h"
 #include "ui/qt_text.h"
@@ -40,7 +39,9 @@ bool has_library_ids(const QMimeData* payload) {
 // ---------------------------------------------------------------------------------------------------
 // PlaylistItemsView
 
-PlaylistItemsView::PlaylistItemsView(LibraryWindow* window) : QListView(window), window_(window) {
+PlaylistItemsView::PlaylistItemsView(Store& store, PlaylistItemsModel& entries, LibraryViewHost& host,
+                                     QWidget* parent)
+    : QListView(parent), store_(store), entries_(entries), host_(host) {
   setDragEnabled(true);
   setAcceptDrops(true);
   setDropIndicatorShown(true);
@@ -101,14 +102,14 @@ QPixmap PlaylistItemsView::drag_preview(int row) const {
   return pixmap;
 }
 
-bool PlaylistItemsView::_accepts(const QMimeData* payload, const QObject* source) const {
+bool PlaylistItemsView::accepts(const QMimeData* payload, const QObject* source) const {
   if (payload == nullptr) return false;
   if (source == this && payload->hasText()) return true;
   return has_library_ids(payload);
 }
 
 void PlaylistItemsView::dragEnterEvent(QDragEnterEvent* event) {
-  if (_accepts(event->mimeData(), event->source())) {
+  if (accepts(event->mimeData(), event->source())) {
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -116,7 +117,7 @@ void PlaylistItemsView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PlaylistItemsView::dragMoveEvent(QDragMoveEvent* event) {
-  if (!_accepts(event->mimeData(), event->source())) {
+  if (!accepts(event->mimeData(), event->source())) {
     event->ignore();
     return;
   }
@@ -137,66 +138,63 @@ void PlaylistItemsView::dropEvent(QDropEvent* event) {
 }
 
 bool PlaylistItemsView::handle_drop(const QMimeData* payload, const QPoint& position, const QObject* source) {
-  if (!_accepts(payload, source)) return false;
+  if (!accepts(payload, source)) return false;
   if (source == this && payload->hasText() && !has_library_ids(payload)) {
     bool ok = false;
     const int source_row = payload->text().trimmed().toInt(&ok);
     if (!ok) return false;
-    return _reorder(source_row, position);
+    return reorder(source_row, position);
   }
-  return _add_library_items(payload);
+  return add_library_items(payload);
 }
 
-bool PlaylistItemsView::_reorder(int source_row, const QPoint& position) {
-  PlaylistItemsModel* entries = window_->pl_items_model;
-  const int count = entries->rowCount();
+bool PlaylistItemsView::reorder(int source_row, const QPoint& position) {
+  const int count = entries_.rowCount();
   if (source_row < 0 || source_row >= count) return false;
   const QModelIndex target_index = indexAt(position);
   const int target = target_index.isValid() ? target_index.row() : count - 1;
   if (target == source_row) return false;
-  const PlaylistItem entry = entries->item_at(source_row);
+  const PlaylistItem entry = entries_.item_at(source_row);
   try {
-    window_->store.reorder_playlist_item(entry.id, target);
+    store_.reorder_playlist_item(entry.id, target);
   } catch (const std::exception& error) {
     prompts().critical(
-        window_, QStringLiteral("Error Reordering"),
+        window(), QStringLiteral("Error Reordering"),
         QStringLiteral("An error occurred while reordering the playlist:\n") + error_text(error));
     return false;
   }
-  entries->refresh();
-  window_->update_total_playlist_time();
-  setCurrentIndex(entries->index(target));
-  window_->status(QStringLiteral("Moved '%1' to position %2")
-                      .arg(PlaylistItemsModel::target_name(entry).value_or(QStringLiteral("Item")),
-                           QString::number(target + 1)),
-                  2000);
+  host_.refresh_entries();
+  setCurrentIndex(entries_.index(target));
+  host_.show_status(QStringLiteral("Moved '%1' to position %2")
+                        .arg(PlaylistItemsModel::target_name(entry).value_or(QStringLiteral("Item")),
+                             QString::number(target + 1)),
+                    2000);
   return true;
 }
 
-bool PlaylistItemsView::_add_library_items(const QMimeData* payload) {
+bool PlaylistItemsView::add_library_items(const QMimeData* payload) {
   const std::vector<std::int64_t> assets = read_ids(payload, ASSET_IDS_MIME);
   const std::vector<std::int64_t> collections = read_ids(payload, COLLECTION_IDS_MIME);
-  if (!window_->current_playlist_id) {
-    prompts().warning(window_, QStringLiteral("No Playlist Selected"),
+  const std::optional<std::int64_t> loaded = host_.loaded_playlist_id();
+  if (!loaded) {
+    prompts().warning(window(), QStringLiteral("No Playlist Selected"),
                       QStringLiteral("Please select a playlist first."));
     return false;
   }
-  const std::int64_t playlist_id = *window_->current_playlist_id;
+  const std::int64_t playlist_id = *loaded;
   try {
     // Always appended, whatever the drop point: assets first, then collections.
-    if (!assets.empty()) window_->store.add_to_playlist(playlist_id, assets, std::string(ITEM_TYPE_ASSET));
+    if (!assets.empty()) store_.add_to_playlist(playlist_id, assets, std::string(ITEM_TYPE_ASSET));
     if (!collections.empty())
-      window_->store.add_to_playlist(playlist_id, collections, std::string(ITEM_TYPE_COLLECTION));
+      store_.add_to_playlist(playlist_id, collections, std::string(ITEM_TYPE_COLLECTION));
   } catch (const std::exception& error) {
-    prompts().critical(window_, QStringLiteral("Error Adding to Playlist"),
+    prompts().critical(window(), QStringLiteral("Error Adding to Playlist"),
                        QStringLiteral("An error occurred:\n") + error_text(error));
-    window_->pl_items_model->refresh();
-    window_->update_total_playlist_time();
+    host_.refresh_entries();
     return false;
   }
-  window_->pl_items_model->refresh();
-  window_->update_total_playlist_time();
-  window_->status(
+  host_.refresh_entries();
+  host_.show_status(
       QStringLiteral("Added %1 item(s) to playlist").arg(QString::number(assets.size() + collections.size())),
       2000);
   return true;
@@ -207,7 +205,7 @@ QMenu* PlaylistItemsView::build_context_menu(const QPoint& position) {
   const std::vector<int> selected = selected_row_numbers(this);
   if (!index.isValid() || selected.empty()) return nullptr;
   const QString clicked_name =
-      PlaylistItemsModel::target_name(window_->pl_items_model->item_at(index.row())).value_or(QString());
+      PlaylistItemsModel::target_name(entries_.item_at(index.row())).value_or(QString());
   auto* menu = new QMenu(this);
   const QString text = selected.size() == 1
                            ? QStringLiteral("Delete '%1' from Playlist").arg(clicked_name)
@@ -218,33 +216,34 @@ QMenu* PlaylistItemsView::build_context_menu(const QPoint& position) {
 }
 
 void PlaylistItemsView::delete_selected_entries(const QString& clicked_name) {
-  if (!window_->current_playlist_id) return;
+  if (!host_.loaded_playlist_id()) return;
   std::vector<std::int64_t> ids;
-  for (const int row : selected_row_numbers(this)) ids.push_back(window_->pl_items_model->item_at(row).id);
+  for (const int row : selected_row_numbers(this)) ids.push_back(entries_.item_at(row).id);
   if (ids.empty()) return;
   const bool one = ids.size() == 1;
   const bool confirmed =
-      one ? ask_no_default(window_, QStringLiteral("Delete Item"),
+      one ? ask_no_default(window(), QStringLiteral("Delete Item"),
                            QStringLiteral("Remove '%1' from this playlist?").arg(clicked_name))
-          : ask_no_default(window_, QStringLiteral("Delete Items"),
+          : ask_no_default(window(), QStringLiteral("Delete Items"),
                            QStringLiteral("Remove %1 items from this playlist?").arg(ids.size()));
   if (!confirmed) return;
   try {
-    window_->store.delete_playlist_items(ids);
+    store_.delete_playlist_items(ids);
   } catch (const std::exception& error) {
-    prompts().critical(window_, QStringLiteral("Error Removing Items"),
+    prompts().critical(window(), QStringLiteral("Error Removing Items"),
                        QStringLiteral("An error occurred:\n") + error_text(error));
     return;
   }
-  window_->pl_items_model->refresh();
-  window_->update_total_playlist_time();
-  window_->status(QStringLiteral("Removed %1 item(s) from playlist").arg(ids.size()), 3000);
+  host_.refresh_entries();
+  host_.show_status(QStringLiteral("Removed %1 item(s) from playlist").arg(ids.size()), 3000);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // CollectionItemsView
 
-CollectionItemsView::CollectionItemsView(LibraryWindow* window) : QListView(window), window_(window) {
+CollectionItemsView::CollectionItemsView(CollectionItemsModel& members, LibraryViewHost& host,
+                                         QWidget* parent)
+    : QListView(parent), members_(members), host_(host) {
   setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DropOnly);
   setDropIndicatorShown(true);
@@ -280,20 +279,20 @@ bool CollectionItemsView::handle_drop(const QMimeData* payload) {
   // Collections never go into a collection: only the dragged files count.
   const std::vector<std::int64_t> assets = read_ids(payload, ASSET_IDS_MIME);
   if (assets.empty()) return false;
-  if (!window_->collection_items_model->collection_id()) {
-    prompts().warning(window_, QStringLiteral("No Collection Selected"),
+  if (!members_.collection_id()) {
+    prompts().warning(window(), QStringLiteral("No Collection Selected"),
                       QStringLiteral("Please select a collection first."));
     return false;
   }
   try {
-    window_->collection_items_model->add_assets(assets);
+    members_.add_assets(assets);
   } catch (const std::exception& error) {
-    prompts().critical(window_, QStringLiteral("Error Adding to Collection"),
+    prompts().critical(window(), QStringLiteral("Error Adding to Collection"),
                        QStringLiteral("An error occurred:\n") + error_text(error));
     return false;
   }
-  window_->apply_all_filters();
-  window_->status(QStringLiteral("Added %1 item(s) to collection").arg(assets.size()), 2000);
+  host_.reload_library();
+  host_.show_status(QStringLiteral("Added %1 item(s) to collection").arg(assets.size()), 2000);
   return true;
 }
 
@@ -301,7 +300,7 @@ QMenu* CollectionItemsView::build_context_menu(const QPoint& position) {
   const QModelIndex index = indexAt(position);
   const std::vector<int> selected = selected_row_numbers(this);
   if (!index.isValid() || selected.empty()) return nullptr;
-  const CollectionItem& member = window_->collection_items_model->item_at(index.row());
+  const CollectionItem& member = members_.item_at(index.row());
   const QString clicked_name = member.asset ? qstr(member.asset->name) : QStringLiteral("Unknown");
   auto* menu = new QMenu(this);
   const QString text = selected.size() == 1
@@ -313,26 +312,26 @@ QMenu* CollectionItemsView::build_context_menu(const QPoint& position) {
 }
 
 void CollectionItemsView::remove_selected_members(const QString& clicked_name) {
-  if (!window_->collection_items_model->collection_id()) return;
+  if (!members_.collection_id()) return;
   const std::vector<int> rows = selected_row_numbers(this);
   if (rows.empty()) return;
   const bool one = rows.size() == 1;
   const bool confirmed =
-      one ? ask_no_default(window_, QStringLiteral("Remove Item"),
+      one ? ask_no_default(window(), QStringLiteral("Remove Item"),
                            QStringLiteral("Remove '%1' from this collection?").arg(clicked_name))
-          : ask_no_default(window_, QStringLiteral("Remove Items"),
+          : ask_no_default(window(), QStringLiteral("Remove Items"),
                            QStringLiteral("Remove %1 items from this collection?").arg(rows.size()));
   if (!confirmed) return;
   try {
-    window_->collection_items_model->remove_items(rows);
+    members_.remove_items(rows);
   } catch (const std::exception& error) {
-    prompts().critical(window_, QStringLiteral("Error Removing Items"),
+    prompts().critical(window(), QStringLiteral("Error Removing Items"),
                        QStringLiteral("An error occurred:\n") + error_text(error));
     return;
   }
   // The collection's file count in the table changes; the status line comes after the filters' own.
-  window_->apply_all_filters();
-  window_->status(QStringLiteral("Removed %1 item(s) from collection").arg(rows.size()), 3000);
+  host_.reload_library();
+  host_.show_status(QStringLiteral("Removed %1 item(s) from collection").arg(rows.size()), 3000);
 }
 
 }  // namespace lumetto

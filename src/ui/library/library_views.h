@@ -14,8 +14,34 @@ class QMimeData;
 
 namespace lumetto {
 
-class LibraryWindow;
+class AssetTableModel;
+class CollectionItemsModel;
+class PlaylistItemsModel;
+class Store;
 struct LibraryRow;
+
+// What the library's views ask of their window (LibraryWindow): each view changes the library
+// through the Store and its own model, and tells the window so that its other panes follow.
+class LibraryViewHost {
+ public:
+  // A message in the status bar for `ms` milliseconds.
+  virtual void show_status(const QString& text, int ms) = 0;
+  // The library changed: the table reads it again (through the current filters).
+  virtual void reload_library() = 0;
+  // The loaded playlist's entries (or their targets) changed: they are read again, and their total.
+  virtual void refresh_entries() = 0;
+  // The playlist whose entries are shown; absent when none is.
+  virtual std::optional<std::int64_t> loaded_playlist_id() const = 0;
+  // Adds the table's selected rows to the playlist chosen in the playlist list.
+  virtual void add_selected_to_playlist() = 0;
+  // Brings the collection's tab of the items pane to the front.
+  virtual void show_collection_tab() = 0;
+  // Empties the collection pane (its collection is gone).
+  virtual void clear_collection_pane() = 0;
+
+ protected:
+  ~LibraryViewHost() = default;
+};
 
 // The library table: files and web addresses dropped in from other applications, library rows dragged
 // out to playlists and collections, and the table's context menu.
@@ -23,7 +49,9 @@ class AssetTableView : public QTableView {
   Q_OBJECT
 
  public:
-  explicit AssetTableView(LibraryWindow* window);
+  // `rows` is the table's model, `members` the collection pane's; `parent` is the window.
+  AssetTableView(Store& store, AssetTableModel& rows, CollectionItemsModel& members, LibraryViewHost& host,
+                 QWidget* parent);
 
   // The drag payload of the remembered rows, else of the selection; null when nothing is selected.
   QMimeData* make_drag_data() const;
@@ -42,10 +70,10 @@ class AssetTableView : public QTableView {
   // collection again (the files stay).
   void create_collection_with(const QString& name, const std::vector<std::int64_t>& asset_ids);
 
-  // The press-and-drag state, visible to tests.
-  std::optional<QPoint> press_position;
-  std::vector<int> remembered_rows;
-  bool dragging = false;
+  // The press-and-drag state: the rows a press on a selected row kept for the drag, and whether a
+  // drag is under way.
+  const std::vector<int>& remembered_rows() const { return remembered_rows_; }
+  bool is_dragging() const { return dragging_; }
 
  signals:
   void files_dropped(const QStringList& paths);
@@ -61,12 +89,18 @@ class AssetTableView : public QTableView {
                                                        const QEvent* event = nullptr) const override;
 
  private:
-  std::vector<int> _selected_row_numbers() const;
-  std::vector<LibraryRow> _selected_rows() const;
-  void _start_library_drag();
-  void _add_dropped_web_address(const QString& url);
+  std::vector<int> selected_rows_in_order() const;
+  std::vector<LibraryRow> selected_rows() const;
+  void start_library_drag();
+  void add_dropped_web_address(const QString& url);
 
-  LibraryWindow* window_;
+  Store& store_;
+  AssetTableModel& rows_;
+  CollectionItemsModel& members_;
+  LibraryViewHost& host_;
+  std::optional<QPoint> press_position_;
+  std::vector<int> remembered_rows_;
+  bool dragging_ = false;
 };
 
 // The entries of the loaded playlist: reordered by dragging, filled by dropping library rows.
@@ -74,7 +108,7 @@ class PlaylistItemsView : public QListView {
   Q_OBJECT
 
  public:
-  explicit PlaylistItemsView(LibraryWindow* window);
+  PlaylistItemsView(Store& store, PlaylistItemsModel& entries, LibraryViewHost& host, QWidget* parent);
 
   // The drag payload for one entry: its row number as plain text.
   QMimeData* drag_data_for_row(int row) const;
@@ -94,11 +128,13 @@ class PlaylistItemsView : public QListView {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  bool _accepts(const QMimeData* data, const QObject* source) const;
-  bool _reorder(int source_row, const QPoint& position);
-  bool _add_library_items(const QMimeData* data);
+  bool accepts(const QMimeData* data, const QObject* source) const;
+  bool reorder(int source_row, const QPoint& position);
+  bool add_library_items(const QMimeData* data);
 
-  LibraryWindow* window_;
+  Store& store_;
+  PlaylistItemsModel& entries_;
+  LibraryViewHost& host_;
   std::optional<QPoint> press_position_;
 };
 
@@ -107,7 +143,7 @@ class CollectionItemsView : public QListView {
   Q_OBJECT
 
  public:
-  explicit CollectionItemsView(LibraryWindow* window);
+  CollectionItemsView(CollectionItemsModel& members, LibraryViewHost& host, QWidget* parent);
 
   bool handle_drop(const QMimeData* payload);
   QMenu* build_context_menu(const QPoint& position);
@@ -119,7 +155,8 @@ class CollectionItemsView : public QListView {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  LibraryWindow* window_;
+  CollectionItemsModel& members_;
+  LibraryViewHost& host_;
 };
 
 // Row numbers of a view's selected rows, ascending and without repeats.

@@ -24,29 +24,27 @@
 
 namespace lumetto {
 
-namespace {}  // namespace
-
 // ---------------------------------------------------------------------------------------------------
 // Adding files
 
-void LibraryWindow::_on_add_files() {
+void LibraryWindow::ask_and_add_files() {
   const QStringList paths = prompts().open_files(this, QStringLiteral("Add Files to Library"));
   if (paths.isEmpty()) return;
-  _import_files(paths);
+  import_files(paths);
 }
 
-void LibraryWindow::_import_files(const QStringList& paths) {
+void LibraryWindow::import_files(const QStringList& paths) {
   std::vector<Asset> added;
   try {
     // New file types are judged against the library as it was before this import: the practice
     // window's scan of the library must have seen it first.
-    if (practice_window != nullptr) practice_window->_ensure_library_scanned();
+    if (practice_window_ != nullptr) practice_window_->_ensure_library_scanned();
     std::vector<std::string> files;
     files.reserve(static_cast<std::size_t>(paths.size()));
     for (const QString& path : paths) files.push_back(path.toStdString());
-    added = store.add_assets(files);
+    added = store_.add_assets(files);
     if (added.empty()) {
-      status(QStringLiteral("No new files added (files may already exist)"), 3000);
+      show_status(QStringLiteral("No new files added (files may already exist)"), 3000);
       return;
     }
     std::vector<LibraryRow> rows;
@@ -57,69 +55,69 @@ void LibraryWindow::_import_files(const QStringList& paths) {
       row.type = LibraryRow::ASSET;
       rows.push_back(std::move(row));
     }
-    ItemEditDialog editor(rows, store, this, ItemEditDialog::MODE_IMPORT);
+    ItemEditDialog editor(rows, store_, this, ItemEditDialog::MODE_IMPORT);
     if (run_dialog(editor) == QDialog::Accepted) {
-      apply_all_filters();
-      _rebuild_type_list();
-      status(QStringLiteral("Added %1 file(s)").arg(added.size()), 3000);
-      _check_for_new_file_types();
+      reload_library();
+      rebuild_type_list();
+      show_status(QStringLiteral("Added %1 file(s)").arg(added.size()), 3000);
+      check_for_new_file_types();
     } else {
       // Cancelling the import takes the new files out of the library again, all of them or none.
-      Store::Session unit = store.session();
-      for (const Asset& asset : added) store.delete_asset(asset.id);
+      Store::Session unit = store_.session();
+      for (const Asset& asset : added) store_.delete_asset(asset.id);
       unit.commit();
-      status(QStringLiteral("Import cancelled"), 3000);
+      show_status(QStringLiteral("Import cancelled"), 3000);
     }
   } catch (const std::exception& error) {
     prompts().critical(this, QStringLiteral("Error Adding Files"),
                        QStringLiteral("An error occurred while adding files:\n") + error_text(error));
-    status(QStringLiteral("Error adding files"), 3000);
+    show_status(QStringLiteral("Error adding files"), 3000);
   }
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Adding a web address
 
-void LibraryWindow::_on_add_url() {
+void LibraryWindow::ask_and_add_url() {
   const auto [url, name] = AddUrlWithInputDialog::ask(this);
   if (url.isEmpty()) return;
   try {
-    const std::optional<Asset> added = store.add_asset(name.toStdString(), url.toStdString(), "url",
-                                                       QStringLiteral("Web link: %1").arg(url).toStdString());
-    apply_all_filters();
+    const std::optional<Asset> added = store_.add_asset(
+        name.toStdString(), url.toStdString(), "url", QStringLiteral("Web link: %1").arg(url).toStdString());
+    reload_library();
     if (!added) {
       // Nothing was added: say so, rather than leave the musician wondering where the link went.
-      const std::optional<Asset> existing = store.get_asset_by_path(url.toStdString());
+      const std::optional<Asset> existing = store_.get_asset_by_path(url.toStdString());
       prompts().information(this, QStringLiteral("URL Already in Library"),
                             QStringLiteral("URL already exists in library as '%1'.")
                                 .arg(existing ? qstr(existing->name) : name));
       return;
     }
-    status(QStringLiteral("Added URL: %1").arg(name), 3000);
-    const auto& rows = asset_model->rows();
+    show_status(QStringLiteral("Added URL: %1").arg(name), 3000);
+    const auto& rows = asset_model_->rows();
     const auto found = std::find_if(rows.begin(), rows.end(), [&](const LibraryRow& row) {
       return !row.is_collection() && row.id == added->id;
     });
     if (found == rows.end()) return;
-    ItemEditDialog editor({*found}, store, this, ItemEditDialog::MODE_EDIT);
-    if (run_dialog(editor) == QDialog::Accepted) apply_all_filters();
+    ItemEditDialog editor({*found}, store_, this, ItemEditDialog::MODE_EDIT);
+    if (run_dialog(editor) == QDialog::Accepted) reload_library();
   } catch (const std::exception& error) {
     prompts().critical(this, QStringLiteral("Error Adding URL"),
                        QStringLiteral("An error occurred while adding URL:\n") + error_text(error));
-    status(QStringLiteral("Error adding URL"), 3000);
+    show_status(QStringLiteral("Error adding URL"), 3000);
   }
 }
 
 // ---------------------------------------------------------------------------------------------------
 // New file types
 
-void LibraryWindow::_check_for_new_file_types() {
-  if (practice_window == nullptr) return;
+void LibraryWindow::check_for_new_file_types() {
+  if (practice_window_ == nullptr) return;
   try {
-    const auto [count, unassigned] = practice_window->rescan_for_new_file_types();
+    const auto [count, unassigned] = practice_window_->rescan_for_new_file_types();
     if (count > 0)
-      status(QStringLiteral("Detected %1 new file type(s) - updated app mappings").arg(count), 3000);
-    if (unassigned.empty() || !edit_default_apps) return;
+      show_status(QStringLiteral("Detected %1 new file type(s) - updated app mappings").arg(count), 3000);
+    if (unassigned.empty() || !edit_default_apps_) return;
     QStringList extensions;
     for (const std::string& extension : unassigned) extensions << qstr(extension);
     std::sort(extensions.begin(), extensions.end());
@@ -130,17 +128,17 @@ void LibraryWindow::_check_for_new_file_types() {
             .arg(extensions.join(QStringLiteral(",  "))),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes) return;
-    AppMapping mapping = practice_window->app_mapping;
+    AppMapping mapping = practice_window_->app_mapping;
     for (const std::string& extension : unassigned) mapping[extension] = std::string();
-    LockedApps locked = practice_window->locked_apps;
-    AppRestoreDelays delays = practice_window->app_restore_delays;
-    if (!edit_default_apps(mapping, locked, delays)) return;
+    LockedApps locked = practice_window_->locked_apps;
+    AppRestoreDelays delays = practice_window_->app_restore_delays;
+    if (!edit_default_apps_(mapping, locked, delays)) return;
     std::erase_if(mapping, [](const auto& entry) { return !entry.second || entry.second->empty(); });
-    practice_window->app_mapping = std::move(mapping);
-    practice_window->locked_apps = std::move(locked);
-    practice_window->app_restore_delays = std::move(delays);
-    practice_window->_save_locked_apps();
-    practice_window->_save_restore_settings();
+    practice_window_->app_mapping = std::move(mapping);
+    practice_window_->locked_apps = std::move(locked);
+    practice_window_->app_restore_delays = std::move(delays);
+    practice_window_->_save_locked_apps();
+    practice_window_->_save_restore_settings();
   } catch (const std::exception& error) {
     log::root()->warn("Error checking for new file types: {}", error.what());
   }
@@ -149,20 +147,21 @@ void LibraryWindow::_check_for_new_file_types() {
 // ---------------------------------------------------------------------------------------------------
 // Opening material
 
-OpenResult LibraryWindow::_open_asset(const Asset& asset) {
+OpenResult LibraryWindow::open_asset(const Asset& asset) {
   std::optional<std::string> app;
   const bool web = asset.kind == "url" || is_web_address(asset.path);
-  if (practice_window != nullptr && !web) {
-    practice_window->_ensure_library_scanned();
-    app = get_default_app_for_file(asset.path, &practice_window->app_mapping, &practice_window->locked_apps);
+  if (practice_window_ != nullptr && !web) {
+    practice_window_->_ensure_library_scanned();
+    app =
+        get_default_app_for_file(asset.path, &practice_window_->app_mapping, &practice_window_->locked_apps);
   }
   return open_in_default_app(asset.path, app);
 }
 
-void LibraryWindow::_on_table_double_clicked(const QModelIndex&) {
+void LibraryWindow::open_selected_rows() {
   QStringList failures;
-  for (const int row : selected_row_numbers(asset_table)) {
-    const LibraryRow& item = asset_model->item_at(row);
+  for (const int row : selected_row_numbers(asset_table_)) {
+    const LibraryRow& item = asset_model_->item_at(row);
     if (item.is_collection()) {
       prompts().information(
           this, QStringLiteral("Collection Item"),
@@ -174,7 +173,7 @@ void LibraryWindow::_on_table_double_clicked(const QModelIndex&) {
     asset.name = item.name.toStdString();
     asset.path = item.path.toStdString();
     if (!item.kind.isEmpty()) asset.kind = item.kind.toStdString();
-    const OpenResult result = _open_asset(asset);
+    const OpenResult result = open_asset(asset);
     if (!result.ok) {
       failures << QStringLiteral("Error opening %1: %2")
                       .arg(item.name, qstr(result.error.value_or(std::string())));
@@ -187,11 +186,11 @@ void LibraryWindow::_on_table_double_clicked(const QModelIndex&) {
   }
 }
 
-void LibraryWindow::_on_entry_double_clicked(const QModelIndex& index) {
-  if (!index.isValid() || index.row() >= pl_items_model->rowCount()) return;
-  const PlaylistItem entry = pl_items_model->item_at(index.row());
+void LibraryWindow::open_entry(const QModelIndex& index) {
+  if (!index.isValid() || index.row() >= entries_model_->rowCount()) return;
+  const PlaylistItem entry = entries_model_->item_at(index.row());
   if (entry.item_type == ITEM_TYPE_ASSET && entry.asset) {
-    const OpenResult result = _open_asset(*entry.asset);
+    const OpenResult result = open_asset(*entry.asset);
     if (!result.ok) {
       prompts().critical(this, QStringLiteral("Error Opening File"),
                          QStringLiteral("An error occurred while opening '%1':\n%2")
@@ -202,7 +201,7 @@ void LibraryWindow::_on_entry_double_clicked(const QModelIndex& index) {
   if (entry.item_type != ITEM_TYPE_COLLECTION || !entry.collection) return;
   std::vector<CollectionItem> members;
   try {
-    members = store.get_collection_items(entry.collection->id);
+    members = store_.get_collection_items(entry.collection->id);
   } catch (const std::exception& error) {
     prompts().critical(this, QStringLiteral("Error Opening File"),
                        QStringLiteral("An error occurred while opening '%1':\n%2")
@@ -213,7 +212,7 @@ void LibraryWindow::_on_entry_double_clicked(const QModelIndex& index) {
   QStringList failures;
   for (const CollectionItem& member : members) {
     if (!member.asset) continue;
-    const OpenResult result = _open_asset(*member.asset);
+    const OpenResult result = open_asset(*member.asset);
     if (result.ok) {
       ++opened;
     } else {
@@ -228,11 +227,11 @@ void LibraryWindow::_on_entry_double_clicked(const QModelIndex& index) {
   }
 }
 
-void LibraryWindow::_on_member_double_clicked(const QModelIndex& index) {
-  if (!index.isValid() || index.row() >= collection_items_model->rowCount()) return;
-  const CollectionItem member = collection_items_model->item_at(index.row());
+void LibraryWindow::open_member(const QModelIndex& index) {
+  if (!index.isValid() || index.row() >= members_model_->rowCount()) return;
+  const CollectionItem member = members_model_->item_at(index.row());
   if (!member.asset) return;
-  const OpenResult result = _open_asset(*member.asset);
+  const OpenResult result = open_asset(*member.asset);
   if (!result.ok) {
     prompts().critical(this, QStringLiteral("Error Opening File"),
                        QStringLiteral("An error occurred while opening '%1':\n%2")

@@ -7,16 +7,16 @@ namespace lumetto {
 
 PlaylistItemsModel::PlaylistItemsModel(Store& store, std::optional<std::int64_t> playlist_id, QObject* parent)
     : QAbstractListModel(parent), store_(store) {
-  if (playlist_id) _load(playlist_id);
+  if (playlist_id) load(playlist_id);
 }
 
-void PlaylistItemsModel::set_playlist(std::optional<std::int64_t> playlist_id) { _load(playlist_id); }
+void PlaylistItemsModel::set_playlist(std::optional<std::int64_t> playlist_id) { load(playlist_id); }
 
 void PlaylistItemsModel::refresh() {
-  if (playlist_id_) _load(playlist_id_);
+  if (playlist_id_) load(playlist_id_);
 }
 
-void PlaylistItemsModel::_load(std::optional<std::int64_t> playlist_id) {
+void PlaylistItemsModel::load(std::optional<std::int64_t> playlist_id) {
   // Read first: when the library cannot be read the rows stay as they were and the caller hears why.
   std::vector<PlaylistItem> items;
   if (playlist_id) items = store_.playlist_items(*playlist_id);
@@ -54,13 +54,13 @@ QVariant PlaylistItemsModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::ToolTipRole:
       if (!item.asset && !item.collection) return {};
-      return _tooltip(item);
+      return entry_tooltip(item);
     default:
       return {};
   }
 }
 
-QString PlaylistItemsModel::_tooltip(const PlaylistItem& item) const {
+QString PlaylistItemsModel::entry_tooltip(const PlaylistItem& item) const {
   if (item.collection) {
     auto cached = collection_tooltips_.constFind(item.collection->id);
     if (cached != collection_tooltips_.constEnd()) return *cached;

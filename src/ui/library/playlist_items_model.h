@@ -41,8 +41,8 @@ class PlaylistItemsModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
  private:
-  void _load(std::optional<std::int64_t> playlist_id);
-  QString _tooltip(const PlaylistItem& item) const;
+  void load(std::optional<std::int64_t> playlist_id);
+  QString entry_tooltip(const PlaylistItem& item) const;
 
   Store& store_;
   std::optional<std::int64_t> playlist_id_;

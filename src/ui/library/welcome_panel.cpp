@@ -82,9 +82,9 @@ WelcomePanel::WelcomePanel(QWidget* parent) : QFrame(parent) {
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(12);
   buttons->setAlignment(Qt::AlignCenter);
-  add_files_button = new QPushButton(QStringLiteral("Add Files…"), this);
+  auto* add_files_button = new QPushButton(QStringLiteral("Add Files…"), this);
   add_files_button->setObjectName(QStringLiteral("NavButton"));
-  open_practice_button = new QPushButton(QStringLiteral("Open Practice Window"), this);
+  auto* open_practice_button = new QPushButton(QStringLiteral("Open Practice Window"), this);
   open_practice_button->setObjectName(QStringLiteral("NavButton"));
   buttons->addWidget(add_files_button);
   buttons->addWidget(open_practice_button);

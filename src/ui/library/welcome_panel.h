@@ -2,8 +2,6 @@
 
 #include <QFrame>
 
-class QPushButton;
-
 namespace lumetto {
 
 // What an empty library shows in place of its table: three steps from adding files to practising, and
@@ -15,9 +13,6 @@ class WelcomePanel : public QFrame {
   static constexpr int MAX_WIDTH = 520;
 
   explicit WelcomePanel(QWidget* parent = nullptr);
-
-  QPushButton* add_files_button = nullptr;
-  QPushButton* open_practice_button = nullptr;
 
  signals:
   void add_files_requested();

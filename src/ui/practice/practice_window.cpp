@@ -141,7 +141,7 @@ void PracticeWindow::_build_menus() {
   build_help_menu(
       this,
       [this] {
-        if (LibraryWindow* library = _library_window()) library->_show_quick_start();
+        if (LibraryWindow* library = _library_window()) library->show_quick_start();
       },
       [this] { _check_for_updates(); });
 }
@@ -428,15 +428,7 @@ LibraryWindow* PracticeWindow::_library_window() {
 
 void PracticeWindow::_switch_to_library() {
   if (_library_window() == nullptr) return;
-  if (current_playlist_id) {
-    const auto& playlists = library_window->playlist_model->playlists();
-    for (int row = 0; row < static_cast<int>(playlists.size()); ++row) {
-      if (playlists[static_cast<std::size_t>(row)].id != *current_playlist_id) continue;
-      library_window->playlist_list->setCurrentIndex(library_window->playlist_model->index(row));
-      library_window->_load_playlist(playlists[static_cast<std::size_t>(row)]);
-      break;
-    }
-  }
+  if (current_playlist_id) library_window->select_playlist(*current_playlist_id);
   showMinimized();
   library_window->show();
   library_window->raise();

@@ -82,7 +82,7 @@ void PracticeWindow::_on_playlists_reordered() {
     _populate_playlists();
     return;
   }
-  if (library_window != nullptr) library_window->playlist_model->refresh();
+  if (library_window != nullptr) library_window->refresh_playlists();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -514,7 +514,7 @@ void TimerDialog::_save_duration_to_db(int minutes) {
   Store* store = owner_ ? owner_->store() : nullptr;
   if (!playlist_item_id || store == nullptr) return;
   try {
-    store->update_playlist_item_practice_time(*playlist_item_id, minutes);
+    store->update_playlist_item_time(*playlist_item_id, minutes);
     console_print(
         QStringLiteral("Saved duration: %1 minutes to playlist_item %2").arg(minutes).arg(*playlist_item_id));
     owner_->refresh_playlist_table();

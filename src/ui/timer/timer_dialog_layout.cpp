@@ -78,8 +78,8 @@ void TimerDialog::_save_position() {
         position.expanded_x = corner.x();
         position.expanded_y = corner.y();
       }
-      store->save_window_snapshot(ref_type, ref_id, timer_position_text(position),
-                                  std::string(SNAPSHOT_COMPACT_TIMER));
+      store->save_window_snapshot({ref_type, ref_id, std::string(SNAPSHOT_COMPACT_TIMER)},
+                                  timer_position_text(position));
       return;
     }
     // write() syncs each key, so the pair is on disk when this returns.
@@ -360,7 +360,7 @@ void TimerDialog::_save_window_layout() {
     }
 
     const auto [ref_type, ref_id] = _reference_of(*entry);
-    store.save_window_snapshot(ref_type, ref_id, window_layout_text(layout), std::string(SNAPSHOT_DEFAULT));
+    store.save_window_snapshot({ref_type, ref_id, std::string(SNAPSHOT_DEFAULT)}, window_layout_text(layout));
     QCoreApplication::processEvents();
     _update_window_layout_button();
     if (progress) progress->close();

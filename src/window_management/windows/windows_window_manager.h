@@ -99,26 +99,30 @@ class WindowsWindowManager : public WindowManager {
   std::optional<std::string> get_default_browser(const std::optional<std::string>& user_choice_prog_id);
   bool minimize_all_windows();
 
-  // --- module routines ---
+  // --- routines the tests reach directly ---
   // Process-name key: lower case, a final ".exe" dropped, then only a-z and 0-9 kept.
-  static std::string _normalize_name(std::optional<std::string_view> name);
+  static std::string normalize_name(std::optional<std::string_view> name);
   // The stored word of a window state: "normal", "minimized", "maximized" or "hidden".
-  static std::string _show_cmd_name(desktop::WindowState state);
-  std::optional<desktop::ProcessInfo> _get_process_info(desktop::ProcessId pid);
-  std::vector<WindowRecord> _enum_visible_windows();
-  static int _score_window_match(const WindowEntry& saved, const WindowRecord& live);
-  static const WindowRecord* _find_best_match(const WindowEntry& saved,
-                                              const std::vector<WindowRecord>& live);
-  // As _find_best_match, but among equally good windows the first that `claimed` does not hold wins
-  // (the first of them all when every one is claimed).
-  static const WindowRecord* _find_best_unclaimed_match(const WindowEntry& saved,
-                                                        const std::vector<WindowRecord>& live,
-                                                        const std::set<desktop::WindowHandle>& claimed);
-  bool _restore_one_window(desktop::WindowHandle hwnd, const WindowEntry& saved);
-  void _close_process_gracefully(const std::string& process_name, double timeout = 3.0);
+  static std::string show_cmd_name(desktop::WindowState state);
+  // The visible, titled top-level windows without an owner, in the desktop's order.
+  std::vector<WindowRecord> enum_visible_windows();
+  // How well a live window matches a saved entry: the path 4, the process key 2, the window class 2,
+  // the title 3 when equal and 1 when one holds the other (case and outer spaces ignored).
+  static int score_window_match(const WindowEntry& saved, const WindowRecord& live);
 
  private:
   std::optional<std::string> unavailable_reason_;
+  // The best-scoring window (at least the match threshold); among equally good windows the first that
+  // `claimed` does not hold wins (the first of them all when every one is claimed).
+  static const WindowRecord* find_best_unclaimed_match(const WindowEntry& saved,
+                                                       const std::vector<WindowRecord>& live,
+                                                       const std::set<desktop::WindowHandle>& claimed);
+  // Puts one window at the saved entry's place and state; false (logged) when the desktop refused.
+  bool restore_one_window(desktop::WindowHandle hwnd, const WindowEntry& saved);
+  // Asks the program's windows to close and waits up to `timeout` seconds; what still runs then is
+  // ended by force only where Lumetto started it (windows_window_closing.cpp).
+  void close_process_gracefully(const std::string& process_name, double timeout = 3.0);
+
   // What stands for an application name: process-name keys, exact process names, and the processes
   // Lumetto started for it.
   struct AppTargets {

@@ -226,7 +226,7 @@ class UsedAssetTest : public StoreTest {
     store().archive_playlist(p_archived.id);
     store().add_asset_tag(used.id, "song");
     store().add_asset_tag(other.id, "song");
-    store().save_window_snapshot("asset", used.id, "[]", "default");
+    store().save_window_snapshot({"asset", used.id, "default"}, "[]");
   }
 
   Asset used, other;

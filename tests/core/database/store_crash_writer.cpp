@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
       const std::string ref_id = std::to_string(1 + pick(40));
       const std::string data = "[{\"app\": \"App " + tag + "\", \"x\": " + std::to_string(pick(2000)) + "}]";
       journal("B\tsave_window_snapshot\t" + ref_id + "\t" + data);
-      store.save_window_snapshot("asset", std::stoll(ref_id), data, std::string("default"));
+      store.save_window_snapshot({"asset", std::stoll(ref_id), std::string("default")}, data);
     } else if (op < 91) {
       const auto& a = assets[pick(assets.size())];
       const std::string name = chance(70) ? tag_pool[pick(tag_pool.size())] : "misc";

@@ -312,7 +312,7 @@ TEST_F(PlaylistTest, EntryMinutesAndNotesAreTheEntrysOwn) {
   store().add_to_playlist(p.id, {a.id, a.id});
   const auto ids = entry_ids(p);
   store().update_playlist_item_time(ids[0], 15);
-  store().update_playlist_item_practice_time(ids[1], 45);
+  store().update_playlist_item_time(ids[1], 45);
   store().update_playlist_item_notes(ids[1], "second take\nslower");
   const auto items = store().playlist_items(p.id);
   EXPECT_EQ(items[0].practice_time, 15);

@@ -64,14 +64,14 @@ TEST_F(StoreTest, AssetTagsAreLowerCaseAndOnceEach) {
   const Asset a = add_file("a.pdf");
   const Asset b = add_file("b.pdf");
   store().add_asset_tag(a.id, "Song");
-  store().add_tag_to_asset(a.id, "song");
+  store().add_asset_tag(a.id, "song");
   store().add_asset_tag(a.id, "Ear Training");
   store().add_asset_tag(b.id, "SONG");
   EXPECT_THAT(store().get_asset_tags(a.id), ElementsAre("song", "ear training"));
   std::vector<std::int64_t> tagged;
   for (const auto& asset : store().get_assets_by_tag("Song")) tagged.push_back(asset.id);
   EXPECT_THAT(tagged, ElementsAre(a.id, b.id));
-  store().remove_tag_from_asset(a.id, "SONG");
+  store().remove_asset_tag(a.id, "SONG");
   store().remove_asset_tag(a.id, "not there");
   EXPECT_THAT(store().get_asset_tags(a.id), ElementsAre("ear training"));
   EXPECT_THROW(store().add_asset_tag(4242, "song"), DatabaseConstraintError);
@@ -81,12 +81,12 @@ TEST_F(StoreTest, AssetTagsAreLowerCaseAndOnceEach) {
 TEST_F(StoreTest, CollectionTagsUseTheNameAsPassed) {
   const Collection c = store().create_collection("Set");
   store().add_collection_tag(c.id, "song");
-  store().add_tag_to_collection(c.id, "song");
+  store().add_collection_tag(c.id, "song");
   store().add_collection_tag(c.id, "Song");
   EXPECT_THAT(store().get_collection_tags(c.id), ElementsAre("song", "Song"));
   EXPECT_EQ(store().get_collections_by_tag("Song").size(), 1u);
   EXPECT_THAT(store().get_collections_by_tag("SONG"), IsEmpty());
-  store().remove_tag_from_collection(c.id, "Song");
+  store().remove_collection_tag(c.id, "Song");
   store().remove_collection_tag(c.id, "song");
   EXPECT_THAT(store().get_collection_tags(c.id), IsEmpty());
   EXPECT_THROW(store().add_collection_tag(4242, "song"), DatabaseConstraintError);
@@ -163,14 +163,14 @@ TEST_F(StoreTest, RenamingATagOntoAnAssignmentWithoutDefinitionLeavesOneAssignme
 }
 
 TEST_F(StoreTest, WindowLayoutsAreOnePerAddress) {
-  const WindowSnapshot first = store().save_window_snapshot("asset", 7, R"([{"app": "A"}])", "default");
+  const WindowSnapshot first = store().save_window_snapshot({"asset", 7, "default"}, R"([{"app": "A"}])");
   EXPECT_EQ(first.snapshot_name, "default");
   EXPECT_EQ(first.created_at, first.updated_at);
   sqlite::Connection(db_path().string())
       .exec(
           "UPDATE window_snapshots SET created_at = '2020-01-01 00:00:00', updated_at = '2020-01-01 "
           "00:00:00'");
-  const WindowSnapshot second = store().save_window_snapshot("asset", 7, R"([{"app": "B"}])", "default");
+  const WindowSnapshot second = store().save_window_snapshot({"asset", 7, "default"}, R"([{"app": "B"}])");
   EXPECT_EQ(second.id, first.id);
   EXPECT_EQ(second.snapshot_data, R"([{"app": "B"}])");
   EXPECT_EQ(second.created_at->to_string(), "2020-01-01 00:00:00");
@@ -178,9 +178,9 @@ TEST_F(StoreTest, WindowLayoutsAreOnePerAddress) {
   EXPECT_EQ(scalar("SELECT count(*) FROM window_snapshots"), "1");
 
   // Name absent, "compact_timer", another type: each an address of its own.
-  store().save_window_snapshot("asset", 7, "[]");
-  store().save_window_snapshot("asset", 7, R"({"compact_x": 1})", "compact_timer");
-  store().save_window_snapshot("collection", 7, "[]", "default");
+  store().save_window_snapshot({"asset", 7, std::nullopt}, "[]");
+  store().save_window_snapshot({"asset", 7, "compact_timer"}, R"({"compact_x": 1})");
+  store().save_window_snapshot({"collection", 7, "default"}, "[]");
   EXPECT_EQ(scalar("SELECT count(*) FROM window_snapshots"), "4");
   EXPECT_EQ(store().get_window_snapshot("asset", 7)->snapshot_data, "[]");
   EXPECT_FALSE(store().get_window_snapshot("asset", 7)->snapshot_name.has_value());
@@ -206,14 +206,14 @@ TEST_F(StoreTest, RenamingAnApplicationInSavedLayouts) {
       R"([{"app": "X", "title": "Sc\u00f6re \"1\"", "x": 10, "y": -5, "width": 800, "height": 600, )"
       R"("normal_rect": [1, 2, 3, 4], "monitor": {}}, {"app": "Xylophone", "title": "t"}, )"
       R"({"app": "CompactTimer", "app_display": "CompactTimer", "title": "Practice Timer"}, "odd", 5])";
-  store().save_window_snapshot("asset", pdf.id, pdf_layout, "default");
-  store().save_window_snapshot("asset", pdf.id, R"({"compact_x": 1, "app": "X"})", "compact_timer");
-  store().save_window_snapshot("asset", png.id, R"([{"app": "X"}])", "default");
-  store().save_window_snapshot("asset", hidden.id, R"([{"app": "X"}])", "default");
-  store().save_window_snapshot("collection", with_pdf.id, R"([{"title": "é", "app": "X"}])", "default");
-  store().save_window_snapshot("collection", without.id, R"([{"app": "X"}])", "default");
-  store().save_window_snapshot("playlist_item", pdf.id, R"([{"app": "X"}])", "default");
-  store().save_window_snapshot("asset", 4242, R"([{"app": "X"}])", "default");
+  store().save_window_snapshot({"asset", pdf.id, "default"}, pdf_layout);
+  store().save_window_snapshot({"asset", pdf.id, "compact_timer"}, R"({"compact_x": 1, "app": "X"})");
+  store().save_window_snapshot({"asset", png.id, "default"}, R"([{"app": "X"}])");
+  store().save_window_snapshot({"asset", hidden.id, "default"}, R"([{"app": "X"}])");
+  store().save_window_snapshot({"collection", with_pdf.id, "default"}, R"([{"title": "é", "app": "X"}])");
+  store().save_window_snapshot({"collection", without.id, "default"}, R"([{"app": "X"}])");
+  store().save_window_snapshot({"playlist_item", pdf.id, "default"}, R"([{"app": "X"}])");
+  store().save_window_snapshot({"asset", 4242, "default"}, R"([{"app": "X"}])");
   // An unreadable layout is skipped without stopping the others.
   sqlite::Connection(db_path().string())
       .prepare(

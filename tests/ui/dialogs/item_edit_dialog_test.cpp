@@ -151,8 +151,8 @@ TEST_F(ItemEditor, EveryTagHeaderFitsItsColumnWhole) {
 }
 
 TEST_F(ItemEditor, TagCellsAndTagHeadersWriteAtOnce) {
-  store.add_tag_to_asset(etude, "song");
-  store.add_tag_to_asset(tab, "SONG");  // names compare ignoring case
+  store.add_asset_tag(etude, "song");
+  store.add_asset_tag(tab, "SONG");  // names compare ignoring case
   ItemEditDialog dialog({asset_row(etude, "Etude"), asset_row(tab, "Tab")}, store);
   const int song_column = ItemEditDialog::FIRST_TAG_COLUMN + tag_index_song;
   EXPECT_TRUE(dialog.tag_checkbox(0, tag_index_song)->isChecked());

@@ -18,6 +18,7 @@
 #include "core/database/library_transfer.h"
 #include "support/dialog_script.h"
 #include "support/fixture_desktop.h"
+#include "support/named_child.h"
 #include "ui/dialogs/settings_actions.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/tag_filter_widget.h"
@@ -176,13 +177,15 @@ TEST_F(Settings, CancelWritesNoneOfTheEightButTheEditorsOpenedFromItHaveSaved) {
     d.save_button->click();
     return d.result();
   });
-  ASSERT_TRUE(library.preferences_action->isEnabled());
-  library.preferences_action->trigger();  // the library window's entry opens the same dialog
+  ASSERT_TRUE(named_child<QAction>(library, LibraryWindow::PREFERENCES_ACTION_NAME)->isEnabled());
+  named_child<QAction>(library, LibraryWindow::PREFERENCES_ACTION_NAME)
+      ->trigger();  // the library window's entry opens the same dialog
 
   EXPECT_TRUE(script.done());
   EXPECT_EQ(eight_values(), before);
   EXPECT_EQ(store.list_tag_definitions().at(0).name, "tunes");
-  EXPECT_TRUE(library.tag_filter->tag_actions.contains("tunes"))
+  EXPECT_TRUE(
+      named_child<TagFilterWidget>(library, LibraryWindow::TAG_FILTER_NAME)->tag_actions.contains("tunes"))
       << "the library's tag filter read the tags again";
   EXPECT_EQ(stored("locked_apps").toMap(), (QVariantMap{{".pdf", "scoreview"}}))
       << "the default applications were saved";
@@ -193,9 +196,9 @@ TEST_F(Settings, CancelWritesNoneOfTheEightButTheEditorsOpenedFromItHaveSaved) {
 
 TEST_F(Settings, ChangingAnExtensionsApplicationMovesItsSavedLayoutsAndDropsStaleLocks) {
   const std::string layout = R"([{"app": "OldPdf", "x": 10}, {"app": "Other", "x": 20}])";
-  store.save_window_snapshot("asset", etude, layout, std::string("default"));
-  store.save_window_snapshot("collection", warm_up, layout, std::string("default"));
-  store.save_window_snapshot("asset", scales, layout, std::string("default"));  // an .mp3: not touched
+  store.save_window_snapshot({"asset", etude, std::string("default")}, layout);
+  store.save_window_snapshot({"collection", warm_up, std::string("default")}, layout);
+  store.save_window_snapshot({"asset", scales, std::string("default")}, layout);  // an .mp3: not touched
   store_pref("locked_apps", QVariantMap{{".pdf", "OldPdf"}, {".xyz", "Gone"}});
   PracticeWindow& w = make_window();
   prompts.file_answers = {{"/Applications/NewPdf.app"}};

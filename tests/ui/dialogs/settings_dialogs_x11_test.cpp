@@ -95,12 +95,14 @@ TEST_F(DialogsX11, ArchiveWithAFilteredPlaylist) {
     store.archive_playlist(id);
   }
   PlaylistArchiveWindow archive(store, nullptr);
-  archive.search_edit->setText("a");
-  archive.type_combo->setCurrentIndex(archive.type_combo->findData(".pdf"));
-  archive.playlist_list->setCurrentIndex(archive.playlist_model->index(1));
-  archive.on_playlist_selected(archive.playlist_model->index(1));
+  archive.findChild<QLineEdit*>(QLatin1String(PlaylistArchiveWindow::SEARCH_NAME))->setText("a");
+  auto* types = archive.findChild<QComboBox*>(QLatin1String(PlaylistArchiveWindow::TYPE_FILTER_NAME));
+  types->setCurrentIndex(types->findData(".pdf"));
+  auto* list = archive.findChild<QListView*>(QLatin1String(PlaylistArchiveWindow::PLAYLIST_LIST_NAME));
+  list->setCurrentIndex(archive.playlist_model()->index(1));
+  emit list->clicked(archive.playlist_model()->index(1));
   show_and_picture(archive, QStringLiteral("playlist_archive.png"));
-  EXPECT_EQ(archive.count_label->text(), "Showing 4 of 4 playlists");
+  EXPECT_EQ(archive.count_text(), "Showing 4 of 4 playlists");
 }
 
 }  // namespace

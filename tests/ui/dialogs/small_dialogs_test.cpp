@@ -1,5 +1,6 @@
-// The small dialogs of the library window: the name suggested for a web address, the collection and
-// web-address dialogs, the collection question, and the delete confirmation with each file's usage.
+// The small dialogs of the library window: the collection and web-address dialogs, the collection
+// question, and the delete confirmation with each file's usage (the name suggested for a web address
+// is in tests/core/url_names_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -27,30 +28,6 @@ namespace {
 
 using testing::DialogScript;
 using testing::ScopedFakePrompts;
-
-TEST(SuggestNameFromUrl, TakesTheLastPathSegmentElseTheHost) {
-  const struct {
-    const char* url;
-    const char* name;
-  } cases[] = {
-      {"https://example.com/files/blues_shuffle-2.pdf", "Blues Shuffle 2"},
-      {"https://site.org/lessons/lesson_one.html", "Lesson One"},
-      {"https://www.youtube.com/watch?v=abc123", "Watch"},
-      {"https://www.example.com", "Example"},
-      {"https://www.example.com///", "Example"},
-      {"https://user@www.music.example.com:8080/", "Music"},
-      {"www.example.com/tabs/3rd_etude", "3Rd Etude"},  // no scheme: all of it is path
-      {"https://example.com/ABC", "Abc"},
-      {"https://example.com/a%2Db_c", "A-B C"},  // an encoded hyphen stays a hyphen
-      {"https://example.com/caf%C3%A9-au-lait.mp3", "Café Au Lait"},
-      {"https://example.com/doc.final.v2", "Doc.Final"},
-      {"", ""},
-      {"https://", ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(_suggest_name_from_url(QString::fromUtf8(c.url)), QString::fromUtf8(c.name)) << c.url;
-  }
-}
 
 TEST(AddAsCollectionDialog, AsksWithYesAsDefaultAndAnswersTrueOnlyForYes) {
   ScopedFakePrompts prompts;

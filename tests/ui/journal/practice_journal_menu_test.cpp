@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QTableWidget>
 
+#include "support/named_child.h"
 #include "ui/journal/practice_journal_window.h"
 #include "ui/practice/practice_test_support.h"
 #include "ui/timer/timer_dialog.h"
@@ -38,10 +39,14 @@ TEST_F(PracticeTest, PracticeMenuOpensTheJournalWithTheRunTheTimerRecorded) {
   auto* journal = w.findChild<PracticeJournalWindow*>();
   ASSERT_NE(journal, nullptr);
   EXPECT_TRUE(journal->isVisible());
-  ASSERT_EQ(journal->entry_table->rowCount(), 1);
-  EXPECT_EQ(journal->entry_table->item(0, 0)->text(), QStringLiteral("Warm-up"));
-  EXPECT_EQ(journal->entry_table->item(0, 1)->text(), QStringLiteral("2 min"));  // 90 s
-  EXPECT_EQ(journal->minutes_set->at(journal->minutes_set->count() - 1), 1.5);
+  ASSERT_EQ(named_child<QTableWidget>((*journal), PracticeJournalWindow::ENTRY_TABLE_NAME)->rowCount(), 1);
+  EXPECT_EQ(
+      named_child<QTableWidget>((*journal), PracticeJournalWindow::ENTRY_TABLE_NAME)->item(0, 0)->text(),
+      QStringLiteral("Warm-up"));
+  EXPECT_EQ(
+      named_child<QTableWidget>((*journal), PracticeJournalWindow::ENTRY_TABLE_NAME)->item(0, 1)->text(),
+      QStringLiteral("2 min"));  // 90 s
+  EXPECT_EQ(journal->minutes_set()->at(journal->minutes_set()->count() - 1), 1.5);
 }
 
 }  // namespace

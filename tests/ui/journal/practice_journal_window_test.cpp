@@ -16,6 +16,7 @@
 #include "core/database/store.h"
 #include "support/app_style.h"
 #include "support/fake_prompts.h"
+#include "support/named_child.h"
 #include "support/test_environment.h"
 #include "ui/journal/practice_journal_window.h"
 
@@ -84,40 +85,49 @@ TEST_F(JournalWindowTest, RangesChartsTotalsAndStreak) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.range);
-    window.range_combo->setCurrentIndex(window.range_combo->findData(c.range));
+    named_child<QComboBox>(window, PracticeJournalWindow::RANGE_NAME)
+        ->setCurrentIndex(
+            named_child<QComboBox>(window, PracticeJournalWindow::RANGE_NAME)->findData(c.range));
     ASSERT_EQ(window.range_days(), c.range);
-    ASSERT_EQ(window.minutes_set->count(), c.bars);
-    EXPECT_DOUBLE_EQ(window.minutes_set->at(c.bars - 1), c.last_bar_minutes);  // today: the waltz
-    EXPECT_DOUBLE_EQ(window.minutes_set->at(c.bars - 2), 15.0);                // yesterday: the etude
-    EXPECT_DOUBLE_EQ(window.minutes_set->at(c.bars - 3), 0.0);
-    EXPECT_EQ(column(window.entry_table, 0), c.entries);
-    EXPECT_EQ(column(window.entry_table, 1), c.times);
-    EXPECT_EQ(window.total_label->text(), c.total);
+    ASSERT_EQ(window.minutes_set()->count(), c.bars);
+    EXPECT_DOUBLE_EQ(window.minutes_set()->at(c.bars - 1), c.last_bar_minutes);  // today: the waltz
+    EXPECT_DOUBLE_EQ(window.minutes_set()->at(c.bars - 2), 15.0);                // yesterday: the etude
+    EXPECT_DOUBLE_EQ(window.minutes_set()->at(c.bars - 3), 0.0);
+    EXPECT_EQ(column(named_child<QTableWidget>(window, PracticeJournalWindow::ENTRY_TABLE_NAME), 0),
+              c.entries);
+    EXPECT_EQ(column(named_child<QTableWidget>(window, PracticeJournalWindow::ENTRY_TABLE_NAME), 1), c.times);
+    EXPECT_EQ(window.total_text(), c.total);
   }
-  EXPECT_EQ(window.streak_label->text(), QStringLiteral("Current streak: 2 days"));
-  EXPECT_EQ(column(window.tag_table, 0), (std::vector<QString>{"Technique"}));
+  EXPECT_EQ(window.streak_text(), QStringLiteral("Current streak: 2 days"));
+  EXPECT_EQ(column(named_child<QTableWidget>(window, PracticeJournalWindow::TAG_TABLE_NAME), 0),
+            (std::vector<QString>{"Technique"}));
 }
 
 TEST_F(JournalWindowTest, TempoLineFollowsThePickedEntryAcrossRangeChanges) {
   PracticeJournalWindow window(store, nullptr, today, 90);
   window.show();
   ASSERT_EQ(window.range_days(), 90);
-  ASSERT_EQ(window.entry_combo->currentText(), QStringLiteral("Etude"));
+  ASSERT_EQ(named_child<QComboBox>(window, PracticeJournalWindow::ENTRY_PICKER_NAME)->currentText(),
+            QStringLiteral("Etude"));
   std::vector<int> tempos;
-  for (const QPointF& p : window.tempo_series->points()) tempos.push_back(int(p.y()));
+  for (const QPointF& p : window.tempo_series()->points()) tempos.push_back(int(p.y()));
   EXPECT_EQ(tempos, (std::vector<int>{60, 66, 72, 80, 88, 96}));
   // Points run left to right in day order.
-  const auto points = window.tempo_series->points();
+  const auto points = window.tempo_series()->points();
   for (qsizetype i = 1; i < points.size(); ++i) EXPECT_LT(points[i - 1].x(), points[i].x());
 
-  window.entry_combo->setCurrentIndex(window.entry_combo->findText(QStringLiteral("Waltz")));
-  ASSERT_EQ(window.tempo_series->count(), 1);
-  EXPECT_EQ(window.tempo_series->at(0).y(), 104);  // the day's last run
+  named_child<QComboBox>(window, PracticeJournalWindow::ENTRY_PICKER_NAME)
+      ->setCurrentIndex(named_child<QComboBox>(window, PracticeJournalWindow::ENTRY_PICKER_NAME)
+                            ->findText(QStringLiteral("Waltz")));
+  ASSERT_EQ(window.tempo_series()->count(), 1);
+  EXPECT_EQ(window.tempo_series()->at(0).y(), 104);  // the day's last run
 
   // A range change keeps the picked entry.
-  window.range_combo->setCurrentIndex(window.range_combo->findData(365));
-  EXPECT_EQ(window.entry_combo->currentText(), QStringLiteral("Waltz"));
-  EXPECT_EQ(window.tempo_series->count(), 2);
+  named_child<QComboBox>(window, PracticeJournalWindow::RANGE_NAME)
+      ->setCurrentIndex(named_child<QComboBox>(window, PracticeJournalWindow::RANGE_NAME)->findData(365));
+  EXPECT_EQ(named_child<QComboBox>(window, PracticeJournalWindow::ENTRY_PICKER_NAME)->currentText(),
+            QStringLiteral("Waltz"));
+  EXPECT_EQ(window.tempo_series()->count(), 2);
 }
 
 TEST_F(JournalWindowTest, EmptyJournalShowsZerosAndSaysSo) {
@@ -125,11 +135,11 @@ TEST_F(JournalWindowTest, EmptyJournalShowsZerosAndSaysSo) {
   Store empty((empty_dir / "library.sqlite3").string());
   PracticeJournalWindow window(empty, nullptr, today);
   window.show();
-  EXPECT_EQ(window.minutes_set->count(), 30);
-  EXPECT_EQ(window.minutes_set->sum(), 0.0);
-  EXPECT_EQ(window.streak_label->text(), QStringLiteral("Current streak: 0 days"));
-  EXPECT_EQ(window.entry_combo->count(), 0);
-  EXPECT_EQ(window.tempo_empty_label->text(), QStringLiteral("No practice recorded in these days yet."));
+  EXPECT_EQ(window.minutes_set()->count(), 30);
+  EXPECT_EQ(window.minutes_set()->sum(), 0.0);
+  EXPECT_EQ(window.streak_text(), QStringLiteral("Current streak: 0 days"));
+  EXPECT_EQ(named_child<QComboBox>(window, PracticeJournalWindow::ENTRY_PICKER_NAME)->count(), 0);
+  EXPECT_EQ(window.tempo_empty_text(), QStringLiteral("No practice recorded in these days yet."));
 }
 
 TEST_F(JournalWindowTest, ExportWritesTheCsvWhereTheMusicianChoseAndReportsAFailure) {
@@ -142,7 +152,7 @@ TEST_F(JournalWindowTest, ExportWritesTheCsvWhereTheMusicianChoseAndReportsAFail
   EXPECT_FALSE(QFile::exists(target));
 
   answers.file_answers.push_back({target});
-  window.export_button->click();
+  named_child<QPushButton>(window, PracticeJournalWindow::EXPORT_NAME)->click();
   QFile written(target);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll().toStdString(), journal_csv(store.list_practice_runs()));
@@ -167,7 +177,7 @@ TEST_F(JournalWindowTest, OpeningTwiceShowsTheSameWindowReadAfresh) {
   PracticeJournalWindow* second = open_practice_journal(store, &practice);
   EXPECT_EQ(first, second);
   EXPECT_EQ(practice.findChildren<PracticeJournalWindow*>().size(), 1);
-  EXPECT_DOUBLE_EQ(second->minutes_set->at(second->minutes_set->count() - 1), 2.0);
+  EXPECT_DOUBLE_EQ(second->minutes_set()->at(second->minutes_set()->count() - 1), 2.0);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class LibraryDragDrop : public LibraryWindowTest {
     make_window();
   }
 
-  void load_daily() { window->_load_playlist(*store.get_playlist(daily)); }
+  void load_daily() { window->select_playlist(daily); }
 
   // The rows of the playlist in the file, as "type:id".
   std::string entries() {
@@ -80,7 +80,7 @@ class LibraryDragDrop : public LibraryWindowTest {
   }
   std::unique_ptr<QMimeData> library_drag(const QStringList& names) {
     select_rows(names);
-    return std::unique_ptr<QMimeData>(window->asset_table->make_drag_data());
+    return std::unique_ptr<QMimeData>(asset_table()->make_drag_data());
   }
   std::unique_ptr<QMimeData> urls(const QList<QUrl>& list) {
     auto data = std::make_unique<QMimeData>();
@@ -94,25 +94,24 @@ class LibraryDragDrop : public LibraryWindowTest {
 TEST_F(LibraryDragDrop, LibraryRowsDroppedOnThePlaylistAreAppendedAssetsFirst) {
   load_daily();
   store.add_to_playlist(daily, {tab});
-  window->pl_items_model->refresh();
+  window->select_playlist(daily);  // read again
   const auto drag = library_drag({"Warm-up", "Etude", "Backing"});
   EXPECT_EQ(QString::fromUtf8(drag->data(ASSET_IDS_MIME)).split(',').size(), 2);
   EXPECT_EQ(drag->data(COLLECTION_IDS_MIME), QByteArray::number(static_cast<qlonglong>(warm_up)));
 
   // Dropped onto the first row: still appended at the end.
-  ASSERT_TRUE(window->pl_items_view->handle_drop(drag.get(), row_point(window->pl_items_view, 0),
-                                                 window->asset_table));
+  ASSERT_TRUE(entries_view()->handle_drop(drag.get(), row_point(entries_view(), 0), asset_table()));
   const auto asset_ids = read_ids(drag.get(), ASSET_IDS_MIME);
   EXPECT_EQ(entries(), "asset:" + std::to_string(tab) + " asset:" + std::to_string(asset_ids[0]) + " asset:" +
                            std::to_string(asset_ids[1]) + " collection:" + std::to_string(warm_up));
-  EXPECT_EQ(window->pl_items_model->rowCount(), 4);
+  EXPECT_EQ(window->entries_model()->rowCount(), 4);
   EXPECT_EQ(status_text(), "Added 3 item(s) to playlist");
-  EXPECT_EQ(window->total_time_label->text(), "Total Time: 40 min");
+  EXPECT_EQ(total_time_label()->text(), "Total Time: 40 min");
 }
 
 TEST_F(LibraryDragDrop, WithoutALoadedPlaylistADropWarnsAndChangesNothing) {
   const auto drag = library_drag({"Etude"});
-  EXPECT_FALSE(window->pl_items_view->handle_drop(drag.get(), QPoint(5, 5), window->asset_table));
+  EXPECT_FALSE(entries_view()->handle_drop(drag.get(), QPoint(5, 5), asset_table()));
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].title, "No Playlist Selected");
   EXPECT_EQ(count("FROM playlist_items"), 0);
@@ -120,7 +119,7 @@ TEST_F(LibraryDragDrop, WithoutALoadedPlaylistADropWarnsAndChangesNothing) {
   // Other data from other sources is refused.
   QMimeData other;
   other.setText("3");
-  EXPECT_FALSE(window->pl_items_view->handle_drop(&other, QPoint(5, 5), nullptr));
+  EXPECT_FALSE(entries_view()->handle_drop(&other, QPoint(5, 5), nullptr));
 }
 
 // A second Lumetto on another library drags ids of its own library: here they would name other items.
@@ -128,7 +127,7 @@ TEST_F(LibraryDragDrop, WithoutALoadedPlaylistADropWarnsAndChangesNothing) {
 TEST_F(LibraryDragDrop, LibraryRowsDraggedFromAnotherProcessAreRefused) {
   load_daily();
   const auto pair = store.create_collection("Pair", {}).id;
-  window->apply_all_filters();
+  window->reload_library();
   const auto ours = library_drag({"Etude", "Warm-up"});
   const auto copy_with_process = [&](const std::optional<QByteArray>& process) {
     auto copy = std::make_unique<QMimeData>();
@@ -148,34 +147,34 @@ TEST_F(LibraryDragDrop, LibraryRowsDraggedFromAnotherProcessAreRefused) {
   for (const auto& [what, drag] : foreign) {
     SCOPED_TRACE(what);
     EXPECT_TRUE(read_ids(drag.get(), ASSET_IDS_MIME).empty());
-    EXPECT_FALSE(window->pl_items_view->handle_drop(drag.get(), QPoint(5, 5), nullptr));
+    EXPECT_FALSE(entries_view()->handle_drop(drag.get(), QPoint(5, 5), nullptr));
     EXPECT_EQ(count("FROM playlist_items"), 0);
     select_rows({"Pair"});
-    ASSERT_EQ(window->collection_items_model->collection_id(), pair);
-    EXPECT_FALSE(window->collection_items_view->handle_drop(drag.get()));
+    ASSERT_EQ(window->members_model()->collection_id(), pair);
+    EXPECT_FALSE(members_view()->handle_drop(drag.get()));
     EXPECT_EQ(count("FROM collection_items WHERE collection_id = " + std::to_string(pair)), 0);
   }
   // The same rows dragged here are taken.
   load_daily();
-  EXPECT_TRUE(window->pl_items_view->handle_drop(ours.get(), QPoint(5, 5), window->asset_table));
+  EXPECT_TRUE(entries_view()->handle_drop(ours.get(), QPoint(5, 5), asset_table()));
   EXPECT_EQ(count("FROM playlist_items"), 2);
 }
 
 TEST_F(LibraryDragDrop, OnlyFilesGoIntoACollection) {
   const auto pair = store.create_collection("Pair", {}).id;
-  window->apply_all_filters();
+  window->reload_library();
   select_rows({"Pair"});
-  ASSERT_EQ(window->collection_items_model->collection_id(), pair);
+  ASSERT_EQ(window->members_model()->collection_id(), pair);
 
   const auto mixed = library_drag({"Warm-up", "Tab", "Etude"});
-  EXPECT_TRUE(window->collection_items_view->handle_drop(mixed.get()));
+  EXPECT_TRUE(members_view()->handle_drop(mixed.get()));
   EXPECT_EQ(count("FROM collection_items WHERE collection_id = " + std::to_string(pair)), 2);
   EXPECT_EQ(status_text(), "Added 2 item(s) to collection");
-  EXPECT_EQ(window->collection_items_model->rowCount(), 2);
+  EXPECT_EQ(window->members_model()->rowCount(), 2);
   EXPECT_TRUE(table_names().contains("Pair (2 files)"));
 
   const auto collections_only = library_drag({"Warm-up"});
-  EXPECT_FALSE(window->collection_items_view->handle_drop(collections_only.get()));
+  EXPECT_FALSE(members_view()->handle_drop(collections_only.get()));
   EXPECT_EQ(count("FROM collection_items WHERE collection_id = " + std::to_string(pair)), 2);
 }
 
@@ -183,25 +182,24 @@ TEST_F(LibraryDragDrop, DraggingTheFirstEntryBelowTheLastMovesItToTheEnd) {
   const auto extra = add_file("Extra.pdf");
   store.add_to_playlist(daily, {etude, backing, tab, extra});
   load_daily();
-  window->pl_items_view->resize(300, 400);
-  const std::unique_ptr<QMimeData> drag(window->pl_items_view->drag_data_for_row(0));
+  entries_view()->resize(300, 400);
+  const std::unique_ptr<QMimeData> drag(entries_view()->drag_data_for_row(0));
   EXPECT_EQ(drag->text(), "0");
-  const QPoint below_all(10, window->pl_items_view->viewport()->height() - 2);
-  ASSERT_TRUE(window->pl_items_view->handle_drop(drag.get(), below_all, window->pl_items_view));
+  const QPoint below_all(10, entries_view()->viewport()->height() - 2);
+  ASSERT_TRUE(entries_view()->handle_drop(drag.get(), below_all, entries_view()));
   EXPECT_EQ(entries(), "asset:" + std::to_string(backing) + " asset:" + std::to_string(tab) +
                            " asset:" + std::to_string(extra) + " asset:" + std::to_string(etude));
   EXPECT_EQ(text("SELECT group_concat(position, ' ') FROM playlist_items"), "3 0 1 2");
   EXPECT_EQ(status_text(), "Moved 'Etude' to position 4");
-  EXPECT_EQ(window->pl_items_view->currentIndex().row(), 3);
+  EXPECT_EQ(entries_view()->currentIndex().row(), 3);
 
   // Dropped on its own row: nothing happens. The plain-text row only counts from this list itself.
-  const std::unique_ptr<QMimeData> again(window->pl_items_view->drag_data_for_row(1));
-  EXPECT_FALSE(window->pl_items_view->handle_drop(again.get(), row_point(window->pl_items_view, 1),
-                                                  window->pl_items_view));
-  EXPECT_FALSE(window->pl_items_view->handle_drop(again.get(), row_point(window->pl_items_view, 0), nullptr));
+  const std::unique_ptr<QMimeData> again(entries_view()->drag_data_for_row(1));
+  EXPECT_FALSE(entries_view()->handle_drop(again.get(), row_point(entries_view(), 1), entries_view()));
+  EXPECT_FALSE(entries_view()->handle_drop(again.get(), row_point(entries_view(), 0), nullptr));
   EXPECT_EQ(text("SELECT group_concat(position, ' ') FROM playlist_items"), "3 0 1 2");
 
-  const QPixmap preview = window->pl_items_view->drag_preview(0);
+  const QPixmap preview = entries_view()->drag_preview(0);
   EXPECT_FALSE(preview.isNull());
   EXPECT_EQ(preview.toImage().pixelColor(0, 0).alpha(), 0);  // transparent outside the rounded card
 }
@@ -214,7 +212,7 @@ TEST_F(LibraryDragDrop, FilesDroppedFromAFileManagerAreImported) {
   });
   // Through the table's own drag and drop events, as a file manager's drop arrives.
   const auto drop = urls({QUrl::fromLocalFile(QString::fromStdString(spaced))});
-  QWidget* viewport = window->asset_table->viewport();
+  QWidget* viewport = asset_table()->viewport();
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, drop.get(), Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(viewport, &enter);
   EXPECT_TRUE(enter.isAccepted());
@@ -230,7 +228,7 @@ TEST_F(LibraryDragDrop, FilesDroppedFromAFileManagerAreImported) {
   accept_editor([](ItemEditDialog& editor) { EXPECT_EQ(editor.table->rowCount(), 2); });
   const auto pair = urls(
       {QUrl::fromLocalFile(QString::fromStdString(one)), QUrl::fromLocalFile(QString::fromStdString(two))});
-  EXPECT_TRUE(window->asset_table->handle_drop(pair.get()));
+  EXPECT_TRUE(asset_table()->handle_drop(pair.get()));
   EXPECT_EQ(count("FROM assets WHERE path IN ('" + one + "', '" + two + "')"), 2);
   EXPECT_EQ(prompts.messages.at(0).title, "Add as Collection?");
 
@@ -239,7 +237,7 @@ TEST_F(LibraryDragDrop, FilesDroppedFromAFileManagerAreImported) {
   prompts.button_answers = {"Yes"};
   dialogs.then_cancel();
   accept_editor([](ItemEditDialog& editor) { EXPECT_EQ(editor.table->rowCount(), 2); });
-  EXPECT_TRUE(window->asset_table->handle_drop(pair.get()));
+  EXPECT_TRUE(asset_table()->handle_drop(pair.get()));
   EXPECT_EQ(count("FROM assets WHERE path IN ('" + one + "', '" + two + "')"), 2);
   EXPECT_EQ(count("FROM collections"), 1);  // only Warm-up
 
@@ -267,7 +265,7 @@ TEST_F(LibraryDragDrop, SeveralDroppedFilesBecomeACollection) {
   });
   const auto drop = urls(
       {QUrl::fromLocalFile(QString::fromStdString(one)), QUrl::fromLocalFile(QString::fromStdString(known))});
-  EXPECT_TRUE(window->asset_table->handle_drop(drop.get()));
+  EXPECT_TRUE(asset_table()->handle_drop(drop.get()));
   const auto collection = store.get_collection_by_name("Song Parts");
   ASSERT_TRUE(collection.has_value());
   EXPECT_EQ(count("FROM collection_items WHERE collection_id = " + std::to_string(collection->id)), 2);
@@ -285,7 +283,7 @@ TEST_F(LibraryDragDrop, SeveralDroppedFilesBecomeACollection) {
   dialogs.then_cancel();
   const auto second = urls(
       {QUrl::fromLocalFile(QString::fromStdString(one)), QUrl::fromLocalFile(QString::fromStdString(three))});
-  EXPECT_TRUE(window->asset_table->handle_drop(second.get()));
+  EXPECT_TRUE(asset_table()->handle_drop(second.get()));
   EXPECT_FALSE(store.get_collection_by_name("Bridge Parts").has_value());
   EXPECT_EQ(count("FROM assets WHERE path = '" + three + "'"), 1);
 
@@ -299,7 +297,7 @@ TEST_F(LibraryDragDrop, SeveralDroppedFilesBecomeACollection) {
   });
   const auto taken = urls(
       {QUrl::fromLocalFile(QString::fromStdString(one)), QUrl::fromLocalFile(QString::fromStdString(four))});
-  EXPECT_TRUE(window->asset_table->handle_drop(taken.get()));
+  EXPECT_TRUE(asset_table()->handle_drop(taken.get()));
   EXPECT_EQ(prompts.messages.back().title, "Error Creating Collection");
   EXPECT_TRUE(prompts.messages.back().text.startsWith("An error occurred:\n"));
   EXPECT_EQ(count("FROM assets WHERE path = '" + four + "'"), 1);
@@ -314,7 +312,7 @@ TEST_F(LibraryDragDrop, FoldersCountOnlyAsPackagesAndWebAddressesAreNamedFirst) 
   const auto folders = urls({QUrl::fromLocalFile(QString::fromStdString(plain_folder.string())),
                              QUrl::fromLocalFile(QString::fromStdString(package.string()) + "/")});
   accept_editor();
-  EXPECT_TRUE(window->asset_table->handle_drop(folders.get()));
+  EXPECT_TRUE(asset_table()->handle_drop(folders.get()));
   EXPECT_EQ(count("FROM assets WHERE path = '" + package.string() + "'"), 1);
   EXPECT_EQ(count("FROM assets WHERE path LIKE '%Scans'"), 0);
 
@@ -325,7 +323,7 @@ TEST_F(LibraryDragDrop, FoldersCountOnlyAsPackagesAndWebAddressesAreNamedFirst) 
     return d.result();
   });
   dialogs.then_cancel();  // the second address is not named: it is skipped
-  EXPECT_FALSE(window->asset_table->handle_drop(web.get()));
+  EXPECT_FALSE(asset_table()->handle_drop(web.get()));
   EXPECT_EQ(text("SELECT name || '|' || kind || '|' || notes FROM assets WHERE path LIKE 'https:%'"),
             "Backing Track|url|Web link: https://example.com/backing_track.mp3");
   EXPECT_EQ(count("FROM assets WHERE path = 'https://example.com/skip'"), 0);
@@ -334,51 +332,49 @@ TEST_F(LibraryDragDrop, FoldersCountOnlyAsPackagesAndWebAddressesAreNamedFirst) 
 TEST_F(LibraryDragDrop, PressingOnAMultiRowSelectionKeepsItForTheDrag) {
   window->show();
   select_rows({"Etude", "Backing", "Tab"});
-  QWidget* viewport = window->asset_table->viewport();
-  const QPoint on_tab =
-      window->asset_table->visualRect(window->asset_model->index(row_of("Tab"), 1)).center();
+  QWidget* viewport = asset_table()->viewport();
+  const QPoint on_tab = asset_table()->visualRect(window->asset_model()->index(row_of("Tab"), 1)).center();
   QTest::mousePress(viewport, Qt::LeftButton, {}, on_tab);
-  EXPECT_TRUE(window->asset_table->dragging);
-  EXPECT_EQ(window->asset_table->remembered_rows.size(), 3u);
+  EXPECT_TRUE(asset_table()->is_dragging());
+  EXPECT_EQ(asset_table()->remembered_rows().size(), 3u);
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, on_tab);
-  EXPECT_EQ(selected_row_numbers(window->asset_table).size(), 3u);
+  EXPECT_EQ(selected_row_numbers(asset_table()).size(), 3u);
 
   // A press on a row outside the selection selects as usual.
   const QPoint on_collection =
-      window->asset_table->visualRect(window->asset_model->index(row_of("Warm-up"), 1)).center();
+      asset_table()->visualRect(window->asset_model()->index(row_of("Warm-up"), 1)).center();
   QTest::mouseClick(viewport, Qt::LeftButton, {}, on_collection);
-  EXPECT_EQ(selected_row_numbers(window->asset_table), (std::vector<int>{row_of("Warm-up")}));
+  EXPECT_EQ(selected_row_numbers(asset_table()), (std::vector<int>{row_of("Warm-up")}));
 }
 
 TEST_F(LibraryDragDrop, TheTableMenuFollowsTheClickedRowAndTheSelection) {
-  window->asset_table->resize(600, 400);
+  asset_table()->resize(600, 400);
   select_rows({"Etude"});
-  std::unique_ptr<QMenu> menu(
-      window->asset_table->build_context_menu(row_point(window->asset_table, row_of("Etude"))));
+  std::unique_ptr<QMenu> menu(asset_table()->build_context_menu(row_point(asset_table(), row_of("Etude"))));
   EXPECT_EQ(menu_texts_with_state(menu.get()),
             (QStringList{"Edit…", "---", "Add to Playlist", "Add to Collection (None Selected) (disabled)",
                          "---", "Delete from Library"}));
   select_rows({"Warm-up"});
-  menu.reset(window->asset_table->build_context_menu(row_point(window->asset_table, row_of("Warm-up"))));
+  menu.reset(asset_table()->build_context_menu(row_point(asset_table(), row_of("Warm-up"))));
   EXPECT_EQ(menu_texts_with_state(menu.get()),
             (QStringList{"Edit…", "---", "Add to Playlist", "---", "Delete Collection"}));
   // The collection pane shows Warm-up now; a file row offers to add to it.
   select_rows({"Tab", "Etude"});
-  menu.reset(window->asset_table->build_context_menu(row_point(window->asset_table, row_of("Tab"))));
+  menu.reset(asset_table()->build_context_menu(row_point(asset_table(), row_of("Tab"))));
   EXPECT_EQ(menu_texts_with_state(menu.get()),
             (QStringList{"Edit…", "---", "Add to Playlist", "Add to Collection 'Warm-up'", "---",
                          "Delete 2 Items", "---", "Create Collection from Selected…"}));
   EXPECT_FALSE(menu.get()->actions().at(5)->icon().isNull());
 
   menu_action(menu.get(), "Add to Collection 'Warm-up'")->hover();
-  EXPECT_EQ(window->items_tab_widget->currentIndex(), 1);
+  EXPECT_EQ(items_tabs()->currentIndex(), 1);
   menu_action(menu.get(), "Add to Collection 'Warm-up'")->trigger();
   EXPECT_EQ(status_text(), "Added 2 item(s) to 'Warm-up'");
   EXPECT_EQ(members(warm_up),
             std::to_string(etude) + " " + std::to_string(backing) + " " + std::to_string(tab));
-  EXPECT_EQ(window->collection_items_model->rowCount(), 3);
+  EXPECT_EQ(window->members_model()->rowCount(), 3);
 
-  EXPECT_EQ(window->asset_table->build_context_menu(QPoint(5, 390)), nullptr);  // empty space
+  EXPECT_EQ(asset_table()->build_context_menu(QPoint(5, 390)), nullptr);  // empty space
 }
 
 TEST_F(LibraryDragDrop, BatchEditingTagsAndSettingsAcrossRows) {
@@ -394,13 +390,12 @@ TEST_F(LibraryDragDrop, BatchEditingTagsAndSettingsAcrossRows) {
       if (editor.table->item(row, 0)->text() == "Tab") editor.table->selectRow(row);
     editor.spin_bpm->setValue(96);
   });
-  std::unique_ptr<QMenu> menu(
-      window->asset_table->build_context_menu(row_point(window->asset_table, row_of("Tab"))));
+  std::unique_ptr<QMenu> menu(asset_table()->build_context_menu(row_point(asset_table(), row_of("Tab"))));
   menu_action(menu.get(), "Edit…")->trigger();
   EXPECT_EQ(count("FROM asset_tags WHERE tag_name = 'scales'"), 2);
   EXPECT_EQ(peek.number("SELECT bpm FROM playlist_items WHERE item_id = " + std::to_string(tab)), 96);
   EXPECT_EQ(status_text(), "Updated 2 item(s)");
-  EXPECT_EQ(window->pl_items_model->item_at(0).bpm, 96);  // the loaded playlist was reloaded
+  EXPECT_EQ(window->entries_model()->item_at(0).bpm, 96);  // the loaded playlist was reloaded
 }
 
 TEST_F(LibraryDragDrop, DeletingShowsUsageAndEmptiesTheCollectionPaneItShowed) {
@@ -408,7 +403,7 @@ TEST_F(LibraryDragDrop, DeletingShowsUsageAndEmptiesTheCollectionPaneItShowed) {
   store.add_to_playlist(daily, {warm_up}, "collection");
   load_daily();
   select_rows({"Warm-up"});
-  ASSERT_TRUE(window->items_tab_widget->isTabEnabled(1));
+  ASSERT_TRUE(items_tabs()->isTabEnabled(1));
   select_rows({"Warm-up", "Tab"});
   dialogs.then<DeleteItemsDialog>([](DeleteItemsDialog& d) {
     EXPECT_EQ(d.tree->topLevelItemCount(), 2);
@@ -423,34 +418,32 @@ TEST_F(LibraryDragDrop, DeletingShowsUsageAndEmptiesTheCollectionPaneItShowed) {
     d.delete_button->click();
     return d.result();
   });
-  std::unique_ptr<QMenu> menu(
-      window->asset_table->build_context_menu(row_point(window->asset_table, row_of("Tab"))));
+  std::unique_ptr<QMenu> menu(asset_table()->build_context_menu(row_point(asset_table(), row_of("Tab"))));
   menu_action(menu.get(), "Delete 2 Items")->trigger();
   EXPECT_EQ(count("FROM collections"), 0);
   EXPECT_EQ(text("SELECT group_concat(name, ',') FROM assets"), "Backing");
   EXPECT_EQ(status_text(), "Deleted 3 item(s) from library");
   EXPECT_EQ(count("FROM playlist_items"), 0);
-  EXPECT_EQ(window->pl_items_model->rowCount(), 0);
-  EXPECT_EQ(window->total_time_label->text(), "Total Time: 0 min");
-  EXPECT_FALSE(window->items_tab_widget->isTabEnabled(1));
-  EXPECT_EQ(window->lbl_col->text(), "Collection: —");
+  EXPECT_EQ(window->entries_model()->rowCount(), 0);
+  EXPECT_EQ(total_time_label()->text(), "Total Time: 0 min");
+  EXPECT_FALSE(items_tabs()->isTabEnabled(1));
+  EXPECT_EQ(collection_title()->text(), "Collection: —");
   EXPECT_EQ(table_names(), (QStringList{"Backing"}));
 }
 
 TEST_F(LibraryDragDrop, RemovingEntriesAndMembersAsksFirst) {
   store.add_to_playlist(daily, {etude, tab});
   load_daily();
-  window->pl_items_view->resize(300, 300);
-  window->pl_items_view->selectionModel()->select(window->pl_items_model->index(0),
-                                                  QItemSelectionModel::Select);
-  std::unique_ptr<QMenu> menu(window->pl_items_view->build_context_menu(row_point(window->pl_items_view, 0)));
+  entries_view()->resize(300, 300);
+  entries_view()->selectionModel()->select(window->entries_model()->index(0), QItemSelectionModel::Select);
+  std::unique_ptr<QMenu> menu(entries_view()->build_context_menu(row_point(entries_view(), 0)));
   EXPECT_EQ(menu_texts_with_state(menu.get()), (QStringList{"Delete 'Etude' from Playlist"}));
   prompts.button_answers = {"No"};
   menu->actions().front()->trigger();
   EXPECT_EQ(prompts.messages.back().text, "Remove 'Etude' from this playlist?");
   EXPECT_EQ(count("FROM playlist_items"), 2);
-  window->pl_items_view->selectAll();
-  menu.reset(window->pl_items_view->build_context_menu(row_point(window->pl_items_view, 1)));
+  entries_view()->selectAll();
+  menu.reset(entries_view()->build_context_menu(row_point(entries_view(), 1)));
   EXPECT_EQ(menu_texts_with_state(menu.get()), (QStringList{"Delete 2 Items from Playlist"}));
   prompts.button_answers = {"Yes"};
   menu->actions().front()->trigger();
@@ -460,9 +453,9 @@ TEST_F(LibraryDragDrop, RemovingEntriesAndMembersAsksFirst) {
   EXPECT_EQ(status_text(), "Removed 2 item(s) from playlist");
 
   select_rows({"Warm-up"});
-  window->collection_items_view->resize(300, 300);
-  window->collection_items_view->selectAll();
-  menu.reset(window->collection_items_view->build_context_menu(row_point(window->collection_items_view, 0)));
+  members_view()->resize(300, 300);
+  members_view()->selectAll();
+  menu.reset(members_view()->build_context_menu(row_point(members_view(), 0)));
   EXPECT_EQ(menu_texts_with_state(menu.get()), (QStringList{"Remove 2 Items from Collection"}));
   prompts.button_answers = {"Yes"};
   menu->actions().front()->trigger();

@@ -33,22 +33,22 @@ class LibraryPlaylists : public LibraryWindowTest {
   }
 
   int playlist_row(const QString& name) {
-    for (int row = 0; row < window->playlist_model->rowCount(); ++row)
-      if (window->playlist_model->data(window->playlist_model->index(row)).toString() == name) return row;
+    for (int row = 0; row < window->playlist_model()->rowCount(); ++row)
+      if (window->playlist_model()->data(window->playlist_model()->index(row)).toString() == name) return row;
     return -1;
   }
   QStringList playlist_names() {
     QStringList names;
-    for (int row = 0; row < window->playlist_model->rowCount(); ++row)
-      names << window->playlist_model->data(window->playlist_model->index(row)).toString();
+    for (int row = 0; row < window->playlist_model()->rowCount(); ++row)
+      names << window->playlist_model()->data(window->playlist_model()->index(row)).toString();
     return names;
   }
   // Runs one entry of the playlist menu for the row named `name`.
   void playlist_menu(const QString& name, const QString& entry) {
-    window->playlist_list->resize(200, 300);
+    playlist_list()->resize(200, 300);
     const QPoint at =
-        window->playlist_list->visualRect(window->playlist_model->index(playlist_row(name))).center();
-    std::unique_ptr<QMenu> menu(window->_build_playlist_menu(at));
+        playlist_list()->visualRect(window->playlist_model()->index(playlist_row(name))).center();
+    std::unique_ptr<QMenu> menu(window->build_playlist_menu(at));
     ASSERT_NE(menu, nullptr);
     for (QAction* action : menu->actions()) {
       if (action->text() == entry) {
@@ -59,7 +59,7 @@ class LibraryPlaylists : public LibraryWindowTest {
     ADD_FAILURE() << "no entry " << entry.toStdString();
   }
   void load(const QString& name) {
-    window->_on_playlist_clicked(window->playlist_model->index(playlist_row(name)));
+    emit playlist_list()->clicked(window->playlist_model()->index(playlist_row(name)));
   }
 
   std::int64_t etude = 0, tab = 0, daily = 0;
@@ -67,16 +67,16 @@ class LibraryPlaylists : public LibraryWindowTest {
 
 TEST_F(LibraryPlaylists, ClickingLoadsAPlaylistWithItsTotal) {
   load("Daily");
-  EXPECT_EQ(window->current_playlist_id, daily);
-  EXPECT_EQ(window->lbl_pl->text(), "Playlist: Daily");
-  EXPECT_EQ(window->pl_items_model->rowCount(), 2);
-  EXPECT_EQ(window->total_time_label->text(), "Total Time: 50 min");
+  EXPECT_EQ(window->loaded_playlist_id(), daily);
+  EXPECT_EQ(playlist_title()->text(), "Playlist: Daily");
+  EXPECT_EQ(window->entries_model()->rowCount(), 2);
+  EXPECT_EQ(total_time_label()->text(), "Total Time: 50 min");
 }
 
 TEST_F(LibraryPlaylists, NewPlaylistIsCreatedAsTypedAndTakenNamesAreReported) {
   link_practice();
   prompts.text_answers = {QString(" Warm-ups")};
-  window->new_playlist_action->trigger();
+  action(LibraryWindow::NEW_PLAYLIST_ACTION_NAME)->trigger();
   EXPECT_EQ(prompts.asked.at(0).title, "New Playlist");
   EXPECT_EQ(prompts.asked.at(0).label, "Name");
   EXPECT_EQ(count("FROM playlists WHERE name = ' Warm-ups'"), 1);
@@ -85,13 +85,13 @@ TEST_F(LibraryPlaylists, NewPlaylistIsCreatedAsTypedAndTakenNamesAreReported) {
   EXPECT_EQ(status_text(), "Created playlist ' Warm-ups'");
 
   prompts.text_answers = {QString("Daily")};
-  window->new_playlist_action->trigger();
+  action(LibraryWindow::NEW_PLAYLIST_ACTION_NAME)->trigger();
   EXPECT_EQ(prompts.messages.back().title, "Error Creating Playlist");
   EXPECT_TRUE(prompts.messages.back().text.startsWith("An error occurred while creating the playlist:\n"));
   EXPECT_EQ(status_text(), "Error creating playlist");
 
   prompts.text_answers = {QString("   ")};
-  window->new_playlist_action->trigger();
+  action(LibraryWindow::NEW_PLAYLIST_ACTION_NAME)->trigger();
   EXPECT_EQ(prompts.messages.back().title, "Invalid Playlist Name");
   EXPECT_EQ(count("FROM playlists"), 2);
 }
@@ -100,24 +100,24 @@ TEST_F(LibraryPlaylists, NewPlaylistIsCreatedAsTypedAndTakenNamesAreReported) {
 TEST_F(LibraryPlaylists, ANewPlaylistIsSelectedSoTheNextAddFillsIt) {
   load("Daily");
   prompts.text_answers = {QString("Warm-ups")};
-  window->new_playlist_action->trigger();
+  action(LibraryWindow::NEW_PLAYLIST_ACTION_NAME)->trigger();
   const auto warm_ups = peek.number("SELECT id FROM playlists WHERE name = 'Warm-ups'");
   ASSERT_TRUE(warm_ups);
-  EXPECT_EQ(window->playlist_list->currentIndex().row(), playlist_row("Warm-ups"));
-  EXPECT_EQ(window->current_playlist_id, *warm_ups);
-  EXPECT_EQ(window->lbl_pl->text(), "Playlist: Warm-ups");
+  EXPECT_EQ(playlist_list()->currentIndex().row(), playlist_row("Warm-ups"));
+  EXPECT_EQ(window->loaded_playlist_id(), *warm_ups);
+  EXPECT_EQ(playlist_title()->text(), "Playlist: Warm-ups");
 
   select_rows({"Tab"});
-  window->on_add_selected_to_playlist();
+  action(LibraryWindow::ADD_SELECTED_ACTION_NAME)->trigger();
   EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.back().text.toStdString();
   EXPECT_EQ(count("FROM playlist_items WHERE playlist_id = " + std::to_string(*warm_ups)), 1);
   EXPECT_EQ(count("FROM playlist_items WHERE playlist_id = " + std::to_string(daily)), 2);
-  EXPECT_EQ(window->pl_items_model->rowCount(), 1);
+  EXPECT_EQ(window->entries_model()->rowCount(), 1);
 }
 
 TEST_F(LibraryPlaylists, RenamingTrimsRefusesEmptyAndTakenNamesAndFollowsTheLoadedLabel) {
   store.create_playlist("Evening");
-  window->playlist_model->refresh();
+  window->refresh_playlists();
   load("Daily");
   prompts.text_answers = {QString("  Daily  ")};  // unchanged: nothing happens
   playlist_menu("Daily", "Rename Playlist 'Daily'...");
@@ -138,7 +138,7 @@ TEST_F(LibraryPlaylists, RenamingTrimsRefusesEmptyAndTakenNamesAndFollowsTheLoad
   prompts.text_answers = {QString(" Morning ")};
   playlist_menu("Daily", "Rename Playlist 'Daily'...");
   EXPECT_EQ(text("SELECT name FROM playlists WHERE id = " + std::to_string(daily)), "Morning");
-  EXPECT_EQ(window->lbl_pl->text(), "Playlist: Morning");
+  EXPECT_EQ(playlist_title()->text(), "Playlist: Morning");
   EXPECT_EQ(status_text(), "Renamed playlist to 'Morning'");
 }
 
@@ -153,7 +153,7 @@ TEST_F(LibraryPlaylists, DuplicatingCopiesEntriesWithTheirTargetsMinutes) {
 
   prompts.text_answers = {QString(" Daily (Copy) ")};
   playlist_menu("Daily", "Duplicate Playlist 'Daily'...");
-  const auto copy = store.get_playlist(window->current_playlist_id.value_or(0));
+  const auto copy = store.get_playlist(window->loaded_playlist_id().value_or(0));
   ASSERT_TRUE(copy.has_value());
   EXPECT_EQ(copy->name, "Daily (Copy)");
   EXPECT_EQ(
@@ -161,7 +161,7 @@ TEST_F(LibraryPlaylists, DuplicatingCopiesEntriesWithTheirTargetsMinutes) {
            "WHERE playlist_id = " +
            std::to_string(copy->id) + " ORDER BY position)"),
       std::to_string(etude) + ":10 " + std::to_string(tab) + ":10");
-  EXPECT_EQ(window->playlist_list->currentIndex().row(), playlist_row("Daily (Copy)"));
+  EXPECT_EQ(playlist_list()->currentIndex().row(), playlist_row("Daily (Copy)"));
   EXPECT_EQ(status_text(), "Created playlist 'Daily (Copy)' with 2 items");
 }
 
@@ -170,7 +170,7 @@ TEST_F(LibraryPlaylists, DuplicatingCopiesEntriesWithTheirTargetsMinutes) {
 // selection behind.
 TEST_F(LibraryPlaylists, ACopyOrAnAddThatFailsHalfwayLeavesNothingHalfDone) {
   store.create_collection("Warm-up", {etude});
-  window->apply_all_filters();
+  window->reload_library();
   peek.exec(
       "CREATE TRIGGER refuse_second BEFORE INSERT ON playlist_items WHEN NEW.position > 0 OR "
       "NEW.item_type = 'collection' BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
@@ -180,11 +180,11 @@ TEST_F(LibraryPlaylists, ACopyOrAnAddThatFailsHalfwayLeavesNothingHalfDone) {
   ASSERT_FALSE(prompts.messages.empty());
 
   const auto empty = store.create_playlist("Empty").id;
-  window->playlist_model->refresh();
-  window->_select_playlist(empty);
+  window->refresh_playlists();
+  window->select_playlist(empty);
   select_rows({"Etude", "Warm-up"});
   prompts.messages.clear();
-  window->on_add_selected_to_playlist();
+  action(LibraryWindow::ADD_SELECTED_ACTION_NAME)->trigger();
   EXPECT_EQ(count("FROM playlist_items WHERE playlist_id = " + std::to_string(empty)), 0)
       << "the files were added without the collection";
   ASSERT_FALSE(prompts.messages.empty());
@@ -210,21 +210,21 @@ TEST_F(LibraryPlaylists, ArchivingOrDeletingTheLoadedPlaylistEmptiesThePane) {
       daily = store.create_playlist("Daily").id;
       store.add_to_playlist(daily, {etude});
     }
-    window->playlist_model->refresh();
+    window->refresh_playlists();
     load("Daily");
     prompts.button_answers = {"No"};
     playlist_menu("Daily", c.entry);
     EXPECT_EQ(prompts.messages.back().title, c.title);
     EXPECT_EQ(prompts.messages.back().text, c.question);
     EXPECT_EQ(prompts.messages.back().buttons.at(prompts.messages.back().default_button), "No");
-    EXPECT_EQ(window->current_playlist_id, daily);
+    EXPECT_EQ(window->loaded_playlist_id(), daily);
 
     prompts.button_answers = {"Yes"};
     playlist_menu("Daily", c.entry);
-    EXPECT_FALSE(window->current_playlist_id.has_value()) << c.entry;
-    EXPECT_EQ(window->lbl_pl->text(), "No playlist selected");
-    EXPECT_EQ(window->pl_items_model->rowCount(), 0);
-    EXPECT_EQ(window->total_time_label->text(), "Total Time: 0 min");
+    EXPECT_FALSE(window->loaded_playlist_id().has_value()) << c.entry;
+    EXPECT_EQ(playlist_title()->text(), "No playlist selected");
+    EXPECT_EQ(window->entries_model()->rowCount(), 0);
+    EXPECT_EQ(total_time_label()->text(), "Total Time: 0 min");
     EXPECT_FALSE(playlist_names().contains("Daily"));
     EXPECT_EQ(status_text(), c.done);
   }
@@ -235,31 +235,31 @@ TEST_F(LibraryPlaylists, AddSelectedToPlaylistNeedsAPlaylistAndRows) {
   link_practice();
   const auto evening = store.create_playlist("Evening").id;
   const auto set = store.create_collection("Set", {etude}).id;
-  window->playlist_model->refresh();
-  window->apply_all_filters();
+  window->refresh_playlists();
+  window->reload_library();
   practice->_load_playlist(evening);
 
-  window->add_selected_action->trigger();
+  action(LibraryWindow::ADD_SELECTED_ACTION_NAME)->trigger();
   EXPECT_EQ(prompts.messages.back().title, "Select playlist");
-  window->playlist_list->setCurrentIndex(window->playlist_model->index(playlist_row("Evening")));
-  window->add_selected_action->trigger();
+  playlist_list()->setCurrentIndex(window->playlist_model()->index(playlist_row("Evening")));
+  action(LibraryWindow::ADD_SELECTED_ACTION_NAME)->trigger();
   EXPECT_EQ(prompts.messages.back().title, "Select items");
   EXPECT_EQ(prompts.messages.back().text, "Please select one or more items in the Library table.");
 
   select_rows({"Set", "Tab"});
-  window->add_selected_action->trigger();
+  action(LibraryWindow::ADD_SELECTED_ACTION_NAME)->trigger();
   EXPECT_EQ(text("SELECT group_concat(item_type || ':' || item_id, ' ') FROM (SELECT * FROM playlist_items "
                  "WHERE playlist_id = " +
                  std::to_string(evening) + " ORDER BY position)"),
             "asset:" + std::to_string(tab) + " collection:" + std::to_string(set));
-  EXPECT_EQ(window->current_playlist_id, evening);
+  EXPECT_EQ(window->loaded_playlist_id(), evening);
   EXPECT_EQ(status_text(), "Added 2 item(s) to playlist");
   EXPECT_EQ(practice->pl_items_model->rowCount(), 2);  // the practice window showed Evening and reloaded
 }
 
 TEST_F(LibraryPlaylists, ThePracticeWindowFollowsReorderingAndOpensTheLibraryOnItsPlaylist) {
   store.create_playlist("Evening");
-  window->playlist_model->refresh();
+  window->refresh_playlists();
   link_practice();
   practice->_populate_playlists();
   const QStringList before = playlist_names();
@@ -267,8 +267,10 @@ TEST_F(LibraryPlaylists, ThePracticeWindowFollowsReorderingAndOpensTheLibraryOnI
   EXPECT_EQ(practice->playlist_list->item(0)->text(), before[0]);
 
   // A drag in the library's list: the first playlist onto the gap below the second.
-  std::unique_ptr<QMimeData> drag(window->playlist_model->mimeData({window->playlist_model->index(0)}));
-  ASSERT_TRUE(window->playlist_model->dropMimeData(drag.get(), Qt::MoveAction, 2, 0, {}));
+  // The list's own drag and drop: the model it shows takes the move.
+  QAbstractItemModel* list = playlist_list()->model();
+  std::unique_ptr<QMimeData> drag(list->mimeData({list->index(0, 0)}));
+  ASSERT_TRUE(list->dropMimeData(drag.get(), Qt::MoveAction, 2, 0, {}));
   EXPECT_EQ(practice->playlist_list->item(0)->text(), before[1]);
   EXPECT_EQ(practice->playlist_list->item(1)->text(), before[0]);
 
@@ -278,14 +280,14 @@ TEST_F(LibraryPlaylists, ThePracticeWindowFollowsReorderingAndOpensTheLibraryOnI
   ASSERT_TRUE(practice->library_action->isEnabled());
   practice->library_action->trigger();
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->current_playlist_id, daily);
-  EXPECT_EQ(window->playlist_list->currentIndex().row(), playlist_row("Daily"));
+  EXPECT_EQ(window->loaded_playlist_id(), daily);
+  EXPECT_EQ(playlist_list()->currentIndex().row(), playlist_row("Daily"));
 
   // Quick start from the practice window's Help menu shows the welcome panel here.
   window->hide();
-  window->_show_quick_start();
+  window->show_quick_start();
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->center_stack->currentIndex(), LibraryWindow::WELCOME_PAGE);
+  EXPECT_EQ(center_stack()->currentIndex(), LibraryWindow::WELCOME_PAGE);
 
   // Closing the library closes the practice window, which hides the library as it goes.
   window->close();

@@ -7,10 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,18 +26,21 @@
 
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "support/app_style.h"
 #include "support/dialog_script.h"
 #include "support/fake_prompts.h"
 #include "support/fixture_desktop.h"
+#include "support/named_child.h"
 #include "support/sqlite_peek.h"
 #include "support/test_environment.h"
 #include "ui/dialogs/item_edit_dialog.h"
+#include "ui/dialogs/tag_filter_widget.h"
 #include "ui/library/asset_table_model.h"
 #include "ui/library/library_views.h"
 #include "ui/library/library_window.h"
+#include "ui/library/welcome_panel.h"
 #include "ui/practice/practice_test_support.h"
 #include "ui/practice/practice_window.h"
-#include "support/app_style.h"
 #include "ui/style.h"
 
 namespace lumetto::testing {
@@ -66,10 +77,35 @@ class LibraryWindowTest : public ::testing::Test {
     return *practice;
   }
 
+  // The window's widgets, found by their object names.
+  template <typename Widget>
+  Widget* child(const char* name) const {
+    Widget* found = named_child<Widget>(*window, name);
+    EXPECT_NE(found, nullptr) << "the library window has no " << name;
+    return found;
+  }
+  AssetTableView* asset_table() const { return child<AssetTableView>(LibraryWindow::TABLE_NAME); }
+  PlaylistItemsView* entries_view() const { return child<PlaylistItemsView>(LibraryWindow::ENTRIES_NAME); }
+  CollectionItemsView* members_view() const {
+    return child<CollectionItemsView>(LibraryWindow::MEMBERS_NAME);
+  }
+  QListView* playlist_list() const { return child<QListView>(LibraryWindow::PLAYLIST_LIST_NAME); }
+  QLineEdit* search_edit() const { return child<QLineEdit>(LibraryWindow::SEARCH_NAME); }
+  QComboBox* type_combo() const { return child<QComboBox>(LibraryWindow::TYPE_FILTER_NAME); }
+  TagFilterWidget* tag_filter() const { return child<TagFilterWidget>(LibraryWindow::TAG_FILTER_NAME); }
+  QStackedWidget* center_stack() const { return child<QStackedWidget>(LibraryWindow::CENTER_STACK_NAME); }
+  QTabWidget* items_tabs() const { return child<QTabWidget>(LibraryWindow::ITEMS_TABS_NAME); }
+  QLabel* playlist_title() const { return child<QLabel>(LibraryWindow::PLAYLIST_TITLE_NAME); }
+  QLabel* collection_title() const { return child<QLabel>(LibraryWindow::COLLECTION_TITLE_NAME); }
+  QLabel* total_time_label() const { return child<QLabel>(LibraryWindow::TOTAL_TIME_NAME); }
+  QSplitter* splitter() const { return child<QSplitter>(LibraryWindow::SPLITTER_NAME); }
+  QAction* action(const char* name) const { return child<QAction>(name); }
+  WelcomePanel* welcome_panel() const { return window->findChild<WelcomePanel*>(); }
+
   // The table's names, as shown.
   QStringList table_names() const {
     QStringList names;
-    const AssetTableModel& model = *window->asset_model;
+    const AssetTableModel& model = *window->asset_model();
     for (int row = 0; row < model.rowCount(); ++row)
       names << model.data(model.index(row, AssetTableModel::NAME_COLUMN)).toString();
     return names;
@@ -81,7 +117,7 @@ class LibraryWindowTest : public ::testing::Test {
   }
 
   int row_of(const QString& name) const {
-    const auto& rows = window->asset_model->rows();
+    const auto& rows = window->asset_model()->rows();
     for (int row = 0; row < static_cast<int>(rows.size()); ++row)
       if (rows[static_cast<std::size_t>(row)].name == name) return row;
     ADD_FAILURE() << "no table row " << name.toStdString();
@@ -92,11 +128,11 @@ class LibraryWindowTest : public ::testing::Test {
     // One change of the selection, as a click would make it.
     QItemSelection rows;
     for (const QString& name : names) {
-      const QModelIndex index = window->asset_model->index(row_of(name), 0);
+      const QModelIndex index = window->asset_model()->index(row_of(name), 0);
       rows.select(index, index);
     }
-    window->asset_table->selectionModel()->select(
-        rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    asset_table()->selectionModel()->select(rows,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
 
   QString status_text() const { return window->statusBar()->currentMessage(); }

@@ -29,25 +29,25 @@ TEST_F(LibraryWindowFlow, AnEmptyLibraryWelcomesUntilTheFirstImportThenOpensPrac
   make_window();
   link_practice();
   window->show();
-  EXPECT_EQ(window->center_stack->currentIndex(), LibraryWindow::WELCOME_PAGE);
+  EXPECT_EQ(center_stack()->currentIndex(), LibraryWindow::WELCOME_PAGE);
   EXPECT_EQ(window->windowTitle(), "Lumetto - Library");
 
   const std::string score = make_file("Étude in C.pdf");
   prompts.file_answers.push_back({QString::fromStdString(score)});
   accept_editor([](ItemEditDialog& editor) { EXPECT_EQ(editor.windowTitle(), "Add Files to Library"); });
-  window->welcome_panel->add_files_button->click();
+  button_with_text(welcome_panel(), QStringLiteral("Add Files…"))->click();
   EXPECT_EQ(text("SELECT path FROM assets"), score);
-  EXPECT_EQ(window->center_stack->currentIndex(), LibraryWindow::TABLE_PAGE);
+  EXPECT_EQ(center_stack()->currentIndex(), LibraryWindow::TABLE_PAGE);
   // The practice window met .pdf for the first time.
   EXPECT_EQ(status_text(), "Detected 1 new file type(s) - updated app mappings");
 
   // Quick start shows the panel again until the next change of the filters.
-  window->_show_quick_start();
-  EXPECT_EQ(window->center_stack->currentIndex(), LibraryWindow::WELCOME_PAGE);
-  window->search_edit->setText("x");
-  EXPECT_EQ(window->center_stack->currentIndex(), LibraryWindow::TABLE_PAGE);
+  window->show_quick_start();
+  EXPECT_EQ(center_stack()->currentIndex(), LibraryWindow::WELCOME_PAGE);
+  search_edit()->setText("x");
+  EXPECT_EQ(center_stack()->currentIndex(), LibraryWindow::TABLE_PAGE);
 
-  window->welcome_panel->open_practice_button->click();
+  button_with_text(welcome_panel(), QStringLiteral("Open Practice Window"))->click();
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(practice->isVisible());
 }
@@ -63,20 +63,20 @@ TEST_F(LibraryWindowFlow, ImportingShowsOnlyNewFilesAndCancellingTakesThemOutAga
     EXPECT_EQ(editor.table->rowCount(), 2);
     editor.table->item(0, 0)->setText("Renamed One");
   });
-  window->_import_files(three);
+  window->import_files(three);
   EXPECT_EQ(status_text(), "Added 2 file(s)");
   EXPECT_EQ(count("FROM assets"), 3);
   EXPECT_EQ(text("SELECT name FROM assets WHERE path LIKE '%New One.gp5'"), "Renamed One");
-  EXPECT_EQ(combo_texts(window->type_combo),
+  EXPECT_EQ(combo_texts(type_combo()),
             (QStringList{"All File Types", "GP5 files (*.gp5)", "MP3 files (*.mp3)", "PDF files (*.pdf)"}));
 
   peek.exec("DELETE FROM assets WHERE path NOT LIKE '%Known.pdf'");
   dialogs.then_cancel();
-  window->_import_files(three);
+  window->import_files(three);
   EXPECT_EQ(status_text(), "Import cancelled");
   EXPECT_EQ(count("FROM assets"), 1);
 
-  window->_import_files({QString::fromStdString(known)});
+  window->import_files({QString::fromStdString(known)});
   EXPECT_EQ(status_text(), "No new files added (files may already exist)");
   EXPECT_TRUE(dialogs.done());
 }
@@ -94,11 +94,11 @@ TEST_F(LibraryWindowFlow, AddingAWebAddressOpensTheEditorAndADuplicateIsReported
     EXPECT_EQ(editor.windowTitle(), "Edit Items");
     EXPECT_EQ(editor.table->item(0, 0)->text(), "Blues Lesson");
   });
-  window->add_url_action->trigger();
+  action(LibraryWindow::ADD_URL_ACTION_NAME)->trigger();
   EXPECT_EQ(text("SELECT name || '|' || kind || '|' || notes FROM assets"),
             "Blues Lesson|url|Web link: " + url.toStdString());
   EXPECT_EQ(table_names(), (QStringList{"Blues Lesson"}));
-  EXPECT_EQ(window->asset_model->data(window->asset_model->index(0, 0)).toString(), "URL");
+  EXPECT_EQ(window->asset_model()->data(window->asset_model()->index(0, 0)).toString(), "URL");
 
   dialogs.then<AddUrlWithInputDialog>([&](AddUrlWithInputDialog& d) {
     d.url_edit->setText(url);
@@ -106,7 +106,7 @@ TEST_F(LibraryWindowFlow, AddingAWebAddressOpensTheEditorAndADuplicateIsReported
     d.add_button->click();
     return d.result();
   });
-  window->add_url_action->trigger();
+  action(LibraryWindow::ADD_URL_ACTION_NAME)->trigger();
   EXPECT_EQ(count("FROM assets"), 1);
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].text, "URL already exists in library as 'Blues Lesson'.");
@@ -120,34 +120,34 @@ TEST_F(LibraryWindowFlow, TextTypeAndTagFiltersCombine) {
   store.add_asset("Etude video", "https://www.youtube.com/watch?v=e", "url");
   store.create_collection("Etude set", {scales});
   store.create_collection("Tabs", {etude_tab});
-  store.add_tag_to_asset(etude_pdf, "scales");
-  store.add_tag_to_asset(etude_pdf, "song");
-  store.add_tag_to_asset(scales, "scales");
+  store.add_asset_tag(etude_pdf, "scales");
+  store.add_asset_tag(etude_pdf, "song");
+  store.add_asset_tag(scales, "scales");
   make_window();
-  EXPECT_EQ(combo_texts(window->type_combo),
+  EXPECT_EQ(combo_texts(type_combo()),
             (QStringList{"All File Types", "URLs", "GP5 files (*.gp5)", "PDF files (*.pdf)"}));
   EXPECT_EQ(table_names().size(), 6);
 
-  window->type_combo->setCurrentIndex(window->type_combo->findData(".pdf"));
+  type_combo()->setCurrentIndex(type_combo()->findData(".pdf"));
   EXPECT_EQ(table_set(), (QSet<QString>{"Etude in C", "Scales", "Etude set (1 files)"}));
-  window->search_edit->setText("  ETUDE ");
+  search_edit()->setText("  ETUDE ");
   EXPECT_EQ(table_set(), (QSet<QString>{"Etude in C", "Etude set (1 files)"}));
-  window->tag_filter->tag_actions.value("scales")->trigger();
+  tag_filter()->tag_actions.value("scales")->trigger();
   EXPECT_EQ(table_names(), (QStringList{"Etude in C"}));
   EXPECT_EQ(status_text(),
             "Showing 1 item(s) (1 files, 0 collections) - search: 'etude' | type: .pdf | tags: scales");
 
   // Two tags keep only what carries both.
-  window->search_edit->clear();
-  window->type_combo->setCurrentIndex(0);
+  search_edit()->clear();
+  type_combo()->setCurrentIndex(0);
   EXPECT_EQ(table_set(), (QSet<QString>{"Etude in C", "Scales"}));
-  window->tag_filter->tag_actions.value("song")->trigger();
+  tag_filter()->tag_actions.value("song")->trigger();
   EXPECT_EQ(table_names(), (QStringList{"Etude in C"}));
 
-  window->tag_filter->clear_filters();
-  window->type_combo->setCurrentIndex(window->type_combo->findData("url"));
+  tag_filter()->clear_filters();
+  type_combo()->setCurrentIndex(type_combo()->findData("url"));
   EXPECT_EQ(table_names(), (QStringList{"Etude video"}));
-  window->type_combo->setCurrentIndex(0);
+  type_combo()->setCurrentIndex(0);
   EXPECT_EQ(status_text(), "Showing all items");
   EXPECT_EQ(table_names().size(), 6);
 }
@@ -158,17 +158,17 @@ TEST_F(LibraryWindowFlow, TheCollectionPaneFollowsASingleSelectedCollection) {
   store.create_collection("Pair", {a, b});
   make_window();
   select_rows({"Pair"});
-  EXPECT_TRUE(window->items_tab_widget->isTabEnabled(1));
-  EXPECT_EQ(window->lbl_col->text(), "Collection: Pair");
-  EXPECT_EQ(window->collection_items_model->rowCount(), 2);
-  EXPECT_EQ(window->items_tab_widget->currentIndex(), 0);  // not brought to the front
+  EXPECT_TRUE(items_tabs()->isTabEnabled(1));
+  EXPECT_EQ(collection_title()->text(), "Collection: Pair");
+  EXPECT_EQ(window->members_model()->rowCount(), 2);
+  EXPECT_EQ(items_tabs()->currentIndex(), 0);  // not brought to the front
 
   select_rows({"Pair", "A"});  // two rows: unchanged
-  EXPECT_EQ(window->lbl_col->text(), "Collection: Pair");
+  EXPECT_EQ(collection_title()->text(), "Collection: Pair");
   select_rows({});
-  EXPECT_FALSE(window->items_tab_widget->isTabEnabled(1));
-  EXPECT_EQ(window->lbl_col->text(), "Collection: —");
-  EXPECT_EQ(window->collection_items_model->rowCount(), 0);
+  EXPECT_FALSE(items_tabs()->isTabEnabled(1));
+  EXPECT_EQ(collection_title()->text(), "Collection: —");
+  EXPECT_EQ(window->members_model()->rowCount(), 0);
 }
 
 TEST_F(LibraryWindowFlow, OpeningExplainsCollectionsAndReportsFailuresAfterTheOthers) {
@@ -179,7 +179,7 @@ TEST_F(LibraryWindowFlow, OpeningExplainsCollectionsAndReportsFailuresAfterTheOt
   select_rows({"Broken", "Fine", "Set"});
   commands.answers = {FakeCommandRunner::exited(1), FakeCommandRunner::exited(0)};
   // Rows are handled top to bottom: the newest (the collection) first.
-  window->_on_table_double_clicked(window->asset_model->index(0, 1));
+  emit asset_table()->doubleClicked(window->asset_model()->index(0, 1));
   ASSERT_EQ(commands.calls.size(), 2u);
   EXPECT_EQ(commands.calls[0].program, "xdg-open");
   ASSERT_EQ(prompts.messages.size(), 2u);
@@ -194,17 +194,17 @@ TEST_F(LibraryWindowFlow, NewFileTypesWithoutAnApplicationCanBeAssignedAtOnce) {
   make_window();
   link_practice();
   std::optional<std::string> offered;
-  window->edit_default_apps = [&](AppMapping& mapping, LockedApps& locked,
-                                  std::map<std::string, double>& delays) {
-    offered = mapping.contains(".xyz") ? mapping.at(".xyz") : std::optional<std::string>("missing");
-    mapping[".xyz"] = "mousepad";
-    locked[".xyz"] = "mousepad";
-    delays["mousepad"] = 1.5;
-    return true;
-  };
+  window->set_default_apps_editor(
+      [&](AppMapping& mapping, LockedApps& locked, std::map<std::string, double>& delays) {
+        offered = mapping.contains(".xyz") ? mapping.at(".xyz") : std::optional<std::string>("missing");
+        mapping[".xyz"] = "mousepad";
+        locked[".xyz"] = "mousepad";
+        delays["mousepad"] = 1.5;
+        return true;
+      });
   prompts.button_answers = {"Yes"};
   accept_editor();
-  window->_import_files({QString::fromStdString(make_file("notes.xyz"))});
+  window->import_files({QString::fromStdString(make_file("notes.xyz"))});
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].title, "Unknown File Type(s)");
   EXPECT_EQ(prompts.messages[0].text,
@@ -223,15 +223,15 @@ TEST_F(LibraryWindowFlow, SizePlaceAndPaneWidthsComeBackAfterHiding) {
   window->show();
   // Within the offscreen screen (800 x 600), or the window would be put back on it.
   window->setGeometry(4, 30, 700, 500);
-  window->splitter->setSizes({150, 350, 200});
+  splitter()->setSizes({150, 350, 200});
   const QRect geometry = window->geometry();
-  const QList<int> sizes = window->splitter->sizes();
+  const QList<int> sizes = splitter()->sizes();
   window->hide();
   window->setGeometry(0, 0, 600, 400);
-  window->splitter->setSizes({200, 200, 200});
+  splitter()->setSizes({200, 200, 200});
   window->show();
   EXPECT_EQ(window->geometry(), geometry);
-  EXPECT_EQ(window->splitter->sizes(), sizes);
+  EXPECT_EQ(splitter()->sizes(), sizes);
 }
 
 TEST_F(LibraryWindowFlow, ReturningToPracticeShowsTheLoadedPlaylistThere) {
@@ -242,9 +242,9 @@ TEST_F(LibraryWindowFlow, ReturningToPracticeShowsTheLoadedPlaylistThere) {
   make_window();
   link_practice();
   practice->_load_playlist(daily);
-  window->_load_playlist(*store.get_playlist(evening));
+  window->select_playlist(evening);
   window->show();
-  window->return_to_practice_action->trigger();
+  action(LibraryWindow::RETURN_TO_PRACTICE_ACTION_NAME)->trigger();
   EXPECT_EQ(practice->current_playlist_id, evening);
   EXPECT_TRUE(practice->isVisible());
   EXPECT_FALSE(window->isVisible());

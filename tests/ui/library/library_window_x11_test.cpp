@@ -47,7 +47,8 @@ TEST_F(LibraryWindowX11Test, AnEmptyLibraryOpensTheLibraryWindowActiveOnItsWelco
   LibraryWindow* library = windows.library.get();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(library));
   EXPECT_TRUE(wait_for([&] { return library->isActiveWindow(); })) << "not given the focus";
-  EXPECT_EQ(library->center_stack->currentIndex(), LibraryWindow::WELCOME_PAGE);
+  EXPECT_EQ(named_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
+            LibraryWindow::WELCOME_PAGE);
   EXPECT_FALSE(windows.practice->isVisible());
   QTest::qWait(200);
   save_shot(library->grab(), QStringLiteral("library_welcome.png"));
@@ -60,15 +61,15 @@ TEST_F(LibraryWindowX11Test, SizeAndPaneWidthsComeBackWhenShownAgain) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->resize(1250, 760);
   ASSERT_TRUE(wait_for([&] { return window->size() == QSize(1250, 760); }));
-  window->splitter->setSizes({240, 700, 310});
-  const QList<int> sizes = window->splitter->sizes();
+  splitter()->setSizes({240, 700, 310});
+  const QList<int> sizes = splitter()->sizes();
   window->hide();
   window->resize(900, 600);
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   EXPECT_TRUE(wait_for([&] { return window->size() == QSize(1250, 760); }))
       << window->width() << "x" << window->height();
-  EXPECT_EQ(window->splitter->sizes(), sizes);
+  EXPECT_EQ(splitter()->sizes(), sizes);
 }
 
 TEST_F(LibraryWindowX11Test, ScreenshotsOfAFilledLibrary) {
@@ -81,9 +82,9 @@ TEST_F(LibraryWindowX11Test, ScreenshotsOfAFilledLibrary) {
   add_file("Scales – three octaves.pdf");
   store.add_asset("Etude lesson video", "https://www.youtube.com/watch?v=etude", "url");
   const auto set = store.create_collection("Etude set", {etude, voicings, backing}).id;
-  for (const auto id : {etude, voicings}) store.add_tag_to_asset(id, "exercise");
-  store.add_tag_to_collection(set, "exercise");
-  store.add_tag_to_asset(autumn, "song");
+  for (const auto id : {etude, voicings}) store.add_asset_tag(id, "exercise");
+  store.add_collection_tag(set, "exercise");
+  store.add_asset_tag(autumn, "song");
   const auto daily = store.create_playlist("Daily warm-up").id;
   store.create_playlist("Jazz standards");
   store.add_to_playlist(daily, {etude, autumn});
@@ -93,14 +94,14 @@ TEST_F(LibraryWindowX11Test, ScreenshotsOfAFilledLibrary) {
   window->resize(1200, 720);
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  window->_load_playlist(*store.get_playlist(daily));
-  for (int row = 0; row < window->playlist_model->rowCount(); ++row) {
-    if (window->playlist_model->playlist_at(row).id == daily)
-      window->playlist_list->setCurrentIndex(window->playlist_model->index(row));
+  window->select_playlist(daily);
+  for (int row = 0; row < window->playlist_model()->rowCount(); ++row) {
+    if (window->playlist_model()->playlist_at(row).id == daily)
+      playlist_list()->setCurrentIndex(window->playlist_model()->index(row));
   }
-  window->search_edit->setText("etude");
-  window->type_combo->setCurrentIndex(window->type_combo->findData(".pdf"));
-  window->tag_filter->tag_actions.value("exercise")->trigger();
+  search_edit()->setText("etude");
+  type_combo()->setCurrentIndex(type_combo()->findData(".pdf"));
+  tag_filter()->tag_actions.value("exercise")->trigger();
   select_rows({"Etude set"});
   QTest::qWait(300);
   save_shot(window->grab(), QStringLiteral("library_filtered.png"));
@@ -108,10 +109,9 @@ TEST_F(LibraryWindowX11Test, ScreenshotsOfAFilledLibrary) {
   // The table's context menu on a multi-row selection.
   select_rows({"Etude No. 3 in E minor", "Etude voicings – drop 2"});
   const QPoint at =
-      window->asset_table->visualRect(window->asset_model->index(row_of("Etude No. 3 in E minor"), 1))
-          .center();
-  std::unique_ptr<QMenu> menu(window->asset_table->build_context_menu(at));
-  menu->popup(window->asset_table->viewport()->mapToGlobal(at));
+      asset_table()->visualRect(window->asset_model()->index(row_of("Etude No. 3 in E minor"), 1)).center();
+  std::unique_ptr<QMenu> menu(asset_table()->build_context_menu(at));
+  menu->popup(asset_table()->viewport()->mapToGlobal(at));
   ASSERT_TRUE(wait_for([&] { return menu->isVisible(); }));
   QTest::qWait(300);
   save_shot(window->screen()->grabWindow(0, window->x(), window->y(), window->frameGeometry().width() + 200,
@@ -120,25 +120,25 @@ TEST_F(LibraryWindowX11Test, ScreenshotsOfAFilledLibrary) {
   menu->close();
 
   // The batch editor on the two files, and the delete confirmation for them and the collection.
-  window->search_edit->clear();
-  window->type_combo->setCurrentIndex(0);
-  window->tag_filter->clear_filters();
+  search_edit()->clear();
+  type_combo()->setCurrentIndex(0);
+  tag_filter()->clear_filters();
   select_rows({"Etude No. 3 in E minor", "Autumn Leaves", "Etude set"});
   dialogs.then<ItemEditDialog>([](ItemEditDialog& editor) {
     picture_of(editor, QStringLiteral("library_batch_editor.png"));
     editor.reject();
     return editor.result();
   });
-  window->asset_table->edit_rows({window->asset_model->item_at(row_of("Etude No. 3 in E minor")),
-                                  window->asset_model->item_at(row_of("Autumn Leaves")),
-                                  window->asset_model->item_at(row_of("Etude set"))});
+  asset_table()->edit_rows({window->asset_model()->item_at(row_of("Etude No. 3 in E minor")),
+                            window->asset_model()->item_at(row_of("Autumn Leaves")),
+                            window->asset_model()->item_at(row_of("Etude set"))});
   dialogs.then<DeleteItemsDialog>([](DeleteItemsDialog& dialog) {
     dialog.tree->topLevelItem(0)->child(2)->setCheckState(0, Qt::Unchecked);
     picture_of(dialog, QStringLiteral("library_delete_dialog.png"));
     dialog.reject();
     return dialog.result();
   });
-  window->asset_table->delete_selected();
+  asset_table()->delete_selected();
   EXPECT_TRUE(dialogs.done());
 }
 

@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -15,6 +14,7 @@
 
 #include "audio/metronome_engine.h"
 #include "practice_test_support.h"
+#include "support/wait_for.h"
 #include "ui/practice/deferred_audio_output.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/timer/timer_dialog.h"
@@ -32,13 +32,6 @@ class PracticeControls : public PracticeTest {
   }
   std::optional<std::string> column_of(const char* table, const char* column, std::int64_t id) {
     return text("SELECT " + std::string(column) + " FROM " + table + " WHERE id = " + std::to_string(id));
-  }
-  static bool wait_for(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
   }
 };
 
@@ -82,7 +75,7 @@ TEST_F(PracticeControls, SaveStoresTheMetronomeSettingsForTheAssetOrCollection) 
     EXPECT_EQ(w.pl_items_view->currentIndex().row(), c.row);
     EXPECT_EQ(w.combo_time_signature->currentText(), QStringLiteral("6/8"));
   }
-  EXPECT_TRUE(wait_for([&] { return w.btn_metro_save->text() == QStringLiteral("Save"); }));
+  EXPECT_TRUE(wait_for([&] { return w.btn_metro_save->text() == QStringLiteral("Save"); }, 10000));
   // The third entry was never touched.
   EXPECT_EQ(entry_value("bpm", tab_entry), 60);
   EXPECT_EQ(text("SELECT time_signature FROM playlist_items WHERE id = " + std::to_string(tab_entry)),

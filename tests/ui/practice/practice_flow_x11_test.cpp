@@ -154,7 +154,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
 
   // 1. Launch: the three programs open, the timer bar is up and running.
   start(0);
-  ASSERT_TRUE(testing::wait_until([&] { return all_three() && w.timer_dialog && !progress_visible(); }))
+  ASSERT_TRUE(testing::wait_for([&] { return all_three() && w.timer_dialog && !progress_visible(); }, 30000))
       << "the three programs did not open";
   EXPECT_EQ(w.last_opened_apps, (std::set<std::string>{"mupdf", "mpv", "notes-app"}));
   QTest::qWait(1000);
@@ -178,7 +178,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
   const std::vector<std::string> apps(w.last_opened_apps.begin(), w.last_opened_apps.end());
   const WindowLayout layout = manager_->capture_snapshot(apps);
   ASSERT_EQ(layout.size(), 3u) << layout.dump(1);
-  store_->save_window_snapshot("collection", etude.id, window_layout_text(layout), "default");
+  store_->save_window_snapshot({"collection", etude.id, "default"}, window_layout_text(layout));
   shot("2-layout-saved");
 
   // 3. ...then moves and resizes them away.
@@ -190,12 +190,14 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
 
   // 4. Next entry: the three programs close, the warm-up notes open.
   start(1);
-  ASSERT_TRUE(testing::wait_until([&] { return !score_window() && !take_window() && !notes_window(); }))
+  ASSERT_TRUE(testing::wait_for([&] { return !score_window() && !take_window() && !notes_window(); }, 30000))
       << "the previous entry's programs are still open";
-  ASSERT_TRUE(testing::wait_until([&] {
-    return window_where([](const std::string& t) { return t == "warm-up.notes - Notes"; }) &&
-           !progress_visible();
-  }));
+  ASSERT_TRUE(testing::wait_for(
+      [&] {
+        return window_where([](const std::string& t) { return t == "warm-up.notes - Notes"; }) &&
+               !progress_visible();
+      },
+      30000));
   QTest::qWait(500);
   EXPECT_TRUE(
       timer_on_top({*window_where([](const std::string& t) { return t == "warm-up.notes - Notes"; })}));
@@ -204,7 +206,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
   // 5. Back: reopened and put where they were saved.
   start(0);
   bool progress_shot = false;
-  ASSERT_TRUE(testing::wait_until(
+  ASSERT_TRUE(testing::wait_for(
       [&] {
         if (!progress_shot && progress_visible() && all_three()) {
           shot("5-restore-progress");

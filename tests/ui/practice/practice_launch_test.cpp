@@ -140,7 +140,7 @@ class LaunchFlowTest : public PracticeTest {
   void save_layout(const std::string& ref_type, std::int64_t id, std::initializer_list<Json> entries) {
     Json list = Json::array();
     for (const auto& e : entries) list.push_back(e);
-    store.save_window_snapshot(ref_type, id, list.dump(), "default");
+    store.save_window_snapshot({ref_type, id, "default"}, list.dump());
   }
 
   Rect rect_of(const std::string& process) { return desk.window(windows.at(process)).normal; }
@@ -303,8 +303,8 @@ TEST_F(LaunchFlowTest, NextClosesThePreviousItemsApplicationsAndASavedLayoutCome
     ASSERT_TRUE(windows.contains("scorepad"));
     // The musician arranges the score and saves the layout (what the bar's layout button stores).
     desk.window(windows["scorepad"]).normal = ETUDE_SAVED;
-    store.save_window_snapshot("asset", etude, window_layout_text(manager.capture_snapshot({"scorepad"})),
-                               "default");
+    store.save_window_snapshot({"asset", etude, "default"},
+                               window_layout_text(manager.capture_snapshot({"scorepad"})));
     desk.window(windows["scorepad"]).normal = {0, 0, 300, 200};
 
     select(2);
@@ -739,7 +739,7 @@ TEST_F(LaunchFlowTest, TheProgressTextListsAtMostFourPrograms) {
   }
   Json list = Json::array();
   for (const auto& e : layout) list.push_back(e);
-  store.save_window_snapshot("asset", etude, list.dump(), "default");
+  store.save_window_snapshot({"asset", etude, "default"}, list.dump());
   select(0);
   w._on_start_practice_click();
   clock.advance(1100);

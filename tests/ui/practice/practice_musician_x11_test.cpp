@@ -165,16 +165,16 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   //    practice window is out of the way (the pointer still rests where Start Practice was).
   click_entry(0);
   click(w.start_practice_button);
-  ASSERT_TRUE(testing::wait_until([&] { return warm_up() && settled(); })) << "the warm-up did not open";
-  testing::wait_until([&] { return bool(practising_over({*warm_up()})); }, 5000);
+  ASSERT_TRUE(testing::wait_for([&] { return warm_up() && settled(); }, 30000)) << "the warm-up did not open";
+  testing::wait_for([&] { return bool(practising_over({*warm_up()})); }, 5000);
   shot("1-warm-up");
   ASSERT_TRUE(practising_over({*warm_up()}));
 
   // 2. ⏭: the warm-up closes, the piece's score and recording open.
   click(bar_button(QStringLiteral("⏭")));
-  ASSERT_TRUE(testing::wait_until([&] { return !warm_up() && score() && recording() && settled(); }))
+  ASSERT_TRUE(testing::wait_for([&] { return !warm_up() && score() && recording() && settled(); }, 30000))
       << "the piece did not replace the warm-up";
-  testing::wait_until([&] { return bool(practising_over({*score(), *recording()})); }, 5000);
+  testing::wait_for([&] { return bool(practising_over({*score(), *recording()})); }, 5000);
   shot("2-piece");
   ASSERT_TRUE(practising_over({*score(), *recording()}));
 
@@ -189,7 +189,7 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
                                           {"take", *desktop_->window_rect(*recording())}};
   prompts.messages.clear();
   click(w.timer_dialog->findChild<QPushButton*>(QStringLiteral("WindowLayoutButton")));
-  ASSERT_TRUE(testing::wait_until([&] { return !prompts.messages.empty(); }, 10000));
+  ASSERT_TRUE(testing::wait_for([&] { return !prompts.messages.empty(); }, 10000));
   EXPECT_EQ(prompts.messages.back().title, "Layout Saved") << prompts.messages.back().text.toStdString();
   ASSERT_TRUE(store_->get_window_snapshot("collection", piece.id, "default"));
   shot("3-layout-saved");
@@ -200,15 +200,15 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   QTest::qWait(500);
   prompts.messages.clear();
   click(bar_button(QStringLiteral("⏮")));
-  ASSERT_TRUE(testing::wait_until([&] { return !score() && !recording() && warm_up() && settled(); }))
+  ASSERT_TRUE(testing::wait_for([&] { return !score() && !recording() && warm_up() && settled(); }, 30000))
       << "the piece's programs are still open, or the warm-up did not open";
-  testing::wait_until([&] { return bool(practising_over({*warm_up()})); }, 5000);
+  testing::wait_for([&] { return bool(practising_over({*warm_up()})); }, 5000);
   shot("4-back-to-warm-up");
   ASSERT_TRUE(practising_over({*warm_up()}));
 
   // 5. ⏭ again: the piece comes back with its windows where the layout has them.
   click(bar_button(QStringLiteral("⏭")));
-  ASSERT_TRUE(testing::wait_until(
+  ASSERT_TRUE(testing::wait_for(
       [&] { return score() && recording() && !warm_up() && settled() && w.timer_dialog->is_running; }, 60000))
       << "the restore did not end";
   QTest::qWait(800);
@@ -218,7 +218,7 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
     EXPECT_LE(testing::frame_error(r, saved.at(name)), 2)
         << name << ": " << testing::rect_text(r) << " saved " << testing::rect_text(saved.at(name));
   }
-  testing::wait_until([&] { return bool(practising_over({now.at("score"), now.at("take")})); }, 5000);
+  testing::wait_for([&] { return bool(practising_over({now.at("score"), now.at("take")})); }, 5000);
   shot("5-piece-restored");
   EXPECT_TRUE(practising_over({now.at("score"), now.at("take")}));
   for (const auto& message : prompts.messages)

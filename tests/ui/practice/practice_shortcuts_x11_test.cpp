@@ -84,7 +84,7 @@ class PracticeShortcutsX11Test : public ::testing::Test {
     const auto has_focus = [&] { return testing::focused_top_level() == testing::top_level_of(w); };
     for (int attempt = 0; attempt < 3; ++attempt) {
       testing::click_at((r->left + r->right) / 2, (r->top + r->bottom) / 2);
-      if (testing::wait_until(has_focus, 3000)) {
+      if (testing::wait_for(has_focus, 3000)) {
         QTest::qWait(800);
         if (has_focus()) return ::testing::AssertionSuccess();
       }
@@ -148,7 +148,7 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
   QTableView* view = w.pl_items_view;
   click(view->viewport(), view->visualRect(w.pl_items_model->index(0, 0)).center());
   click(w.start_practice_button);
-  ASSERT_TRUE(testing::wait_until([&] { return warm_up() && settled(); })) << "the warm-up did not open";
+  ASSERT_TRUE(testing::wait_for([&] { return warm_up() && settled(); }, 30000)) << "the warm-up did not open";
   const WindowHandle score = *warm_up();
   ASSERT_TRUE(focus_program(score));
   ASSERT_EQ(page_of(score), "1/3");
@@ -157,40 +157,41 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
 
   // The pedal's first key starts the bar, and pauses it again; mupdf keeps the focus.
   ASSERT_TRUE(testing::type_key(XF86XK_Tools));
-  EXPECT_TRUE(testing::wait_until([&] { return bar->is_running; }, 3000)) << "the pedal did not start the bar";
+  EXPECT_TRUE(testing::wait_for([&] { return bar->is_running; }, 3000)) << "the pedal did not start the bar";
   ASSERT_TRUE(testing::type_key(XF86XK_Tools));
-  EXPECT_TRUE(testing::wait_until([&] { return !bar->is_running; }, 3000)) << "the pedal did not pause the bar";
+  EXPECT_TRUE(testing::wait_for([&] { return !bar->is_running; }, 3000)) << "the pedal did not pause the bar";
   EXPECT_EQ(testing::focused_top_level(), testing::top_level_of(score));
 
   // Ctrl+. is the bar's: the tempo goes up and mupdf never sees the key. "." alone is mupdf's: it
   // turns the page, and the tempo stays.
   ASSERT_TRUE(testing::type_key(XK_period, {XK_Control_L}));
-  EXPECT_TRUE(testing::wait_until([&] { return bar->current_bpm == 65; }, 3000)) << bar->current_bpm;
+  EXPECT_TRUE(testing::wait_for([&] { return bar->current_bpm == 65; }, 3000)) << bar->current_bpm;
   QTest::qWait(500);
   EXPECT_EQ(page_of(score), "1/3") << "the bound combination reached mupdf";
   ASSERT_TRUE(testing::type_key(XK_period));
-  EXPECT_TRUE(testing::wait_until([&] { return page_of(score) == "2/3"; }, 3000))
+  EXPECT_TRUE(testing::wait_for([&] { return page_of(score) == "2/3"; }, 3000))
       << "the plain key did not reach mupdf: " << desktop_->window_text(score);
   EXPECT_EQ(bar->current_bpm, 65);
   ASSERT_TRUE(testing::type_key(XK_minus, {XK_Control_L}));
-  EXPECT_TRUE(testing::wait_until([&] { return bar->current_bpm == 60; }, 3000)) << bar->current_bpm;
+  EXPECT_TRUE(testing::wait_for([&] { return bar->current_bpm == 60; }, 3000)) << bar->current_bpm;
   EXPECT_EQ(page_of(score), "2/3");
 
   // The media Play key: the metronome alone, on and off.
   ASSERT_TRUE(testing::type_key(XF86XK_AudioPlay));
-  EXPECT_TRUE(testing::wait_until([&] { return bar->metronome_running; }, 3000));
+  EXPECT_TRUE(testing::wait_for([&] { return bar->metronome_running; }, 3000));
   shot("2-metronome-on");
   ASSERT_TRUE(testing::type_key(XF86XK_AudioPlay));
-  EXPECT_TRUE(testing::wait_until([&] { return !bar->metronome_running; }, 3000));
+  EXPECT_TRUE(testing::wait_for([&] { return !bar->metronome_running; }, 3000));
 
   // The pedal's second key: the next entry opens with a bar of its own, which the keys work in turn.
   ASSERT_TRUE(testing::type_key(XF86XK_Launch5));
-  ASSERT_TRUE(testing::wait_until([&] { return piece() && !warm_up() && settled() && w.timer_dialog != bar; }, 30000))
+  ASSERT_TRUE(
+      testing::wait_for([&] { return piece() && !warm_up() && settled() && w.timer_dialog != bar; }, 30000))
       << "the pedal did not move to the next entry";
   const WindowHandle next_score = *piece();
   ASSERT_TRUE(focus_program(next_score));
   ASSERT_TRUE(testing::type_key(XF86XK_Tools));
-  EXPECT_TRUE(testing::wait_until([&] { return w.timer_dialog->is_running; }, 3000))
+  EXPECT_TRUE(testing::wait_for([&] { return w.timer_dialog->is_running; }, 3000))
       << "the new bar did not take the keys";
   EXPECT_EQ(page_of(next_score), "1/3");
   shot("3-next-entry-running");
@@ -220,7 +221,7 @@ TEST_F(PracticeShortcutsX11Test, AKeyAnotherProgramHoldsIsRefusedAndShownSoAndTh
                                                          {BarAction::tap_tempo, hotkeys::GrabResult::unknown_key}};
   EXPECT_EQ(shortcuts.refused(), refused);
   ASSERT_TRUE(testing::type_key(XF86XK_AudioPlay));
-  EXPECT_TRUE(testing::wait_until([&] { return bar.metronome_running; }, 3000));
+  EXPECT_TRUE(testing::wait_for([&] { return bar.metronome_running; }, 3000));
   ASSERT_TRUE(testing::type_key(XK_p, {XK_Control_L, XK_Alt_L}));
   QTest::qWait(300);
   EXPECT_FALSE(bar.is_running) << "the other program's key reached the bar";
@@ -248,7 +249,7 @@ TEST_F(PracticeShortcutsX11Test, AKeyAnotherProgramHoldsIsRefusedAndShownSoAndTh
   shortcuts.reload();
   EXPECT_EQ(shortcuts.refused().count(BarAction::start_pause), 0u);
   ASSERT_TRUE(testing::type_key(XK_p, {XK_Control_L, XK_Alt_L}));
-  EXPECT_TRUE(testing::wait_until([&] { return bar.is_running; }, 3000));
+  EXPECT_TRUE(testing::wait_for([&] { return bar.is_running; }, 3000));
   shortcuts.detach();
 }
 

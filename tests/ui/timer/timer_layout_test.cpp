@@ -109,16 +109,15 @@ TEST_F(TimerLayoutTest, ANewBarOpensAtTheLayoutsPlaceElseTheRecordsElseThePrefer
     }
     if (c.record) {
       lib.store.save_window_snapshot(
-          "asset", asset, R"({"compact_x": 200, "compact_y": 150, "expanded_x": 7, "expanded_y": 8})",
-          COMPACT_TIMER_RECORD);
+          {"asset", asset, COMPACT_TIMER_RECORD},
+          R"({"compact_x": 200, "compact_y": 150, "expanded_x": 7, "expanded_y": 8})");
     }
     if (c.layout) {
       lib.store.save_window_snapshot(
-          "asset", asset,
+          {"asset", asset, LAYOUT_RECORD},
           R"([{"app": "SumatraPDF.exe", "title": "etude.pdf", "x": 1, "y": 2, "width": 300, "height": 200},)"
           R"( {"app": "CompactTimer", "app_display": "CompactTimer", "title": "Practice Timer",)"
-          R"( "x": 500, "y": 20, "width": 400, "height": 60}])",
-          LAYOUT_RECORD);
+          R"( "x": 500, "y": 20, "width": 400, "height": 60}])");
     }
     // The asset's entry in the other playlist: positions belong to the material, not the entry.
     const PlaylistItem elsewhere = lib.store.playlist_items(lib.other_playlist_id).at(0);
@@ -164,9 +163,8 @@ TEST_F(TimerLayoutTest, DraggingStoresTheCornerForTheMaterialAndANewBarOpensTher
       << "a bar with an entry keeps out of the preferences";
 
   // Dragged again: only the compact pair changes, what else the record holds stays.
-  lib.store.save_window_snapshot("asset", lib.score.id,
-                                 R"({"compact_x": 250, "compact_y": 160, "expanded_x": 5, "expanded_y": 6})",
-                                 COMPACT_TIMER_RECORD);
+  lib.store.save_window_snapshot({"asset", lib.score.id, COMPACT_TIMER_RECORD},
+                                 R"({"compact_x": 250, "compact_y": 160, "expanded_x": 5, "expanded_y": 6})");
   const QPoint again = bar.compact_now_playing->mapToGlobal(QPoint(3, 3));
   drag(bar, again, again + QPoint(-50, 0));
   EXPECT_EQ(stored(lib.score.id, COMPACT_TIMER_RECORD),
@@ -195,7 +193,7 @@ TEST_F(TimerLayoutTest, ABarWithoutAnEntryRemembersItsPlaceInThePreferencesOnly)
 
 TEST_F(TimerLayoutTest, ABarThatNeverReachedTheScreenLeavesTheStoredPlaceAlone) {
   const std::string record = R"({"compact_x": 200, "compact_y": 150, "expanded_x": 7, "expanded_y": 8})";
-  lib.store.save_window_snapshot("asset", lib.score.id, record, COMPACT_TIMER_RECORD);
+  lib.store.save_window_snapshot({"asset", lib.score.id, COMPACT_TIMER_RECORD}, record);
   prefs::write(prefs::expanded_x, 11);
   prefs::write(prefs::expanded_y, 12);
 
@@ -284,8 +282,8 @@ TEST_F(TimerLayoutTest, SavingALayoutStoresTheApplicationsWindowsAndTheBarAndCle
   playlist.mapping = {{".pdf", "SumatraPDF.exe"}};
   const auto reader = desk.add_process("SumatraPDF.exe");
   desk.add_window(reader, "etude.pdf - SumatraPDF", "SUMATRA_PDF_FRAME", {100, 120, 900, 700});
-  lib.store.save_window_snapshot("asset", lib.score.id, R"({"compact_x": 1, "compact_y": 2})",
-                                 COMPACT_TIMER_RECORD);
+  lib.store.save_window_snapshot({"asset", lib.score.id, COMPACT_TIMER_RECORD},
+                                 R"({"compact_x": 1, "compact_y": 2})");
 
   TimerDialog& bar = make_entry_bar(0);
   let_placement_settle();

@@ -467,8 +467,7 @@ TEST_F(TimerMetronomeTest, EveryQueuedTickReachesTheBeatLightWithinOnePoll) {
       {.bpm = BPM, .subdivision = QStringLiteral("sixteenth"), .time_signature = QStringLiteral("7/8")});
 
   // Which ticks each block queues, from the same measure the engine renders.
-  const RenderedMeasure measure =
-      _build_render_data(44100, BPM, "sixteenth", BEATS, _synthesise_clicks(44100));
+  const RenderedMeasure measure = build_render_data(44100, BPM, "sixteenth", BEATS, synthesise_clicks(44100));
   std::vector<int> queued_by_block(BLOCKS);
   std::vector<int> block_of_tick;
   std::vector<int> expected_beats;
