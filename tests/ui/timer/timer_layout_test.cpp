@@ -339,8 +339,8 @@ TEST_F(TimerLayoutTest, WhereTheDesktopPlacesOurWindowsItKeepsTheBarAboveAndTell
   playlist.mapping = {{".pdf", "SumatraPDF.exe"}};
   desk.add_window(desk.add_process("SumatraPDF.exe"), "etude.pdf - SumatraPDF", "SUMATRA_PDF_FRAME",
                   {100, 120, 900, 700});
-  lib.store.save_window_snapshot("asset", lib.score.id, R"({"compact_x": 200, "compact_y": 150})",
-                                 COMPACT_TIMER_RECORD);
+  lib.store.save_window_snapshot({"asset", lib.score.id, COMPACT_TIMER_RECORD},
+                                 R"({"compact_x": 200, "compact_y": 150})");
   for (const bool places : {false, true}) {
     SCOPED_TRACE(places ? "Wayland" : "X11");
     desk.places_own_windows = places;
