@@ -201,7 +201,7 @@ struct PlainTable {
 void load_500_entry_playlist(benchmark::State& state) {
   PracticeFixture f;
   for (auto _ : state) {
-    f.window->_load_playlist(big_playlist_id());
+    f.window->load_playlist(big_playlist_id());
     settle();
   }
 }
@@ -218,7 +218,7 @@ void load_500_entry_playlist_floor(benchmark::State& state) {
 
 void select_entry(benchmark::State& state) {
   PracticeFixture f;
-  f.window->_load_playlist(big_playlist_id());
+  f.window->load_playlist(big_playlist_id());
   settle();
   int row = 0;
   for (auto _ : state) {

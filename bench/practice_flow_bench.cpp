@@ -196,7 +196,7 @@ struct Fixture {
     window = std::make_unique<PracticeWindow>(*store, manager.get(), nullptr);
     window->locked_apps = {{".pdf", "mupdf"}, {".wav", "mpv"}};
     window->show();
-    window->_load_playlist(playlist);
+    window->load_playlist(playlist);
     window->pl_items_view->setCurrentIndex(window->pl_items_model->index(0, 0));
     configure(0.0, 0.0);
 

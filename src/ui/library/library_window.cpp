@@ -404,7 +404,7 @@ void LibraryWindow::_show_quick_start() {
 
 void LibraryWindow::_return_to_practice() {
   if (practice_window != nullptr) {
-    if (current_playlist_id) practice_window->_load_playlist(*current_playlist_id, true);
+    if (current_playlist_id) practice_window->load_playlist(*current_playlist_id, true);
     practice_window->showNormal();
     practice_window->raise();
     practice_window->activateWindow();

@@ -111,11 +111,11 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
 
   // ---- TimerOwner: launching and restoring ----
   std::set<std::string> owner_last_opened_apps() const override { return last_opened_apps; }
-  TimerLaunchPreferences _get_timer_launch_preferences() const override;
+  TimerLaunchPreferences timer_launch_preferences() const override;
   // Opens the current entry's files, hands its window layout to the wait-and-restore and opens a new
   // compact timer. `progress` is a launch progress dialog already on screen, or null.
-  void _launch_timer(bool with_metronome = false, bool start_immediately = false,
-                     QProgressDialog* progress = nullptr) override;
+  void launch_timer(bool with_metronome = false, bool start_immediately = false,
+                    QProgressDialog* progress = nullptr) override;
   void set_navigation_in_progress(bool in_progress) override { navigation_in_progress_ = in_progress; }
   bool navigation_in_progress() const override { return navigation_in_progress_; }
   // ---- end of launching and restoring ----
@@ -126,7 +126,7 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   // Re-reads the shown playlist (nothing without one) and selects the current entry again.
   void refresh_current_playlist();
   // Shows a playlist. With `preserve_selection` the selected entry stays selected if it is still there.
-  void _load_playlist(std::int64_t playlist_id, bool preserve_selection = false) override;
+  void load_playlist(std::int64_t playlist_id, bool preserve_selection = false) override;
   // After files were added: how many extensions are new to `app_mapping`, and which of them have no
   // application (neither found by the scan nor locked by the user).
   std::pair<int, std::set<std::string>> rescan_for_new_file_types();

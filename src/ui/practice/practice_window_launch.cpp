@@ -154,7 +154,7 @@ void PracticeWindow::_on_start_practice_click() {
 
   if (timer_dialog && !switching) {
     _update_timer_settings();
-    timer_dialog->_switch_to_compact();
+    timer_dialog->switch_to_compact();
     timer_dialog->show();
     timer_dialog->raise();
     timer_dialog->activateWindow();
@@ -179,7 +179,7 @@ void PracticeWindow::_on_start_practice_click() {
   }
   if (start_practice_button != nullptr) start_practice_action->setText(QStringLiteral("Resume Practice"));
 
-  const TimerLaunchPreferences preferences = _get_timer_launch_preferences();
+  const TimerLaunchPreferences preferences = timer_launch_preferences();
   _launch_entry_timer(entry, preferences.with_metronome, preferences.start_immediately, progress);
 }
 
@@ -201,45 +201,17 @@ void PracticeWindow::_on_playlist_item_double_clicked(const QModelIndex& index) 
   _on_start_practice_click();
 }
 
-TimerLaunchPreferences PracticeWindow::_get_timer_launch_preferences() const {
+TimerLaunchPreferences PracticeWindow::timer_launch_preferences() const {
   return {prefs::read(*settings, prefs::timer_auto_start_with_metronome),
           prefs::read(*settings, prefs::timer_auto_start_on_item_launch)};
 }
 
 void PracticeWindow::_update_timer_settings() {
   if (!timer_dialog) return;
-  TimerDialog& timer = *timer_dialog;
-  const int bpm = spin_bpm->value();
-  const std::string subdivision = subdivision_key_of(combo_subdivision);
-  const QString signature = combo_time_signature->currentText();
-  const int minutes = spin_duration->value();
-
-  if (minutes != timer.total_seconds / 60) {
-    {
-      const QSignalBlocker blocker(timer.spin_minutes);
-      timer.spin_minutes->setValue(minutes);
-    }
-    timer.total_seconds = timer.remaining_seconds = minutes * 60;
-    timer.countdown_label->setText(TimerDialog::format_time(timer.remaining_seconds));
-    if (timer.is_compact && timer.compact_countdown != nullptr)
-      timer.compact_countdown->setText(TimerDialog::format_time(timer.remaining_seconds));
-  }
-  timer.spin_bpm->setValue(bpm);
-  const QString label = utf8(subdivision_label(subdivision));
-  if (timer.combo_subdivision->findText(label) >= 0) timer.combo_subdivision->setCurrentText(label);
-  if (timer.combo_time_signature->findText(signature) >= 0)
-    timer.combo_time_signature->setCurrentText(signature);
-
-  if (timer.metronome_running) {
-    timer._stop_metronome();
-    timer._start_metronome();
-  } else {
-    timer.current_bpm = bpm;
-    timer.current_subdivision = utf8(subdivision);
-    timer.current_time_signature = signature;
-    timer.beats_per_measure = TimerDialog::_parse_time_signature(signature);
-    if (timer.is_compact) timer._update_beat_position_display();
-  }
+  timer_dialog->apply_entry_settings({.minutes = spin_duration->value(),
+                                      .bpm = spin_bpm->value(),
+                                      .subdivision = subdivision_key_of(combo_subdivision),
+                                      .time_signature = combo_time_signature->currentText()});
 }
 
 void PracticeWindow::_start_timer_dialog_now(bool with_metronome) {
@@ -249,7 +221,7 @@ void PracticeWindow::_start_timer_dialog_now(bool with_metronome) {
   } else {
     timer_dialog->start_timer();
   }
-  timer_dialog->_toggle_compact_timer(with_metronome);
+  timer_dialog->toggle_compact_timer(with_metronome);
 }
 
 void PracticeWindow::_maybe_autostart_after_restore(bool with_metronome, bool start_immediately) {
@@ -386,7 +358,7 @@ PracticeWindow::LaunchEntry PracticeWindow::_launch_entry() const {
       spin_duration->value(), spin_bpm->value(),        utf8(subdivision_key_of(combo_subdivision))};
 }
 
-void PracticeWindow::_launch_timer(bool with_metronome, bool start_immediately, QProgressDialog* given) {
+void PracticeWindow::launch_timer(bool with_metronome, bool start_immediately, QProgressDialog* given) {
   _launch_entry_timer(_launch_entry(), with_metronome, start_immediately, given);
 }
 
@@ -643,7 +615,7 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
   timer_dialog = timer;
   connect(timer, &QObject::destroyed, this, [this](QObject* gone) { _on_timer_closed(gone); });
   timer->show();
-  timer->_switch_to_compact();
+  timer->switch_to_compact();
   bar_shortcuts().attach(timer);
 
   if (start_immediately && !restoring) _start_timer_dialog_now(with_metronome);

@@ -49,27 +49,20 @@ void PracticeWindow::_setup_metronome(std::shared_ptr<AudioOutput> audio_output)
 
 void PracticeWindow::_on_bpm_changed(int bpm) {
   if (_metro_running) _metro_engine->set_bpm(bpm);
-  if (timer_dialog && timer_dialog->metronome_running) {
-    timer_dialog->current_bpm = bpm;
-    timer_dialog->metronome_engine().set_bpm(bpm);
-  }
+  if (timer_dialog) timer_dialog->retune_bpm(bpm);
   _set_save_dirty(true);
 }
 
 void PracticeWindow::_on_subdivision_changed(const QString& label) {
   const std::string key(subdivision_key(label.toStdString()));
   if (_metro_running) _metro_engine->set_subdivision(key);
-  if (timer_dialog && timer_dialog->metronome_running) {
-    timer_dialog->current_subdivision = qstr(key);
-    timer_dialog->metronome_engine().set_subdivision(key);
-  }
+  if (timer_dialog) timer_dialog->retune_subdivision(key);
   _set_save_dirty(true);
 }
 
 void PracticeWindow::_on_time_signature_changed(const QString& text) {
   if (_metro_running) _metro_engine->set_beats_per_measure(beats_per_measure(text.toStdString()));
-  // The timer window's own handler keeps its beat display in step with what it plays.
-  if (timer_dialog && timer_dialog->metronome_running) timer_dialog->_on_time_signature_changed(text);
+  if (timer_dialog) timer_dialog->retune_time_signature(text);
   _set_save_dirty(true);
 }
 
@@ -112,7 +105,7 @@ void PracticeWindow::_on_volume_changed(int value) {
   volume_percent->setText(QStringLiteral("%1%").arg(value));
   _metro_engine->set_volume(value / 100.0);
   // The timer window applies and keeps the volume as its own.
-  if (timer_dialog) timer_dialog->volume_slider->setValue(value);
+  if (timer_dialog) timer_dialog->set_volume(value);
 }
 
 void PracticeWindow::_toggle_metronome() {

@@ -67,7 +67,7 @@ void PracticeWindow::_populate_playlists() {
 void PracticeWindow::_on_playlist_row_changed(int row) {
   if (row < 0 || row >= playlist_list->count()) return;
   const std::int64_t id = playlist_id_of(playlist_list->item(row));
-  if (id != current_playlist_id) _load_playlist(id);
+  if (id != current_playlist_id) load_playlist(id);
 }
 
 void PracticeWindow::_on_playlists_reordered() {
@@ -88,7 +88,7 @@ void PracticeWindow::_on_playlists_reordered() {
 // ---------------------------------------------------------------------------------------------------
 // Loading and selecting
 
-void PracticeWindow::_load_playlist(std::int64_t playlist_id, bool preserve_selection) {
+void PracticeWindow::load_playlist(std::int64_t playlist_id, bool preserve_selection) {
   std::optional<std::int64_t> remembered;
   if (preserve_selection) {
     const QModelIndex selected = pl_items_view->currentIndex();
@@ -134,7 +134,7 @@ void PracticeWindow::_load_last_playlist() {
     console_print(std::string("Could not read the last playlist: ") + error.what());
     return;
   }
-  _load_playlist(last);
+  load_playlist(last);
 }
 
 void PracticeWindow::refresh_current_playlist() {

@@ -362,8 +362,8 @@ TEST_F(Settings, ImportEndsAPracticeRunFirstAndWritesNothingOfTheOldLibraryIntoT
   item.playlist_item_id = etude_entry;
   auto* timer = new TimerDialog(item, &w, &w, output);
   w.timer_dialog = timer;
-  timer->_switch_to_compact();
-  timer->_toggle_compact_timer(false);
+  timer->switch_to_compact();
+  timer->toggle_compact_timer(false);
   for (int i = 0; i < 5; ++i) timer->update_countdown();
   ASSERT_TRUE(timer->practice_run_in_progress());
 

@@ -19,8 +19,8 @@ TEST_F(PracticeTest, PracticeMenuOpensTheJournalWithTheRunTheTimerRecorded) {
   item.asset_name = QStringLiteral("Etude");
   item.playlist_item_id = warm_up_entry;
   TimerDialog timer(item, &w, nullptr, output);
-  timer._switch_to_compact();
-  timer._toggle_compact_timer(false);
+  timer.switch_to_compact();
+  timer.toggle_compact_timer(false);
   for (int i = 0; i < 90; ++i) timer.update_countdown();
   timer.close();
 

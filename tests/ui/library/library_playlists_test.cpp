@@ -237,7 +237,7 @@ TEST_F(LibraryPlaylists, AddSelectedToPlaylistNeedsAPlaylistAndRows) {
   const auto set = store.create_collection("Set", {etude}).id;
   window->playlist_model->refresh();
   window->apply_all_filters();
-  practice->_load_playlist(evening);
+  practice->load_playlist(evening);
 
   window->add_selected_action->trigger();
   EXPECT_EQ(prompts.messages.back().title, "Select playlist");
@@ -273,7 +273,7 @@ TEST_F(LibraryPlaylists, ThePracticeWindowFollowsReorderingAndOpensTheLibraryOnI
   EXPECT_EQ(practice->playlist_list->item(1)->text(), before[0]);
 
   // The practice window's Library action shows this window on the practice window's playlist.
-  practice->_load_playlist(daily);
+  practice->load_playlist(daily);
   practice->show();
   ASSERT_TRUE(practice->library_action->isEnabled());
   practice->library_action->trigger();

@@ -241,7 +241,7 @@ TEST_F(LibraryWindowFlow, ReturningToPracticeShowsTheLoadedPlaylistThere) {
   store.add_to_playlist(evening, {a});
   make_window();
   link_practice();
-  practice->_load_playlist(daily);
+  practice->load_playlist(daily);
   window->_load_playlist(*store.get_playlist(evening));
   window->show();
   window->return_to_practice_action->trigger();

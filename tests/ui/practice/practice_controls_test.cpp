@@ -26,7 +26,7 @@ class PracticeControls : public PracticeTest {
  protected:
   PracticeWindow& window_on_daily(int row) {
     PracticeWindow& w = make_window();
-    w._load_playlist(daily);
+    w.load_playlist(daily);
     w.pl_items_view->setCurrentIndex(w.pl_items_model->index(row, 0));
     return w;
   }
@@ -143,7 +143,7 @@ TEST_F(PracticeControls, TheAudioSystemIsSetUpOnlyWhenTheMetronomeFirstPlays) {
     return std::shared_ptr<AudioOutput>(output);
   });
   window = std::make_unique<PracticeWindow>(store, &wm, deferred);
-  window->_load_playlist(daily);
+  window->load_playlist(daily);
   EXPECT_EQ(set_ups, 0);
   window->btn_metro_play->click();
   EXPECT_EQ(set_ups, 1);
@@ -171,27 +171,28 @@ TEST_F(PracticeControls, ARunningTimerMetronomeFollowsTheControls) {
   PracticeWindow& w = window_on_daily(0);
   auto* timer = new TimerDialog(TimerItemSettings{}, &w, &w, output);
   w.timer_dialog = timer;
-  timer->_start_metronome();
-  ASSERT_TRUE(timer->metronome_running);
-  const int timer_box_bpm = timer->spin_bpm->value();
+  timer->start_metronome();
+  ASSERT_TRUE(timer->metronome_running());
+  const int timer_box_bpm = named<QSpinBox>(*timer, "TimerBpm")->value();
 
   w.spin_bpm->setValue(144);
   w.combo_subdivision->setCurrentText(QStringLiteral("Eighth Notes"));
   w.combo_time_signature->setCurrentText(QStringLiteral("5/4"));
   w.volume_slider->setValue(30);
-  EXPECT_EQ(timer->current_bpm, 144);
+  EXPECT_EQ(timer->current_bpm(), 144);
   EXPECT_EQ(timer->metronome_engine().bpm(), 144);
-  EXPECT_EQ(timer->current_subdivision, QStringLiteral("eighth"));
+  EXPECT_EQ(timer->current_subdivision(), QStringLiteral("eighth"));
   EXPECT_EQ(timer->metronome_engine().subdivision(), "eighth");
-  EXPECT_EQ(timer->beats_per_measure, 5);
+  EXPECT_EQ(timer->beats_per_measure(), 5);
   EXPECT_EQ(timer->metronome_engine().beats_per_measure(), 5);
-  EXPECT_EQ(timer->volume_slider->value(), 30);
-  EXPECT_EQ(timer->spin_bpm->value(), timer_box_bpm);  // its own controls stay as they were
+  EXPECT_EQ(named<QSlider>(*timer, "TimerVolume")->value(), 30);
+  EXPECT_EQ(named<QSpinBox>(*timer, "TimerBpm")->value(),
+            timer_box_bpm);  // its own controls stay as they were
 
   // A stopped timer metronome is left alone.
-  timer->_stop_metronome();
+  timer->stop_metronome();
   w.spin_bpm->setValue(90);
-  EXPECT_EQ(timer->current_bpm, 144);
+  EXPECT_EQ(timer->current_bpm(), 144);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
   w.locked_apps = {{".pdf", "mupdf"}, {".wav", "mpv"}, {".notes", notes_app}};
   w.app_restore_delays = {{"mupdf", 0.5}, {"mpv", 0.5}, {"x11_test_window", 0.5}};
   w.show();
-  w._load_playlist(playlist);
+  w.load_playlist(playlist);
   QTest::qWait(200);
 
   const auto score_window = [&] {
@@ -158,7 +158,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
       << "the three programs did not open";
   EXPECT_EQ(w.last_opened_apps, (std::set<std::string>{"mupdf", "mpv", "notes-app"}));
   QTest::qWait(1000);
-  EXPECT_TRUE(w.timer_dialog->is_compact);
+  EXPECT_TRUE(w.timer_dialog->is_compact());
   shot("1-launched");
 
   // 2. The musician arranges the windows and saves the layout (what the bar's layout button stores).
@@ -210,7 +210,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
           shot("5-restore-progress");
           progress_shot = true;
         }
-        return all_three() && w.timer_dialog && w.timer_dialog->is_running && !progress_visible();
+        return all_three() && w.timer_dialog && w.timer_dialog->is_running() && !progress_visible();
       },
       60000))
       << "the restore did not end";

@@ -109,7 +109,7 @@ class LaunchFlowTest : public PracticeTest {
       return OpenResult{true, std::nullopt};
     };
     w.launch_seams.open_settings = [this] { ++settings_opened; };
-    w._load_playlist(daily);
+    w.load_playlist(daily);
     return w;
   }
 
@@ -194,8 +194,8 @@ TEST_F(LaunchFlowTest, ACollectionsWindowsComeBackAfterTheirApplicationsSettle) 
 
   w._on_start_practice_click();
   ASSERT_TRUE(w.timer_dialog);
-  EXPECT_TRUE(w.timer_dialog->is_compact);
-  EXPECT_FALSE(w.timer_dialog->is_running) << "with a layout the clock waits for the restore";
+  EXPECT_TRUE(w.timer_dialog->is_compact());
+  EXPECT_FALSE(w.timer_dialog->is_running()) << "with a layout the clock waits for the restore";
   ASSERT_EQ(visible_progress().size(), 1u);
   EXPECT_EQ(visible_progress()[0]->windowTitle(), "Restoring Window Layout");
   EXPECT_EQ(opened,
@@ -220,7 +220,7 @@ TEST_F(LaunchFlowTest, ACollectionsWindowsComeBackAfterTheirApplicationsSettle) 
   EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED) << "the final pass corrects the window that moved";
   EXPECT_EQ(w.statusBar()->currentMessage(), "Adjusted 1 window(s) for 'Warm-up'");
   EXPECT_TRUE(visible_progress().empty());
-  EXPECT_TRUE(w.timer_dialog->is_running) << "auto-start after the restore ended";
+  EXPECT_TRUE(w.timer_dialog->is_running()) << "auto-start after the restore ended";
   EXPECT_EQ(clock.pending(), 0u) << "the wait is over";
 }
 
@@ -254,7 +254,7 @@ TEST_F(LaunchFlowTest, SkipAndTimeOutFallBackToABestEffortRestore) {
     EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
     EXPECT_TRUE(visible_progress().empty());
     ASSERT_TRUE(w.timer_dialog);
-    EXPECT_TRUE(w.timer_dialog->is_running);
+    EXPECT_TRUE(w.timer_dialog->is_running());
     // The next case starts from a clean desktop.
     w._cleanup_practice_apps();
     window.reset();
@@ -286,7 +286,7 @@ TEST_F(LaunchFlowTest, ANewerLaunchCancelsTheOlderWait) {
   EXPECT_TRUE(visible_progress().empty());
   ASSERT_TRUE(w.timer_dialog);
   EXPECT_NE(w.timer_dialog.data(), first_timer.data());
-  EXPECT_TRUE(w.timer_dialog->is_running);
+  EXPECT_TRUE(w.timer_dialog->is_running());
   EXPECT_EQ(w._restore_cancel_token, 2);
 }
 
@@ -400,17 +400,17 @@ TEST_F(LaunchFlowTest, AMoveFromTheBarEndsCleanlyWhetherItsLaunchFailsOrSucceeds
 
   // ⏭ to the tablature, whose file will not open: nothing opens, no new bar.
   failing = {"Tab.gp5"};
-  first->compact_next_btn->click();
+  first->bar_button(TimerDialog::BarButton::next)->click();
   clock.advance(3000);
   ASSERT_EQ(prompts.messages.size(), 1u);
   ASSERT_EQ(w.timer_dialog.data(), first.data()) << "a failed move made a new bar";
-  EXPECT_FALSE(first->navigation_in_progress);
+  EXPECT_FALSE(first->navigation_in_progress());
   EXPECT_FALSE(w.navigation_in_progress());
   // Back to the warm-up and Resume: the same bar; "⬆" then closes it.
   select(1);
   w._on_start_practice_click();
   ASSERT_TRUE(first && first->isVisible());
-  first->compact_back_btn->click();
+  first->bar_button(TimerDialog::BarButton::back)->click();
   clock.advance(500);
   EXPECT_FALSE(first && first->isVisible()) << "the bar stayed open after ⬆";
 
@@ -421,7 +421,7 @@ TEST_F(LaunchFlowTest, AMoveFromTheBarEndsCleanlyWhetherItsLaunchFailsOrSucceeds
   clock.advance(3000);
   const QPointer<TimerDialog> before = w.timer_dialog.data();
   ASSERT_TRUE(before && before->isVisible());
-  before->compact_next_btn->click();
+  before->bar_button(TimerDialog::BarButton::next)->click();
   clock.advance(5000);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(w.timer_dialog);
@@ -454,7 +454,7 @@ TEST_F(LaunchFlowTest, ALaunchShowsTheDialogOfWhoeverStartedIt) {
     if (c.from_start_practice) {
       w._on_start_practice_click();
     } else {
-      w._launch_timer(false, false, nullptr);
+      w.launch_timer(false, false, nullptr);
     }
     clock.advance(3000);
     EXPECT_TRUE(w.timer_dialog);
@@ -475,21 +475,21 @@ TEST_F(LaunchFlowTest, ResumeShowsTheSameTimerWithoutOpeningFilesAgain) {
   clock.advance(2000);
   QPointer<TimerDialog> timer = w.timer_dialog;
   ASSERT_TRUE(timer);
-  timer->remaining_seconds = 100;
+  timer->set_remaining_seconds(100);
   timer->close();
   ASSERT_FALSE(timer->isVisible());
 
   w._on_start_practice_click();
   EXPECT_EQ(w.timer_dialog.data(), timer.data());
   EXPECT_TRUE(timer->isVisible());
-  EXPECT_TRUE(timer->is_compact);
-  EXPECT_EQ(timer->remaining_seconds, 100);
+  EXPECT_TRUE(timer->is_compact());
+  EXPECT_EQ(timer->remaining_seconds(), 100);
   EXPECT_EQ(opened.size(), 1u);
 
   w.spin_duration->setValue(w.spin_duration->value() + 3);
   timer->close();
   w._on_start_practice_click();
-  EXPECT_EQ(timer->remaining_seconds, w.spin_duration->value() * 60);
+  EXPECT_EQ(timer->remaining_seconds(), w.spin_duration->value() * 60);
   EXPECT_EQ(opened.size(), 1u);
 }
 
@@ -521,18 +521,18 @@ TEST_F(LaunchFlowTest, ALaunchKeepsTheEntryItBeganWithThroughItsPauses) {
   EXPECT_EQ(path_file_name(opened.back().first), "Etude.pdf");
   EXPECT_EQ(w.last_launched_item_id, std::optional<std::int64_t>(etude_entry));
   ASSERT_TRUE(w.timer_dialog);
-  EXPECT_EQ(w.timer_dialog->asset_name, QStringLiteral("Etude"));
-  EXPECT_EQ(w.timer_dialog->playlist_item_id, std::optional<std::int64_t>(etude_entry));
+  EXPECT_EQ(w.timer_dialog->asset_name(), QStringLiteral("Etude"));
+  EXPECT_EQ(w.timer_dialog->playlist_item_id(), std::optional<std::int64_t>(etude_entry));
 
   // The bar's own launches hand no dialog; one is put up before anything waits.
   pauses = 0;
   select(2);
-  w._launch_timer(false, false, nullptr);
+  w.launch_timer(false, false, nullptr);
   clock.advance(3000);
   EXPECT_GT(pauses, 0);
   EXPECT_EQ(unguarded, 0);
   EXPECT_EQ(path_file_name(opened.back().first), "Tab.gp5");
-  EXPECT_EQ(w.timer_dialog->playlist_item_id, std::optional<std::int64_t>(tab_entry));
+  EXPECT_EQ(w.timer_dialog->playlist_item_id(), std::optional<std::int64_t>(tab_entry));
 }
 
 // The delay a musician set for "scorepad" holds when the program runs under another process name (a
@@ -654,7 +654,7 @@ TEST_F(LaunchFlowTest, TheWaitsEdgesEndAsTheMusicianExpects) {
       EXPECT_TRUE(desk.ops.empty()) << "something was placed for a program without windows";
     }
     ASSERT_TRUE(w.timer_dialog);
-    EXPECT_TRUE(w.timer_dialog->is_running);
+    EXPECT_TRUE(w.timer_dialog->is_running());
     start_next_case();
   }
 }
@@ -722,7 +722,7 @@ TEST_F(LaunchFlowTest, WithChangeEventsAProgramIsRestoredAPollAfterItsLastChange
     EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
     EXPECT_TRUE(visible_progress().empty()) << "the wait did not end";
     ASSERT_TRUE(w.timer_dialog);
-    EXPECT_TRUE(w.timer_dialog->is_running);
+    EXPECT_TRUE(w.timer_dialog->is_running());
     start_next_case();
   }
 }
@@ -773,8 +773,8 @@ TEST_F(LaunchFlowTest, ALaunchTakesEachSettingFromWhereItBelongs) {
   clock.advance(2000);
   EXPECT_TRUE(w.last_opened_apps.empty());
   ASSERT_TRUE(w.timer_dialog);
-  EXPECT_TRUE(w.timer_dialog->is_running);
-  EXPECT_TRUE(w.timer_dialog->metronome_running);
+  EXPECT_TRUE(w.timer_dialog->is_running());
+  EXPECT_TRUE(w.timer_dialog->metronome_running());
 
   select(4);  // the two scores
   std::vector<long long> opened_at;
@@ -793,9 +793,9 @@ TEST_F(LaunchFlowTest, ALaunchTakesEachSettingFromWhereItBelongs) {
   EXPECT_GE(opened_at[1] - opened_at[0], 1500);
   EXPECT_LT(opened_at[1] - opened_at[0], 1600);
   ASSERT_TRUE(w.timer_dialog);
-  EXPECT_EQ(w.timer_dialog->current_bpm, 132);
-  EXPECT_EQ(w.timer_dialog->current_subdivision, "eighth");
-  EXPECT_EQ(w.timer_dialog->current_time_signature, "4/4");
+  EXPECT_EQ(w.timer_dialog->current_bpm(), 132);
+  EXPECT_EQ(w.timer_dialog->current_subdivision(), "eighth");
+  EXPECT_EQ(w.timer_dialog->current_time_signature(), "4/4");
 }
 
 TEST(LaunchRules, WindowSignaturesIgnoreOrderCaseAndSurroundingSpace) {

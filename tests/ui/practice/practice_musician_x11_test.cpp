@@ -97,7 +97,7 @@ class MusicianX11Test : public ::testing::TestWithParam<const char*> {
   // Practising: the bar is up and in compact form, no launch or restore is under way, the practice window
   // is out of the way and the bar floats above every program window named.
   ::testing::AssertionResult practising_over(const std::vector<WindowHandle>& programs) {
-    if (!window_->timer_dialog || !window_->timer_dialog->is_compact)
+    if (!window_->timer_dialog || !window_->timer_dialog->is_compact())
       return ::testing::AssertionFailure() << "no compact bar";
     if (progress_visible()) return ::testing::AssertionFailure() << "a progress dialog is still up";
     if (testing::window_shown(window_->winId()))
@@ -157,7 +157,7 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
   PracticeWindow& w = *window_;
   w.show();
-  w._load_playlist(playlist);
+  w.load_playlist(playlist);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   shot("0-practice-window");
 
@@ -214,7 +214,8 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   // 5. ⏭ again: the piece comes back with its windows where the layout has them.
   click(bar_button(QStringLiteral("⏭")));
   ASSERT_TRUE(testing::wait_until(
-      [&] { return score() && recording() && !warm_up() && settled() && w.timer_dialog->is_running; }, 60000))
+      [&] { return score() && recording() && !warm_up() && settled() && w.timer_dialog->is_running(); },
+      60000))
       << "the restore did not end";
   QTest::qWait(800);
   const std::map<std::string, WindowHandle> now{{"score", *score()}, {"take", *recording()}};

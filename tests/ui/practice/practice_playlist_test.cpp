@@ -59,7 +59,7 @@ TEST_F(PracticePlaylist, LoadingAPlaylistFillsTheTableAndThePanelWithFallbacks) 
       std::to_string(warm_up_entry));
   peek.exec("UPDATE playlist_items SET time_signature = '9/8' WHERE id = " + std::to_string(tab_entry));
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
 
   EXPECT_EQ(w.current_playlist_id, daily);
   EXPECT_EQ(w.playlist_list->currentItem()->text(), QStringLiteral("Daily"));
@@ -102,7 +102,7 @@ TEST_F(PracticePlaylist, LoadingAPlaylistFillsTheTableAndThePanelWithFallbacks) 
 
 TEST_F(PracticePlaylist, ItemNameTooltipsAndIcons) {
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   auto tooltip = [&](int row) {
     return w.pl_items_model->data(w.pl_items_model->index(row, 0), Qt::ToolTipRole).toString();
   };
@@ -121,7 +121,7 @@ TEST_F(PracticePlaylist, ItemNameTooltipsAndIcons) {
 TEST_F(PracticePlaylist, TableEditsAreCheckedAndStoredWhereTheyBelong) {
   const auto other_playlist_entry = evening_entry;  // Etude in "Evening"
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   select(1);  // Warm-up is the current item; edits below go to other rows unless said
 
   struct Case {
@@ -178,7 +178,7 @@ TEST_F(PracticePlaylist, TableEditsAreCheckedAndStoredWhereTheyBelong) {
 
 TEST_F(PracticePlaylist, MinutesTypedForTheSelectedRowGoThroughTheDurationBox) {
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   select(1);
   ASSERT_TRUE(edit_cell(1, 1, "90"));
   EXPECT_EQ(w.spin_duration->value(), 90);
@@ -193,7 +193,7 @@ TEST_F(PracticePlaylist, MinutesTypedForTheSelectedRowGoThroughTheDurationBox) {
 
 TEST_F(PracticePlaylist, DurationChangesStoreOnThisEntryOnlyAndDropUnsavedMetronomeEdits) {
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   select(0);
   w.spin_bpm->setValue(150);
   w.combo_subdivision->setCurrentText(QStringLiteral("Triplets"));
@@ -215,7 +215,7 @@ TEST_F(PracticePlaylist, DurationChangesStoreOnThisEntryOnlyAndDropUnsavedMetron
 TEST_F(PracticePlaylist, NotesAreSharedByEveryEntryOfTheSameAssetOrCollection) {
   store.add_to_playlist(daily, {etude});  // Etude twice in Daily: rows 0 and 3
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   select(0);
   w.notes_edit->setPlainText(QStringLiteral("Bars 12-16 slowly"));
   EXPECT_EQ(text("SELECT notes FROM assets WHERE id = " + std::to_string(etude)), "Bars 12-16 slowly");
@@ -227,7 +227,7 @@ TEST_F(PracticePlaylist, NotesAreSharedByEveryEntryOfTheSameAssetOrCollection) {
 
   select(3);  // the same asset further down shows the text typed a moment ago
   EXPECT_EQ(w.notes_edit->toPlainText(), QStringLiteral("Bars 12-16 slowly"));
-  w._load_playlist(evening);
+  w.load_playlist(evening);
   EXPECT_EQ(w.notes_edit->toPlainText(), QStringLiteral("Bars 12-16 slowly"));
   EXPECT_EQ(entry_value("notes", etude_entry), std::nullopt);  // nothing per entry
 }
@@ -235,9 +235,9 @@ TEST_F(PracticePlaylist, NotesAreSharedByEveryEntryOfTheSameAssetOrCollection) {
 TEST_F(PracticePlaylist, AnEmptyPlaylistLeavesTheCurrentItemAsItWas) {
   const auto empty = store.create_playlist("Empty").id;
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   select(1);
-  w._load_playlist(empty);
+  w.load_playlist(empty);
   EXPECT_EQ(w.current_playlist_id, empty);
   EXPECT_EQ(w.pl_items_model->rowCount(), 0);
   EXPECT_EQ(w.current_playlist_item_id, warm_up_entry);
@@ -245,7 +245,7 @@ TEST_F(PracticePlaylist, AnEmptyPlaylistLeavesTheCurrentItemAsItWas) {
   EXPECT_EQ(w.total_time_label->text(), QStringLiteral("Total Time: 0 min"));
 
   // A playlist that does not exist becomes current but changes nothing else.
-  w._load_playlist(4242);
+  w.load_playlist(4242);
   EXPECT_EQ(w.current_playlist_id, 4242);
   EXPECT_EQ(w.playlist_list->currentItem()->text(), QStringLiteral("Empty"));
 }
@@ -253,7 +253,7 @@ TEST_F(PracticePlaylist, AnEmptyPlaylistLeavesTheCurrentItemAsItWas) {
 TEST_F(PracticePlaylist, RemovingTheCurrentEntryAsksFirstAndClearsTheNotes) {
   store.update_asset_notes(tab, "Palm muting");
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   select(2);
   ASSERT_EQ(w.notes_edit->toPlainText(), QStringLiteral("Palm muting"));
 
@@ -282,7 +282,7 @@ TEST_F(PracticePlaylist, RemovingTheCurrentEntryAsksFirstAndClearsTheNotes) {
 
 TEST_F(PracticePlaylist, RelativeNavigationStaysInsideThePlaylist) {
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   struct Step {
     int offset;
     std::int64_t expected;
@@ -301,7 +301,7 @@ TEST_F(PracticePlaylist, RelativeNavigationStaysInsideThePlaylist) {
 
 TEST_F(PracticePlaylist, WithoutACurrentRowOnlyForwardNavigationSelectsTheFirst) {
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   prompts.button_answers = {QStringLiteral("Yes")};
   w._remove_item_at_row(0);  // removes the current entry: no current row is left
   w.pl_items_view->setCurrentIndex({});
@@ -314,7 +314,7 @@ TEST_F(PracticePlaylist, WithoutACurrentRowOnlyForwardNavigationSelectsTheFirst)
 TEST_F(PracticePlaylist, DoubleClickNeverEditsButTheEditKeyDoes) {
   PracticeWindow& w = make_window();
   w.show();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   QTableView* view = w.pl_items_view;
   const QRect cell = view->visualRect(w.pl_items_model->index(0, 1));
   // A cell editor is a line edit on the table's viewport.

@@ -132,12 +132,12 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
   window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
   PracticeWindow& w = *window_;
   w.show();
-  w._load_playlist(playlist);
+  w.load_playlist(playlist);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
   const auto warm_up = [&] { return program_window("scales"); };
   const auto piece = [&] { return program_window("etude"); };
-  const auto settled = [&] { return w.timer_dialog && w.timer_dialog->is_compact && !progress_visible(); };
+  const auto settled = [&] { return w.timer_dialog && w.timer_dialog->is_compact() && !progress_visible(); };
   const auto page_of = [&](WindowHandle viewer) {
     // mupdf's title: "scales.pdf - 1/3 (100 dpi)".
     const std::string title = desktop_->window_text(viewer);
@@ -157,31 +157,33 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
 
   // The pedal's first key starts the bar, and pauses it again; mupdf keeps the focus.
   ASSERT_TRUE(testing::type_key(XF86XK_Tools));
-  EXPECT_TRUE(testing::wait_until([&] { return bar->is_running; }, 3000)) << "the pedal did not start the bar";
+  EXPECT_TRUE(testing::wait_until([&] { return bar->is_running(); }, 3000))
+      << "the pedal did not start the bar";
   ASSERT_TRUE(testing::type_key(XF86XK_Tools));
-  EXPECT_TRUE(testing::wait_until([&] { return !bar->is_running; }, 3000)) << "the pedal did not pause the bar";
+  EXPECT_TRUE(testing::wait_until([&] { return !bar->is_running(); }, 3000))
+      << "the pedal did not pause the bar";
   EXPECT_EQ(testing::focused_top_level(), testing::top_level_of(score));
 
   // Ctrl+. is the bar's: the tempo goes up and mupdf never sees the key. "." alone is mupdf's: it
   // turns the page, and the tempo stays.
   ASSERT_TRUE(testing::type_key(XK_period, {XK_Control_L}));
-  EXPECT_TRUE(testing::wait_until([&] { return bar->current_bpm == 65; }, 3000)) << bar->current_bpm;
+  EXPECT_TRUE(testing::wait_until([&] { return bar->current_bpm() == 65; }, 3000)) << bar->current_bpm();
   QTest::qWait(500);
   EXPECT_EQ(page_of(score), "1/3") << "the bound combination reached mupdf";
   ASSERT_TRUE(testing::type_key(XK_period));
   EXPECT_TRUE(testing::wait_until([&] { return page_of(score) == "2/3"; }, 3000))
       << "the plain key did not reach mupdf: " << desktop_->window_text(score);
-  EXPECT_EQ(bar->current_bpm, 65);
+  EXPECT_EQ(bar->current_bpm(), 65);
   ASSERT_TRUE(testing::type_key(XK_minus, {XK_Control_L}));
-  EXPECT_TRUE(testing::wait_until([&] { return bar->current_bpm == 60; }, 3000)) << bar->current_bpm;
+  EXPECT_TRUE(testing::wait_until([&] { return bar->current_bpm() == 60; }, 3000)) << bar->current_bpm();
   EXPECT_EQ(page_of(score), "2/3");
 
   // The media Play key: the metronome alone, on and off.
   ASSERT_TRUE(testing::type_key(XF86XK_AudioPlay));
-  EXPECT_TRUE(testing::wait_until([&] { return bar->metronome_running; }, 3000));
+  EXPECT_TRUE(testing::wait_until([&] { return bar->metronome_running(); }, 3000));
   shot("2-metronome-on");
   ASSERT_TRUE(testing::type_key(XF86XK_AudioPlay));
-  EXPECT_TRUE(testing::wait_until([&] { return !bar->metronome_running; }, 3000));
+  EXPECT_TRUE(testing::wait_until([&] { return !bar->metronome_running(); }, 3000));
 
   // The pedal's second key: the next entry opens with a bar of its own, which the keys work in turn.
   ASSERT_TRUE(testing::type_key(XF86XK_Launch5));
@@ -190,7 +192,7 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
   const WindowHandle next_score = *piece();
   ASSERT_TRUE(focus_program(next_score));
   ASSERT_TRUE(testing::type_key(XF86XK_Tools));
-  EXPECT_TRUE(testing::wait_until([&] { return w.timer_dialog->is_running; }, 3000))
+  EXPECT_TRUE(testing::wait_until([&] { return w.timer_dialog->is_running(); }, 3000))
       << "the new bar did not take the keys";
   EXPECT_EQ(page_of(next_score), "1/3");
   shot("3-next-entry-running");
@@ -211,7 +213,7 @@ TEST_F(PracticeShortcutsX11Test, AKeyAnotherProgramHoldsIsRefusedAndShownSoAndTh
   prefs::write(prefs::shortcut_tap_tempo.key, QStringLiteral("F13"));  // no such key on this keyboard map
   BarShortcuts shortcuts;
   TimerDialog bar(TimerItemSettings{}, nullptr, nullptr, std::make_shared<FakeAudioOutput>());
-  bar._switch_to_compact();
+  bar.switch_to_compact();
   bar.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
   shortcuts.attach(&bar);
@@ -220,10 +222,10 @@ TEST_F(PracticeShortcutsX11Test, AKeyAnotherProgramHoldsIsRefusedAndShownSoAndTh
                                                          {BarAction::tap_tempo, hotkeys::GrabResult::unknown_key}};
   EXPECT_EQ(shortcuts.refused(), refused);
   ASSERT_TRUE(testing::type_key(XF86XK_AudioPlay));
-  EXPECT_TRUE(testing::wait_until([&] { return bar.metronome_running; }, 3000));
+  EXPECT_TRUE(testing::wait_until([&] { return bar.metronome_running(); }, 3000));
   ASSERT_TRUE(testing::type_key(XK_p, {XK_Control_L, XK_Alt_L}));
   QTest::qWait(300);
-  EXPECT_FALSE(bar.is_running) << "the other program's key reached the bar";
+  EXPECT_FALSE(bar.is_running()) << "the other program's key reached the bar";
 
   ShortcutsTab tab(&shortcuts, nullptr);
   tab.resize(680, 520);
@@ -248,7 +250,7 @@ TEST_F(PracticeShortcutsX11Test, AKeyAnotherProgramHoldsIsRefusedAndShownSoAndTh
   shortcuts.reload();
   EXPECT_EQ(shortcuts.refused().count(BarAction::start_pause), 0u);
   ASSERT_TRUE(testing::type_key(XK_p, {XK_Control_L, XK_Alt_L}));
-  EXPECT_TRUE(testing::wait_until([&] { return bar.is_running; }, 3000));
+  EXPECT_TRUE(testing::wait_until([&] { return bar.is_running(); }, 3000));
   shortcuts.detach();
 }
 
