@@ -194,7 +194,7 @@ struct Fixture {
 
     manager = std::make_unique<WindowsWindowManager>(*desktop, &pause_with_event_loop);
     window = std::make_unique<PracticeWindow>(*store, manager.get(), nullptr);
-    window->locked_apps = {{".pdf", "mupdf"}, {".wav", "mpv"}};
+    window->application_choices().set_locked_apps({{".pdf", "mupdf"}, {".wav", "mpv"}});
     window->show();
     window->load_playlist(playlist);
     window->pl_items_view->setCurrentIndex(window->pl_items_model->index(0, 0));
@@ -238,7 +238,7 @@ struct Fixture {
     settings->setValue("restore_global_delay_sec", global_delay);
     settings->setValue("timer_auto_start_on_item_launch", true);
     settings->sync();
-    window->app_restore_delays = {{"mupdf", program_delay}, {"mpv", program_delay}};
+    window->application_choices().set_restore_delays({{"mupdf", program_delay}, {"mpv", program_delay}});
   }
 
   std::optional<WindowHandle> find(const std::function<bool(const std::string&)>& fits) {

@@ -56,46 +56,23 @@ std::map<std::string, std::string> effective_apps(const AppMapping& mapping, con
   return apps;
 }
 
-// Locked choices for file types the library no longer holds are forgotten.
-void drop_stale_locks(PracticeWindow& window, Store& store) {
-  try {
-    std::set<std::string> extensions;
-    for (const Asset& asset : store.list_assets()) {
-      if (asset.path.empty() || is_web_address(asset.path)) continue;
-      const std::string extension = file_extension(asset.path);
-      if (!extension.empty()) extensions.insert(extension);
-    }
-    const auto removed = std::erase_if(window.locked_apps,
-                                       [&](const auto& entry) { return extensions.count(entry.first) == 0; });
-    if (removed > 0) window._save_locked_apps();
-  } catch (const std::exception& error) {
-    log::root()->info("Could not tidy the locked applications: {}", error.what());
-  }
-}
-
 }  // namespace
 
 void show_default_apps_dialog(PracticeWindow& window, QWidget* parent) {
   Store& store = *window.store();
-  try {
-    window.app_mapping = scan_library_for_apps(store);
-  } catch (const std::exception& error) {
-    log::root()->warn("Scanning the library for applications failed: {}", error.what());
-  }
-  drop_stale_locks(window, store);
-  const auto before = effective_apps(window.app_mapping, window.locked_apps);
+  ApplicationChoices& choices = window.application_choices();
+  choices.rescan();
+  // Locked choices for file types the library no longer holds are forgotten.
+  choices.drop_locks_for_missing_file_types();
+  const auto before = effective_apps(choices.mapping_so_far(), choices.locked_apps());
 
-  DefaultAppsDialog dialog(window.app_mapping, window.locked_apps, window.app_restore_delays, parent);
+  DefaultAppsDialog dialog(choices.mapping_so_far(), choices.locked_apps(), choices.restore_delays(), parent);
   if (run_dialog(dialog) != QDialog::Accepted) return;
   auto [mapping, locked, delays] = dialog.get_mappings();
-  window.app_mapping = std::move(mapping);
-  window.locked_apps = std::move(locked);
-  window.app_restore_delays = std::move(delays);
-  window._save_locked_apps();
-  window._save_restore_settings();
+  choices.replace(std::move(mapping), std::move(locked), std::move(delays));
 
   // Saved layouts name the application that held each window; they follow the new choice.
-  const auto after = effective_apps(window.app_mapping, window.locked_apps);
+  const auto after = effective_apps(choices.mapping_so_far(), choices.locked_apps());
   for (const auto& [extension, old_app] : before) {
     const auto now = after.find(extension);
     if (now == after.end() || now->second == old_app) continue;

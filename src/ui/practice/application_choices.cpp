@@ -23,7 +23,8 @@ const std::map<std::string, std::string> RENAMED_APPS{
 
 }  // namespace
 
-ApplicationChoices::ApplicationChoices(Store& store, QSettings& settings) : store_(store), settings_(settings) {
+ApplicationChoices::ApplicationChoices(Store& store, QSettings& settings)
+    : store_(store), settings_(settings) {
   load_locked_apps();
   load_restore_delays();
 }
@@ -105,8 +106,7 @@ void ApplicationChoices::replace(AppMapping mapping, LockedApps locked, AppResto
   save_restore_delays();
 }
 
-std::optional<std::string> ApplicationChoices::app_for_file(const std::string& path) {
-  ensure_scanned();
+std::optional<std::string> ApplicationChoices::app_for_file(const std::string& path) const {
   return get_default_app_for_file(path, &mapping_, &locked_);
 }
 

@@ -54,8 +54,9 @@ class ApplicationChoices {
   void replace(AppMapping mapping, LockedApps locked, AppRestoreDelays delays);
 
   // ---- readings ----
-  // The application that opens `path`: the locked choice, else the scan's, else the platform's.
-  std::optional<std::string> app_for_file(const std::string& path);
+  // The application that opens `path`: the locked choice, else the scan's as it stands (no scan is
+  // started here), else the platform's.
+  std::optional<std::string> app_for_file(const std::string& path) const;
   // The program's own delay before its windows are put back, matched by its name as typed or by its
   // letters ("Score Pad" for "scorepad"); `default_seconds` when none is set.
   double restore_delay(const std::string& app_name, double default_seconds) const;

@@ -59,12 +59,6 @@ namespace lumetto {
 
 namespace {
 
-// Names of locked applications that were renamed by their makers; stored choices follow the rename.
-const std::map<std::string, std::string> RENAMED_APPS{
-    {"Transcribe", "Transcribe!"},
-    {"Guitar Pro", "Guitar Pro 8"},
-};
-
 QLabel* new_label(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
 
 }  // namespace
@@ -75,7 +69,8 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager* window_manager,
       wm(window_manager != nullptr ? window_manager : &get_manager()),
       settings(prefs::open(prefs::group::PRACTICE_WINDOW)),
       store_(store),
-      timer_audio_output_(audio_output) {
+      timer_audio_output_(audio_output),
+      choices_(store, *settings) {
   setWindowTitle(QStringLiteral("Lumetto - Practice Session"));
   launch_seams = _default_launch_seams();
   resize(INITIAL_WIDTH, INITIAL_HEIGHT);
@@ -98,8 +93,6 @@ PracticeWindow::PracticeWindow(Store& store, WindowManager* window_manager,
   layout->addWidget(_build_control_row(), 0);
 
   _setup_metronome(std::move(audio_output));
-  _load_locked_apps();
-  _load_restore_settings();
   _load_last_playlist();
 }
 
@@ -328,75 +321,6 @@ QWidget* PracticeWindow::_build_control_row() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Preferences and the application maps
-
-void PracticeWindow::_load_locked_apps() {
-  // A stored value that is not a map reads as an empty one.
-  const QVariantMap stored = prefs::read(*settings, prefs::locked_apps);
-  bool renamed = false;
-  locked_apps.clear();
-  for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
-    std::string app = it.value().toString().toStdString();
-    if (app.empty()) continue;
-    if (auto rename = RENAMED_APPS.find(app); rename != RENAMED_APPS.end()) {
-      app = rename->second;
-      renamed = true;
-    }
-    locked_apps[it.key().toStdString()] = app;
-  }
-  if (renamed) _save_locked_apps();
-}
-
-void PracticeWindow::_save_locked_apps() {
-  QVariantMap map;
-  for (const auto& [extension, app] : locked_apps) map.insert(qstr(extension), qstr(app));
-  settings->setValue(prefs::locked_apps.name, map);
-  settings->sync();
-}
-
-void PracticeWindow::_load_restore_settings() {
-  app_restore_delays = prefs::read_app_restore_delays(*settings);
-  // The layout restore's tuning is written out once, so it can be found and changed in the store.
-  bool wrote = false;
-  auto write_default = [&](const auto& key) {
-    if (settings->contains(key.name)) return;
-    settings->setValue(key.name, key.default_value);
-    wrote = true;
-  };
-  write_default(prefs::restore_global_delay_sec);
-  write_default(prefs::restore_poll_interval_ms);
-  write_default(prefs::restore_stable_polls_required);
-  if (wrote) settings->sync();
-}
-
-void PracticeWindow::_save_restore_settings() {
-  QVariantMap map;
-  for (const auto& [app, seconds] : app_restore_delays) map.insert(qstr(app), seconds);
-  settings->setValue(prefs::app_restore_delays.name, map);
-  settings->sync();
-}
-
-void PracticeWindow::_ensure_library_scanned() {
-  if (library_scanned_) return;
-  library_scanned_ = true;
-  app_mapping = scan_library_for_apps(store_);
-}
-
-std::pair<int, std::set<std::string>> PracticeWindow::rescan_for_new_file_types() {
-  _ensure_library_scanned();
-  const std::set<std::string> fresh = get_new_extensions(store_, app_mapping);
-  if (fresh.empty()) return {0, {}};
-  app_mapping = scan_library_for_apps(store_);
-  std::set<std::string> unassigned;
-  for (const std::string& extension : fresh) {
-    const auto mapped = app_mapping.find(extension);
-    const bool has_app = mapped != app_mapping.end() && mapped->second.has_value();
-    if (!has_app && !locked_apps.contains(extension)) unassigned.insert(extension);
-  }
-  return {static_cast<int>(fresh.size()), unassigned};
-}
-
-// ---------------------------------------------------------------------------------------------------
 // Practice
 
 void PracticeWindow::_cleanup_practice_apps() {
@@ -479,10 +403,10 @@ void PracticeWindow::showEvent(QShowEvent* event) {
 
 void PracticeWindow::paintEvent(QPaintEvent* event) {
   QMainWindow::paintEvent(event);
-  // The library scan waits until the window's first picture is done (see _ensure_library_scanned).
-  if (!library_scanned_ && !library_scan_scheduled_) {
+  // The library scan waits until the window's first picture is done (see application_choices).
+  if (!choices_.scanned() && !library_scan_scheduled_) {
     library_scan_scheduled_ = true;
-    QTimer::singleShot(0, this, [this] { _ensure_library_scanned(); });
+    QTimer::singleShot(0, this, [this] { choices_.ensure_scanned(); });
   }
 }
 

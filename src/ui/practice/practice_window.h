@@ -16,6 +16,7 @@
 
 #include "core/database/records.h"
 #include "core/default_apps.h"
+#include "ui/practice/application_choices.h"
 #include "ui/timer/timer_owner.h"
 #include "window_management/manager.h"
 
@@ -46,9 +47,6 @@ class Store;
 class TimerDialog;
 class WindowManager;
 
-// Application name to the seconds to wait before its windows are put back.
-using AppRestoreDelays = std::map<std::string, double>;
-
 // What a launch waits on and opens files with. The defaults are Qt's timers, a nested event loop and
 // the desktop's own opening of files; tests put a virtual clock and a scripted desktop behind them.
 struct LaunchSeams {
@@ -77,9 +75,9 @@ struct WindowSignature {
 // entries in a table with editable minutes and tempo, the shared notes of the selected entry, and a
 // control row with its duration and metronome settings plus a metronome that plays on its own.
 //
-// It also owns what practising needs from the desktop: the window manager and the three application
-// maps (the library scan's choices, the user's locked choices and the per-application restore
-// delays), and the timer window of the entry being practised.
+// It also owns what practising needs from the desktop: the window manager, the application choices
+// (`ApplicationChoices`: the library scan's, the musician's locked ones and the per-application
+// restore delays), and the timer window of the entry being practised.
 //
 // Fields are public where the timer window and the library window read or set them directly.
 class PracticeWindow : public QMainWindow, public TimerOwner {
@@ -127,20 +125,14 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   void refresh_current_playlist();
   // Shows a playlist. With `preserve_selection` the selected entry stays selected if it is still there.
   void load_playlist(std::int64_t playlist_id, bool preserve_selection = false) override;
-  // After files were added: how many extensions are new to `app_mapping`, and which of them have no
-  // application (neither found by the scan nor locked by the user).
-  std::pair<int, std::set<std::string>> rescan_for_new_file_types();
   // Moves the selection `offset` rows (no wrap-around); returns once the selection took effect.
   void navigate_playlist_relative(int offset) override;
   // Name of the entry `offset` rows from the current one, or absent.
   std::optional<QString> get_playlist_item_name(int offset) const override;
-  // Fills `app_mapping` from the library scan unless that has been done. The scan reads every asset
-  // and asks the desktop about each file type, so it runs right after the window's first picture
-  // rather than delaying it; whatever needs the map before then (or while the window is hidden) calls
-  // this first.
-  void _ensure_library_scanned();
-  void _save_locked_apps();
-  void _save_restore_settings();
+  // The applications per file type and their restore delays. The library scan runs right after the
+  // window's first picture rather than delaying it; whatever needs the map before then (or while the
+  // window is hidden) scans through this.
+  ApplicationChoices& application_choices() { return choices_; }
   // Closes the applications opened for the last launched entry when desktop clean-up is on.
   void _cleanup_practice_apps();
   // Tells the musician that edits cannot be kept. Start-up calls it once the Store can tell that its
@@ -184,9 +176,6 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   int _restore_cancel_token = 0;
   std::optional<std::int64_t> last_launched_item_id;
   std::set<std::string> last_opened_apps;
-  AppMapping app_mapping;  // see _ensure_library_scanned
-  LockedApps locked_apps;
-  AppRestoreDelays app_restore_delays;
   std::unique_ptr<QSettings> settings;  // group "PracticeWindow", open for the window's lifetime
   std::unique_ptr<MetronomeEngine> _metro_engine;
   bool _metro_running = false;
@@ -258,8 +247,6 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   void _restore_collection_layout_selective(const WindowSnapshot& layout, const QString& item_name,
                                             QProgressDialog* progress);
   static std::optional<WindowSignature> _window_signature(const std::vector<LiveWindow>& windows);
-  static std::string _normalize_app_name_key(std::optional<std::string_view> name);
-  double _get_app_restore_delay(const std::string& app_name, double default_seconds) const;
   // The own delay of a program in a restore wait: by the layout's name, the running process's name,
   // or a configured program that runs as that process; else the default.
   double _restore_delay_for(const std::string& app, const std::string& runtime);
@@ -283,8 +270,6 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   QWidget* _build_notes_box();
   QWidget* _build_control_row();
   void _setup_metronome(std::shared_ptr<AudioOutput> audio_output);
-  void _load_locked_apps();
-  void _load_restore_settings();
   void _load_last_playlist();
 
   void _show_items_context_menu(const QPoint& position);
@@ -325,7 +310,7 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   Store& store_;
   std::shared_ptr<AudioOutput> timer_audio_output_;  // null: the timer plays on the default device
   bool navigation_in_progress_ = false;
-  bool library_scanned_ = false;
+  ApplicationChoices choices_;
   bool library_scan_scheduled_ = false;
 };
 

@@ -418,7 +418,7 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
   const auto open_one = [&](const std::string& path, std::optional<std::string>& app) {
     app = std::nullopt;
     if (!is_web_address(path)) {
-      app = get_default_app_for_file(path, &app_mapping, &locked_apps);
+      app = choices_.app_for_file(path);
       if (app) opened_apps.insert(closing_name(*app));
     }
     std::int64_t pid = 0;
@@ -502,12 +502,12 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
       const std::string& path = member.asset->path;
       console_print("  [" + std::to_string(++index) + "] " + path_file_name(path));
       std::optional<std::string> app;
-      if (!is_web_address(path)) app = get_default_app_for_file(path, &app_mapping, &locked_apps);
+      if (!is_web_address(path)) app = choices_.app_for_file(path);
       if (!is_web_address(path)) console_print("      -> App: " + app.value_or("default"));
       if (previous_opened && app && previous_app == app) {
         const double fallback = current_platform() == Platform::windows ? SAME_APP_DELAY_WINDOWS_SEC
                                                                         : SAME_APP_DELAY_ELSEWHERE_SEC;
-        const int delay_ms = static_cast<int>(_get_app_restore_delay(*app, fallback) * 1000);
+        const int delay_ms = static_cast<int>(choices_.restore_delay(*app, fallback) * 1000);
         console_print("      -> Adding " + std::to_string(delay_ms) + "ms delay (same app)");
         launch_seams.pause(delay_ms);
       }

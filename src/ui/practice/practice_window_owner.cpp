@@ -34,11 +34,10 @@ WindowManager* PracticeWindow::window_manager() { return wm; }
 
 AppMapping PracticeWindow::owner_app_mapping() const {
   // The scan fills the map after the window's first picture; a capture may come first.
-  const_cast<PracticeWindow*>(this)->_ensure_library_scanned();
-  return app_mapping;
+  return const_cast<PracticeWindow*>(this)->choices_.mapping();
 }
 
-LockedApps PracticeWindow::owner_locked_apps() const { return locked_apps; }
+LockedApps PracticeWindow::owner_locked_apps() const { return choices_.locked_apps(); }
 
 QWidget* PracticeWindow::owner_widget() { return this; }
 

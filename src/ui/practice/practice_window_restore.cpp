@@ -110,20 +110,6 @@ std::vector<std::string> expected_apps(const WindowLayout& layout) {
 
 }  // namespace
 
-std::string PracticeWindow::_normalize_app_name_key(std::optional<std::string_view> name) {
-  return normalize_app_name_key(name);
-}
-
-double PracticeWindow::_get_app_restore_delay(const std::string& app_name, double default_seconds) const {
-  if (const auto exact = app_restore_delays.find(app_name); exact != app_restore_delays.end())
-    return exact->second;
-  const std::string key = _normalize_app_name_key(app_name);
-  for (const auto& [stored, seconds] : app_restore_delays) {
-    if (_normalize_app_name_key(stored) == key) return seconds;
-  }
-  return default_seconds;
-}
-
 double PracticeWindow::_restore_delay_for(const std::string& app, const std::string& runtime) {
   // The musician sets delays for the programs the settings show ("mupdf"); a layout may name the
   // process it found running instead ("mupdf-x11" behind its wrapper). The layout's name comes first,
@@ -132,10 +118,10 @@ double PracticeWindow::_restore_delay_for(const std::string& app, const std::str
   // resolved or learned here: a delay is looked up, never a program's identity decided.
   constexpr double UNSET = -1.0;
   for (const std::string* name : {&app, &runtime}) {
-    if (const double seconds = _get_app_restore_delay(*name, UNSET); seconds != UNSET) return seconds;
+    if (const double seconds = choices_.restore_delay(*name, UNSET); seconds != UNSET) return seconds;
   }
   if (runtime.empty()) return DEFAULT_APP_DELAY_SEC;
-  for (const auto& [configured, seconds] : app_restore_delays) {
+  for (const auto& [configured, seconds] : choices_.restore_delays()) {
     try {
       if (wm->launched_process_names(configured).contains(runtime)) return seconds;
       const auto stored = store_.get_app_identity(identity_key(configured));

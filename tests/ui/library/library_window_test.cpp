@@ -211,8 +211,8 @@ TEST_F(LibraryWindowFlow, NewFileTypesWithoutAnApplicationCanBeAssignedAtOnce) {
             "The following imported file type(s) have no default app configured:\n\n    .xyz\n\n"
             "Would you like to assign an app now?");
   EXPECT_EQ(offered, std::optional<std::string>(""));
-  EXPECT_EQ(practice->locked_apps.at(".xyz"), "mousepad");
-  EXPECT_EQ(practice->app_restore_delays.at("mousepad"), 1.5);
+  EXPECT_EQ(practice->application_choices().locked_apps().at(".xyz"), "mousepad");
+  EXPECT_EQ(practice->application_choices().restore_delays().at("mousepad"), 1.5);
   EXPECT_EQ(prefs::open(prefs::group::PRACTICE_WINDOW)->value("locked_apps").toMap().value(".xyz").toString(),
             "mousepad");
 }

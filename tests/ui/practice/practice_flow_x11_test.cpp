@@ -135,8 +135,8 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
 
   window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
   PracticeWindow& w = *window_;
-  w.locked_apps = {{".pdf", "mupdf"}, {".wav", "mpv"}, {".notes", notes_app}};
-  w.app_restore_delays = {{"mupdf", 0.5}, {"mpv", 0.5}, {"x11_test_window", 0.5}};
+  w.application_choices().set_locked_apps({{".pdf", "mupdf"}, {".wav", "mpv"}, {".notes", notes_app}});
+  w.application_choices().set_restore_delays({{"mupdf", 0.5}, {"mpv", 0.5}, {"x11_test_window", 0.5}});
   w.show();
   w.load_playlist(playlist);
   QTest::qWait(200);

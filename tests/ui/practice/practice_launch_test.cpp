@@ -94,7 +94,7 @@ class LaunchFlowTest : public PracticeTest {
   PracticeWindow& launch_window() {
     window = std::make_unique<PracticeWindow>(store, &manager, output);
     PracticeWindow& w = *window;
-    w.locked_apps = {{".pdf", "scorepad"}, {".mp3", "tunes"}, {".gp5", "tabber"}};
+    w.application_choices().set_locked_apps({{".pdf", "scorepad"}, {".mp3", "tunes"}, {".gp5", "tabber"}});
     w.launch_seams.single_shot = [this](int ms, std::function<void()> action) {
       clock.single_shot(ms, std::move(action));
     };
@@ -187,7 +187,8 @@ TEST_F(LaunchFlowTest, ACollectionsWindowsComeBackAfterTheirApplicationsSettle) 
               {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED),
                entry("tunes", "Scales.mp3 - Tunes", SCALES_SAVED),
                Json{{"app", "CompactTimer"}, {"compact_x", 10}, {"compact_y", 10}}});
-  w.app_restore_delays = {{"Score Pad", 0.5}, {"tunes", 3.0}};  // found by its letters for "scorepad"
+  w.application_choices().set_restore_delays(
+      {{"Score Pad", 0.5}, {"tunes", 3.0}});  // found by its letters for "scorepad"
   set_pref("timer_auto_start_on_item_launch", true);
   programs["tunes"].window_after_ms = 2500;  // the recording's window comes late
   select(1);
@@ -556,7 +557,7 @@ TEST_F(LaunchFlowTest, AProgramsDelayIsFoundWhenItRunsUnderAnotherName) {
     SCOPED_TRACE(c.layout_app + " / " + c.delays.begin()->first);
     save_layout("asset", etude, {entry(c.layout_app, "Etude.pdf - Scorepad", ETUDE_SAVED)});
     PracticeWindow& fresh = launch_window();
-    fresh.app_restore_delays = c.delays;
+    fresh.application_choices().set_restore_delays(c.delays);
     select(0);
     fresh._on_start_practice_click();
     // Running at 0.5 s, its own delay over at 1.0 s, stable at 1.5 s; the 2 s default would be 3.0 s.
@@ -576,7 +577,7 @@ TEST_F(LaunchFlowTest, LookingUpDelaysNeverTiesAnAbsentProgramToTheOneThatLaunch
   prefs::open(prefs::group::PRACTICE_WINDOW)->setValue("restore_global_delay_sec", 0.0);
   save_layout("asset", etude, {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED)});
   PracticeWindow& w = launch_window();
-  w.app_restore_delays = {{"qpdfview", 0.5}, {"GuitarPro.exe", 0.5}, {"Sibelius", 0.5}};
+  w.application_choices().set_restore_delays({{"qpdfview", 0.5}, {"GuitarPro.exe", 0.5}, {"Sibelius", 0.5}});
   select(0);
   w._on_start_practice_click();
   clock.advance(5000);
@@ -618,7 +619,7 @@ TEST_F(LaunchFlowTest, TheWaitsEdgesEndAsTheMusicianExpects) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PracticeWindow& w = launch_window();
-    w.app_restore_delays = {{"scorepad", 0.5}};
+    w.application_choices().set_restore_delays({{"scorepad", 0.5}});
     set_pref("restore_poll_interval_ms", c.poll_ms);
     set_pref("restore_stable_polls_required", c.stable);
     set_pref("restore_global_delay_sec", c.global_delay);
@@ -686,7 +687,7 @@ TEST_F(LaunchFlowTest, WithChangeEventsAProgramIsRestoredAPollAfterItsLastChange
     SCOPED_TRACE(c.what);
     desk.reports_changes = true;
     PracticeWindow& w = launch_window();
-    w.app_restore_delays = {{"scorepad", 0.5}};
+    w.application_choices().set_restore_delays({{"scorepad", 0.5}});
     set_pref("restore_poll_interval_ms", 500);
     set_pref("restore_stable_polls_required", c.stable);
     set_pref("restore_global_delay_sec", 0.0);
@@ -764,7 +765,7 @@ TEST_F(LaunchFlowTest, ALaunchTakesEachSettingFromWhereItBelongs) {
   store.add_to_playlist(daily, {lesson});
   store.add_to_playlist(daily, {pair}, std::string(ITEM_TYPE_COLLECTION));
   PracticeWindow& w = launch_window();
-  w.app_restore_delays = {{"scorepad", 1.5}};
+  w.application_choices().set_restore_delays({{"scorepad", 1.5}});
   set_pref("timer_auto_start_on_item_launch", true);
   set_pref("timer_auto_start_with_metronome", true);
 
@@ -818,10 +819,12 @@ TEST(LaunchRules, WindowSignaturesIgnoreOrderCaseAndSurroundingSpace) {
 
 TEST_F(LaunchFlowTest, RestoreDelaysAreFoundByExactNameThenByLetters) {
   PracticeWindow& w = launch_window();
-  w.app_restore_delays = {{"Guitar Pro 8", 4.0}, {"GuitarPro", 1.5}, {"Transcribe!", 3.0}};
+  w.application_choices().set_restore_delays(
+      {{"Guitar Pro 8", 4.0}, {"GuitarPro", 1.5}, {"Transcribe!", 3.0}});
   const std::pair<std::string, double> cases[] = {
       {"GuitarPro", 1.5}, {"guitarpro", 4.0}, {"Transcribe", 3.0}, {"vlc", 2.0}};
-  for (const auto& [app, seconds] : cases) EXPECT_EQ(w._get_app_restore_delay(app, 2.0), seconds) << app;
+  for (const auto& [app, seconds] : cases)
+    EXPECT_EQ(w.application_choices().restore_delay(app, 2.0), seconds) << app;
 }
 
 TEST(LaunchRules, NextUpTextIsCutAtSixtyCharacters) {

@@ -150,9 +150,9 @@ TEST_F(PracticeWindowTest, PreferencesAreReadMendedAndWrittenBack) {
     settings->setValue("restore_poll_interval_ms", 250);
   }
   PracticeWindow& w = make_window();
-  EXPECT_EQ(w.locked_apps,
+  EXPECT_EQ(w.application_choices().locked_apps(),
             (LockedApps{{".gp5", "Guitar Pro 8"}, {".pdf", "Preview"}, {".xsc", "Transcribe!"}}));
-  EXPECT_EQ(w.app_restore_delays, (AppRestoreDelays{{"Preview", 1.25}, {"vlc", 3.5}}));
+  EXPECT_EQ(w.application_choices().restore_delays(), (AppRestoreDelays{{"Preview", 1.25}, {"vlc", 3.5}}));
 
   auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
   const QVariantMap stored = settings->value("locked_apps").toMap();
@@ -163,8 +163,9 @@ TEST_F(PracticeWindowTest, PreferencesAreReadMendedAndWrittenBack) {
   EXPECT_EQ(settings->value("restore_poll_interval_ms").toInt(), 250);
   EXPECT_EQ(settings->value("restore_stable_polls_required").toInt(), 2);
 
-  w.app_restore_delays["Guitar Pro 8"] = 4.0;
-  w._save_restore_settings();
+  AppRestoreDelays delays = w.application_choices().restore_delays();
+  delays["Guitar Pro 8"] = 4.0;
+  w.application_choices().set_restore_delays(delays);
   EXPECT_EQ(settings->value("app_restore_delays").toMap().value("Guitar Pro 8").toDouble(), 4.0);
 }
 
@@ -175,30 +176,34 @@ TEST_F(PracticeWindowTest, MapsStoredAsSomethingElseReadAsEmpty) {
     settings->setValue("app_restore_delays", 7);
   }
   PracticeWindow& w = make_window();
-  EXPECT_TRUE(w.locked_apps.empty());
-  EXPECT_TRUE(w.app_restore_delays.empty());
+  EXPECT_TRUE(w.application_choices().locked_apps().empty());
+  EXPECT_TRUE(w.application_choices().restore_delays().empty());
   EXPECT_EQ(prefs::open(prefs::group::PRACTICE_WINDOW)->value("locked_apps").toString(),
             QStringLiteral("Preview"));
 }
 
 TEST_F(PracticeWindowTest, RescanReportsNewExtensionsAndThoseWithoutAnApplication) {
   PracticeWindow& w = make_window();
-  EXPECT_TRUE(w.app_mapping.empty()) << "the scan waits for the window's first picture";
+  EXPECT_TRUE(w.application_choices().mapping_so_far().empty())
+      << "the scan waits for the window's first picture";
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  for (int i = 0; i < 50 && w.app_mapping.empty(); ++i) QTest::qWait(10);
-  EXPECT_TRUE(w.app_mapping.contains(".pdf"));
-  EXPECT_EQ(w.rescan_for_new_file_types(), (std::pair<int, std::set<std::string>>{0, {}}));
+  for (int i = 0; i < 50 && w.application_choices().mapping_so_far().empty(); ++i) QTest::qWait(10);
+  EXPECT_TRUE(w.application_choices().mapping_so_far().contains(".pdf"));
+  EXPECT_EQ(w.application_choices().rescan_for_new_file_types(),
+            (std::pair<int, std::set<std::string>>{0, {}}));
 
   add_file("Groove.xyz");  // no application anywhere
   add_file("Chart.lck");   // no application, but locked by the user
-  w.locked_apps[".lck"] = "Notepad";
-  const auto [count, unassigned] = w.rescan_for_new_file_types();
+  LockedApps locked = w.application_choices().locked_apps();
+  locked[".lck"] = "Notepad";
+  w.application_choices().set_locked_apps(locked);
+  const auto [count, unassigned] = w.application_choices().rescan_for_new_file_types();
   EXPECT_EQ(count, 2);
   EXPECT_EQ(unassigned, (std::set<std::string>{".xyz"}));
-  EXPECT_TRUE(w.app_mapping.contains(".xyz"));
-  EXPECT_FALSE(w.app_mapping.at(".xyz").has_value());
-  EXPECT_EQ(w.rescan_for_new_file_types().first, 0);
+  EXPECT_TRUE(w.application_choices().mapping_so_far().contains(".xyz"));
+  EXPECT_FALSE(w.application_choices().mapping_so_far().at(".xyz").has_value());
+  EXPECT_EQ(w.application_choices().rescan_for_new_file_types().first, 0);
 }
 
 TEST_F(PracticeWindowTest, ClosingSavesTheWindowAndCleansUpOnlyWhenTheUserWantsIt) {

@@ -72,7 +72,8 @@ TEST_F(TimerPracticeOwnerTest, TheBarFollowsAndUpdatesThePracticeWindowsPlaylist
 
 TEST_F(TimerPracticeOwnerTest, ALayoutIsCapturedForTheApplicationsTheWindowChoseForEachFile) {
   PracticeWindow& practice = make_window_over_desktop();
-  practice.locked_apps = {{".pdf", "SumatraPDF.exe"}, {".mp3", "C:\\Program Files\\VLC\\vlc.exe"}};
+  practice.application_choices().set_locked_apps(
+      {{".pdf", "SumatraPDF.exe"}, {".mp3", "C:\\Program Files\\VLC\\vlc.exe"}});
   const auto reader = desk.add_process("SumatraPDF.exe");
   desk.add_window(reader, "Etude.pdf - SumatraPDF", "SUMATRA_PDF_FRAME", {0, 0, 900, 1000});
   const auto player = desk.add_process("vlc.exe", "C:\\Program Files\\VLC\\vlc.exe");
