@@ -223,7 +223,9 @@ void select_entry(benchmark::State& state) {
   int row = 0;
   for (auto _ : state) {
     row = (row + 7) % kBigPlaylistEntries;
-    f.window->pl_items_view->setCurrentIndex(f.window->pl_items_model->index(row, 0));
+    f.window->findChild<QTableView*>(QStringLiteral("PlaylistItemsView"))
+        ->setCurrentIndex(
+            f.window->findChild<PracticePlaylistModel*>(QStringLiteral("PlaylistItemsModel"))->index(row, 0));
     settle();
   }
 }

@@ -197,11 +197,13 @@ struct Fixture {
     window->application_choices().set_locked_apps({{".pdf", "mupdf"}, {".wav", "mpv"}});
     window->show();
     window->load_playlist(playlist);
-    window->pl_items_view->setCurrentIndex(window->pl_items_model->index(0, 0));
+    window->findChild<QTableView*>(QStringLiteral("PlaylistItemsView"))
+        ->setCurrentIndex(
+            window->findChild<PracticePlaylistModel*>(QStringLiteral("PlaylistItemsModel"))->index(0, 0));
     configure(0.0, 0.0);
 
     // The musician's arrangement: both programs opened once, placed, and the layout saved.
-    window->_on_start_practice_click();
+    window->on_start_practice_click();
     if (!spin_until([&] { return score_window() && take_window() && !progress_visible(); })) {
       error = "mupdf and mpv did not open";
       return;
@@ -266,8 +268,8 @@ struct Fixture {
     }
     spin_until([&] { return !score_window() && !take_window(); }, 10);
     if (window) {
-      delete window->timer_dialog.data();
-      window->last_opened_apps.clear();
+      delete window->timer_dialog();
+      window->attach_timer(nullptr, std::set<std::string>{});  // nothing practised, nothing left open
     }
   }
 
@@ -276,7 +278,7 @@ struct Fixture {
   bool launch(std::unique_ptr<Watcher>& watcher, Clock::time_point& pressed) {
     watcher = std::make_unique<Watcher>(score_saved, take_saved);
     pressed = Clock::now();
-    window->_on_start_practice_click();
+    window->on_start_practice_click();
     const bool placed = spin_until([&] { return watcher->placed(); });
     spin_until([&] { return !progress_visible(); });
     return placed;

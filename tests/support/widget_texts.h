@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QComboBox>
+#include <QMainWindow>
 #include <QMenu>
 #include <QString>
 #include <QStringList>
+#include <QToolBar>
+#include <QToolButton>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +26,21 @@ T* named(const QObject& window, const char* name) {
     throw std::runtime_error(std::string("missing part ") + name);
   }
   return part;
+}
+
+// A part of a main window's central widget by its object name (a dialog the window is the parent of
+// may use the same names for its own parts).
+template <class T>
+T* central(const QMainWindow& window, const char* name) {
+  return named<T>(*window.centralWidget(), name);
+}
+
+// The button a main window's toolbar shows for the action of this object name.
+inline QToolButton* toolbar_button(const QMainWindow& window, const char* action_name) {
+  auto* button = qobject_cast<QToolButton*>(
+      named<QToolBar>(window, "MainToolbar")->widgetForAction(named<QAction>(window, action_name)));
+  if (button == nullptr) ADD_FAILURE() << "no toolbar button for " << action_name;
+  return button;
 }
 
 inline QStringList combo_texts(const QComboBox* combo) {

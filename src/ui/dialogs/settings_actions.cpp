@@ -94,8 +94,8 @@ void show_default_apps_dialog(PracticeWindow& window, QWidget* parent) {
 
 void show_practice_tag_manager(PracticeWindow& window, QWidget* parent) {
   if (!show_tag_manager(*window.store(), parent)) return;
-  if (window.library_window != nullptr && window.library_window->tag_filter != nullptr) {
-    window.library_window->tag_filter->refresh();
+  if (window.linked_library_window() != nullptr && window.linked_library_window()->tag_filter != nullptr) {
+    window.linked_library_window()->tag_filter->refresh();
   }
 }
 
@@ -174,7 +174,7 @@ bool restart_program(PracticeWindow* window) {
 }
 
 void show_settings(PracticeWindow& window) {
-  QSettings& settings = *window.settings;
+  QSettings& settings = window.settings();
   BarShortcuts& shortcuts = window.bar_shortcuts();
   // The key fields must get the keys the bar holds; taken anew (as set now) when the dialog closes.
   shortcuts.set_suspended(true);
@@ -204,8 +204,8 @@ void show_settings(PracticeWindow& window) {
   QObject::connect(dialog.import_db_btn, &QPushButton::clicked, &dialog, [&window, &dialog, &restart] {
     // A practice run under way belongs to the library it started in: it ends there, before the import.
     const auto end_practice_run = [&window] {
-      if (window.timer_dialog && window.timer_dialog->practice_run_in_progress())
-        window.timer_dialog->stop_timer();
+      if (window.timer_dialog() && window.timer_dialog()->practice_run_in_progress())
+        window.timer_dialog()->stop_timer();
     };
     if (!handle_import_db(*window.store(), &dialog, end_practice_run)) return;
     restart = true;

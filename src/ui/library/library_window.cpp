@@ -153,8 +153,8 @@ void LibraryWindow::_build_menus() {
   // The preferences dialog belongs to the practice window; this entry follows its entry there.
   preferences_action->setEnabled(false);
   connect(preferences_action, &QAction::triggered, this, [this] {
-    if (practice_window != nullptr && practice_window->preferences_action->isEnabled())
-      practice_window->preferences_action->trigger();
+    if (practice_window != nullptr && practice_window->preferences_action()->isEnabled())
+      practice_window->preferences_action()->trigger();
   });
   build_help_menu(
       this, [this] { _show_quick_start(); }, [this] { _check_for_updates(); });
@@ -415,7 +415,7 @@ void LibraryWindow::_return_to_practice() {
 void LibraryWindow::_check_for_updates() { check_for_updates_now(QString::fromUtf8(APP_VERSION), this); }
 
 void LibraryWindow::_refresh_practice_playlists() {
-  if (practice_window != nullptr) practice_window->_populate_playlists();
+  if (practice_window != nullptr) practice_window->populate_playlists();
 }
 
 void LibraryWindow::showEvent(QShowEvent* event) {
@@ -463,12 +463,12 @@ void LibraryWindow::closeEvent(QCloseEvent* event) {
 
 void link_windows(LibraryWindow& library, PracticeWindow& practice) {
   library.practice_window = &practice;
-  practice.library_window = &library;
-  library.preferences_action->setEnabled(practice.preferences_action->isEnabled());
-  QObject::connect(practice.preferences_action, &QAction::changed, &library, [&library, &practice] {
-    library.preferences_action->setEnabled(practice.preferences_action->isEnabled());
+  practice.link_library_window(&library);
+  library.preferences_action->setEnabled(practice.preferences_action()->isEnabled());
+  QObject::connect(practice.preferences_action(), &QAction::changed, &library, [&library, &practice] {
+    library.preferences_action->setEnabled(practice.preferences_action()->isEnabled());
   });
-  practice.library_action->setEnabled(true);
+  practice.library_action()->setEnabled(true);
   library.edit_default_apps = [&library](AppMapping& mapping, LockedApps& locked,
                                          std::map<std::string, double>& delays) {
     DefaultAppsDialog dialog(mapping, locked, delays, &library);

@@ -139,7 +139,7 @@ void LibraryWindow::on_add_selected_to_playlist() {
   }
   _load_playlist(playlist);
   status(QStringLiteral("Added %1 item(s) to playlist").arg(rows.size()), 3000);
-  if (practice_window != nullptr && practice_window->current_playlist_id == playlist.id) {
+  if (practice_window != nullptr && practice_window->owner_current_playlist_id() == playlist.id) {
     practice_window->refresh_current_playlist();
   }
 }

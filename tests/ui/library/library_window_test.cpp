@@ -245,7 +245,7 @@ TEST_F(LibraryWindowFlow, ReturningToPracticeShowsTheLoadedPlaylistThere) {
   window->_load_playlist(*store.get_playlist(evening));
   window->show();
   window->return_to_practice_action->trigger();
-  EXPECT_EQ(practice->current_playlist_id, evening);
+  EXPECT_EQ(practice->owner_current_playlist_id(), evening);
   EXPECT_TRUE(practice->isVisible());
   EXPECT_FALSE(window->isVisible());
 }

@@ -25,6 +25,7 @@
 #include "support/generated_media.h"
 #include "support/launched_programs.h"
 #include "support/test_environment.h"
+#include "support/widget_texts.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_window.h"
 #include "ui/timer/timer_dialog.h"
@@ -42,6 +43,9 @@ namespace {
 
 using desktop::Rect;
 using desktop::WindowHandle;
+using testing::central;
+using testing::named;
+using testing::toolbar_button;
 
 class PracticeFlowX11Test : public ::testing::Test {
  protected:
@@ -81,7 +85,7 @@ class PracticeFlowX11Test : public ::testing::Test {
 
   // The timer bar above every program window.
   ::testing::AssertionResult timer_on_top(const std::vector<WindowHandle>& programs) {
-    if (!window_->timer_dialog) return ::testing::AssertionFailure() << "no timer window";
+    if (!window_->timer_dialog()) return ::testing::AssertionFailure() << "no timer window";
     // Found by its title: the bar's native window is made anew when it turns compact.
     const QString title = QStringLiteral("Practice Timer");
     const long timer = testing::stacking_position(testing::window_titled(title.toStdString()));
@@ -94,8 +98,9 @@ class PracticeFlowX11Test : public ::testing::Test {
   }
 
   void start(int row) {
-    window_->pl_items_view->setCurrentIndex(window_->pl_items_model->index(row, 0));
-    window_->_on_start_practice_click();
+    central<QTableView>(*window_, "PlaylistItemsView")
+        ->setCurrentIndex(named<PracticePlaylistModel>(*window_, "PlaylistItemsModel")->index(row, 0));
+    window_->on_start_practice_click();
   }
 
   std::unique_ptr<desktop::X11Desktop> desktop_;
@@ -154,11 +159,11 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
 
   // 1. Launch: the three programs open, the timer bar is up and running.
   start(0);
-  ASSERT_TRUE(testing::wait_until([&] { return all_three() && w.timer_dialog && !progress_visible(); }))
+  ASSERT_TRUE(testing::wait_until([&] { return all_three() && w.timer_dialog() && !progress_visible(); }))
       << "the three programs did not open";
-  EXPECT_EQ(w.last_opened_apps, (std::set<std::string>{"mupdf", "mpv", "notes-app"}));
+  EXPECT_EQ(w.owner_last_opened_apps(), (std::set<std::string>{"mupdf", "mpv", "notes-app"}));
   QTest::qWait(1000);
-  EXPECT_TRUE(w.timer_dialog->is_compact());
+  EXPECT_TRUE(w.timer_dialog()->is_compact());
   shot("1-launched");
 
   // 2. The musician arranges the windows and saves the layout (what the bar's layout button stores).
@@ -175,7 +180,8 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
   saved["score"] = *desktop_->window_rect(*score_window());
   saved["take"] = *desktop_->window_rect(*take_window());
   saved["notes"] = *desktop_->window_rect(*notes_window());
-  const std::vector<std::string> apps(w.last_opened_apps.begin(), w.last_opened_apps.end());
+  const std::set<std::string> opened = w.owner_last_opened_apps();
+  const std::vector<std::string> apps(opened.begin(), opened.end());
   const WindowLayout layout = manager_->capture_snapshot(apps);
   ASSERT_EQ(layout.size(), 3u) << layout.dump(1);
   store_->save_window_snapshot("collection", etude.id, window_layout_text(layout), "default");
@@ -210,7 +216,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
           shot("5-restore-progress");
           progress_shot = true;
         }
-        return all_three() && w.timer_dialog && w.timer_dialog->is_running() && !progress_visible();
+        return all_three() && w.timer_dialog() && w.timer_dialog()->is_running() && !progress_visible();
       },
       60000))
       << "the restore did not end";

@@ -25,6 +25,7 @@
 #include "support/fake_prompts.h"
 #include "support/generated_media.h"
 #include "support/launched_programs.h"
+#include "support/widget_texts.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_window.h"
 #include "ui/timer/timer_dialog.h"
@@ -41,6 +42,9 @@ namespace {
 
 using desktop::Rect;
 using desktop::WindowHandle;
+using testing::central;
+using testing::named;
+using testing::toolbar_button;
 
 class MusicianX11Test : public ::testing::TestWithParam<const char*> {
  protected:
@@ -74,8 +78,8 @@ class MusicianX11Test : public ::testing::TestWithParam<const char*> {
 
   // The bar's button that shows `text`.
   QPushButton* bar_button(const QString& text) {
-    if (!window_->timer_dialog) return nullptr;
-    for (QPushButton* button : window_->timer_dialog->findChildren<QPushButton*>()) {
+    if (!window_->timer_dialog()) return nullptr;
+    for (QPushButton* button : window_->timer_dialog()->findChildren<QPushButton*>()) {
       if (button->text() == text && button->isVisible()) return button;
     }
     return nullptr;
@@ -90,14 +94,16 @@ class MusicianX11Test : public ::testing::TestWithParam<const char*> {
     QTest::qWait(300);
   }
   void click_entry(int row) {
-    QTableView* view = window_->pl_items_view;
-    click(view->viewport(), view->visualRect(window_->pl_items_model->index(row, 0)).center());
+    QTableView* view = central<QTableView>(*window_, "PlaylistItemsView");
+    click(view->viewport(),
+          view->visualRect(named<PracticePlaylistModel>(*window_, "PlaylistItemsModel")->index(row, 0))
+              .center());
   }
 
   // Practising: the bar is up and in compact form, no launch or restore is under way, the practice window
   // is out of the way and the bar floats above every program window named.
   ::testing::AssertionResult practising_over(const std::vector<WindowHandle>& programs) {
-    if (!window_->timer_dialog || !window_->timer_dialog->is_compact())
+    if (!window_->timer_dialog() || !window_->timer_dialog()->is_compact())
       return ::testing::AssertionFailure() << "no compact bar";
     if (progress_visible()) return ::testing::AssertionFailure() << "a progress dialog is still up";
     if (testing::window_shown(window_->winId()))
@@ -164,12 +170,12 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   const auto warm_up = [&] { return program_window("scales"); };
   const auto score = [&] { return program_window("etude"); };
   const auto recording = [&] { return program_window("take.wav"); };
-  const auto settled = [&] { return w.timer_dialog && !progress_visible(); };
+  const auto settled = [&] { return w.timer_dialog() && !progress_visible(); };
 
   // 1. The warm-up: pick it, press Start Practice. The score opens, the bar floats over it and the
   //    practice window is out of the way (the pointer still rests where Start Practice was).
   click_entry(0);
-  click(w.start_practice_button);
+  click(toolbar_button(w, "StartPracticeAction"));
   ASSERT_TRUE(testing::wait_until([&] { return warm_up() && settled(); })) << "the warm-up did not open";
   testing::wait_until([&] { return bool(practising_over({*warm_up()})); }, 5000);
   shot("1-warm-up");
@@ -193,7 +199,7 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   const std::map<std::string, Rect> saved{{"score", *desktop_->window_rect(*score())},
                                           {"take", *desktop_->window_rect(*recording())}};
   prompts.messages.clear();
-  click(w.timer_dialog->findChild<QPushButton*>(QStringLiteral("WindowLayoutButton")));
+  click(w.timer_dialog()->findChild<QPushButton*>(QStringLiteral("WindowLayoutButton")));
   ASSERT_TRUE(testing::wait_until([&] { return !prompts.messages.empty(); }, 10000));
   EXPECT_EQ(prompts.messages.back().title, "Layout Saved") << prompts.messages.back().text.toStdString();
   ASSERT_TRUE(store_->get_window_snapshot("collection", piece.id, "default"));
@@ -214,7 +220,7 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   // 5. ⏭ again: the piece comes back with its windows where the layout has them.
   click(bar_button(QStringLiteral("⏭")));
   ASSERT_TRUE(testing::wait_until(
-      [&] { return score() && recording() && !warm_up() && settled() && w.timer_dialog->is_running(); },
+      [&] { return score() && recording() && !warm_up() && settled() && w.timer_dialog()->is_running(); },
       60000))
       << "the restore did not end";
   QTest::qWait(800);

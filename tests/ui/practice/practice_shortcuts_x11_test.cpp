@@ -24,6 +24,7 @@
 #include "support/fake_prompts.h"
 #include "support/generated_media.h"
 #include "support/launched_programs.h"
+#include "support/widget_texts.h"
 #include "ui/dialogs/shortcuts_tab.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_window.h"
@@ -43,6 +44,9 @@ namespace lumetto {
 namespace {
 
 using desktop::WindowHandle;
+using testing::central;
+using testing::named;
+using testing::toolbar_button;
 
 class PracticeShortcutsX11Test : public ::testing::Test {
  protected:
@@ -137,7 +141,9 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
 
   const auto warm_up = [&] { return program_window("scales"); };
   const auto piece = [&] { return program_window("etude"); };
-  const auto settled = [&] { return w.timer_dialog && w.timer_dialog->is_compact() && !progress_visible(); };
+  const auto settled = [&] {
+    return w.timer_dialog() && w.timer_dialog()->is_compact() && !progress_visible();
+  };
   const auto page_of = [&](WindowHandle viewer) {
     // mupdf's title: "scales.pdf - 1/3 (100 dpi)".
     const std::string title = desktop_->window_text(viewer);
@@ -145,14 +151,15 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
     return dash == std::string::npos ? std::string() : title.substr(dash + 3, title.find(' ', dash + 3) - dash - 3);
   };
 
-  QTableView* view = w.pl_items_view;
-  click(view->viewport(), view->visualRect(w.pl_items_model->index(0, 0)).center());
-  click(w.start_practice_button);
+  QTableView* view = central<QTableView>(w, "PlaylistItemsView");
+  click(view->viewport(),
+        view->visualRect(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->index(0, 0)).center());
+  click(toolbar_button(w, "StartPracticeAction"));
   ASSERT_TRUE(testing::wait_until([&] { return warm_up() && settled(); })) << "the warm-up did not open";
   const WindowHandle score = *warm_up();
   ASSERT_TRUE(focus_program(score));
   ASSERT_EQ(page_of(score), "1/3");
-  TimerDialog* bar = w.timer_dialog;
+  TimerDialog* bar = w.timer_dialog();
   shot("1-score-in-front");
 
   // The pedal's first key starts the bar, and pauses it again; mupdf keeps the focus.
@@ -187,12 +194,13 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
 
   // The pedal's second key: the next entry opens with a bar of its own, which the keys work in turn.
   ASSERT_TRUE(testing::type_key(XF86XK_Launch5));
-  ASSERT_TRUE(testing::wait_until([&] { return piece() && !warm_up() && settled() && w.timer_dialog != bar; }, 30000))
+  ASSERT_TRUE(testing::wait_until(
+      [&] { return piece() && !warm_up() && settled() && w.timer_dialog() != bar; }, 30000))
       << "the pedal did not move to the next entry";
   const WindowHandle next_score = *piece();
   ASSERT_TRUE(focus_program(next_score));
   ASSERT_TRUE(testing::type_key(XF86XK_Tools));
-  EXPECT_TRUE(testing::wait_until([&] { return w.timer_dialog->is_running(); }, 3000))
+  EXPECT_TRUE(testing::wait_until([&] { return w.timer_dialog()->is_running(); }, 3000))
       << "the new bar did not take the keys";
   EXPECT_EQ(page_of(next_score), "1/3");
   shot("3-next-entry-running");

@@ -48,7 +48,7 @@ TEST_F(TimerPracticeOwnerTest, TheBarFollowsAndUpdatesThePracticeWindowsPlaylist
   PracticeWindow& practice = make_window();
   practice.load_playlist(daily);
   practice.select_playlist_item(warm_up_entry);
-  ASSERT_EQ(practice.current_playlist_item_id, warm_up_entry);
+  ASSERT_EQ(practice.owner_current_playlist_item_id(), warm_up_entry);
 
   TimerDialog& timer = make_bar(warm_up_entry, QStringLiteral("Warm-up"));
   EXPECT_EQ(timer.bar_button(TimerDialog::BarButton::previous)->toolTip(), QStringLiteral("Previous: Etude"));
@@ -56,8 +56,8 @@ TEST_F(TimerPracticeOwnerTest, TheBarFollowsAndUpdatesThePracticeWindowsPlaylist
 
   // A mode change hands the window the entry as now stored.
   timer.switch_timer_mode(QStringLiteral("stopwatch"));
-  ASSERT_TRUE(practice.current_item && practice.current_item->collection);
-  EXPECT_EQ(practice.current_item->collection->timer_mode, "stopwatch");
+  ASSERT_TRUE(practice.owner_current_item() && practice.owner_current_item()->collection);
+  EXPECT_EQ(practice.owner_current_item()->collection->timer_mode, "stopwatch");
 
   // A duration edited on the bar shows in the table once the bar has closed.
   timer.switch_timer_mode(QStringLiteral("countdown"));
@@ -65,9 +65,9 @@ TEST_F(TimerPracticeOwnerTest, TheBarFollowsAndUpdatesThePracticeWindowsPlaylist
   timer.edit_duration_inline();
   timer.close();
   QTest::qWait(150);
-  EXPECT_EQ(practice.current_playlist_item_id, warm_up_entry);
-  EXPECT_EQ(practice.pl_items_view->currentIndex().row(), 1);
-  EXPECT_EQ(practice.pl_items_model->item_at(1).practice_time, 25);
+  EXPECT_EQ(practice.owner_current_playlist_item_id(), warm_up_entry);
+  EXPECT_EQ(central<QTableView>(practice, "PlaylistItemsView")->currentIndex().row(), 1);
+  EXPECT_EQ(named<PracticePlaylistModel>(practice, "PlaylistItemsModel")->item_at(1).practice_time, 25);
 }
 
 TEST_F(TimerPracticeOwnerTest, ALayoutIsCapturedForTheApplicationsTheWindowChoseForEachFile) {
