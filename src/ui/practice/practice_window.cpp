@@ -41,8 +41,8 @@
 #include "core/preferences.h"
 #include "core/shared_tables.h"
 #include "core/version.h"
+#include "ui/dialogs/practice_controls.h"
 #include "ui/dialogs/settings_actions.h"
-#include "ui/timer/bar_shortcuts.h"
 #include "ui/help_menu.h"
 #include "ui/journal/practice_journal_window.h"
 #include "ui/library/library_texts.h"
@@ -51,17 +51,12 @@
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/prompts.h"
 #include "ui/style.h"
+#include "ui/timer/bar_shortcuts.h"
 #include "ui/timer/timer_dialog.h"
 #include "ui/update_notice.h"
 #include "window_management/manager.h"
 
 namespace lumetto {
-
-namespace {
-
-QLabel* new_label(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
-
-}  // namespace
 
 PracticeWindow::PracticeWindow(Store& store, WindowManager* window_manager,
                                std::shared_ptr<AudioOutput> audio_output, QWidget* parent)
@@ -247,87 +242,21 @@ QWidget* PracticeWindow::build_notes_box() {
 }
 
 QWidget* PracticeWindow::build_control_row() {
-  auto* row = new QWidget;
-  auto* row_layout = new QHBoxLayout(row);
-  row_layout->setContentsMargins(0, 0, 0, 0);
-  row_layout->setSpacing(15);
-
-  auto* timer_box = new QGroupBox(QStringLiteral("Timer"), row);
-  auto* timer_layout = new QHBoxLayout(timer_box);
-  timer_layout->setSpacing(8);
-  timer_layout->setContentsMargins(8, 8, 8, 8);
-  timer_layout->addWidget(new_label(QStringLiteral("Duration:"), timer_box));
-  spin_duration_ = new QSpinBox(timer_box);
+  auto* row = new PracticeControlsRow({.player = true, .volume = INITIAL_VOLUME}, PANEL_DEFAULT_MINUTES,
+                                      BPM_BOX_INITIAL);
+  spin_duration_ = row->minutes();
   spin_duration_->setObjectName(QStringLiteral("PracticeMinutes"));
-  spin_duration_->setRange(MINUTES_BOX_MIN, MINUTES_BOX_MAX);
-  spin_duration_->setValue(PANEL_DEFAULT_MINUTES);
-  spin_duration_->setSuffix(QStringLiteral(" min"));
-  timer_layout->addWidget(spin_duration_);
-  timer_layout->addStretch(1);
-  row_layout->addWidget(timer_box, 1);
-
-  auto* metro_box = new QGroupBox(QStringLiteral("Metronome"), row);
-  auto* metro_layout = new QHBoxLayout(metro_box);
-  metro_layout->setSpacing(12);
-  metro_layout->setContentsMargins(8, 8, 8, 8);
-  metro_layout->addWidget(new_label(QStringLiteral("BPM:"), metro_box));
-  spin_bpm_ = new QSpinBox(metro_box);
+  spin_bpm_ = row->bpm();
   spin_bpm_->setObjectName(QStringLiteral("PracticeBpm"));
-  spin_bpm_->setRange(BPM_BOX_MIN, BPM_BOX_MAX);
-  spin_bpm_->setValue(BPM_BOX_INITIAL);
-  metro_layout->addWidget(spin_bpm_);
-  metro_layout->addSpacing(10);
-  metro_layout->addWidget(new_label(QStringLiteral("Time Sig:"), metro_box));
-  combo_time_signature_ = new QComboBox(metro_box);
+  combo_time_signature_ = row->time_signature();
   combo_time_signature_->setObjectName(QStringLiteral("PracticeTimeSignature"));
-  for (std::string_view signature : TIME_SIGNATURES)
-    combo_time_signature_->addItem(QString::fromUtf8(signature));
-  combo_time_signature_->setCurrentText(QString::fromUtf8(DEFAULT_TIME_SIGNATURE));
-  metro_layout->addWidget(combo_time_signature_);
-  metro_layout->addSpacing(10);
-  metro_layout->addWidget(new_label(QStringLiteral("Division:"), metro_box));
-  combo_subdivision_ = new QComboBox(metro_box);
+  combo_subdivision_ = row->subdivision();
   combo_subdivision_->setObjectName(QStringLiteral("PracticeSubdivision"));
-  for (std::string_view label : SUBDIVISION_DISPLAY_LABELS)
-    combo_subdivision_->addItem(QString::fromUtf8(label));
-  metro_layout->addWidget(combo_subdivision_);
-  metro_layout->addSpacing(10);
-
-  btn_metro_play_ = new QPushButton(QStringLiteral("▶"), metro_box);
-  btn_metro_play_->setObjectName(QStringLiteral("MetronomePlayBtn"));
-  btn_metro_play_->setToolTip(QStringLiteral("Start/Stop Metronome"));
-  btn_metro_play_->setFixedWidth(36);
-  btn_metro_play_->setFocusPolicy(Qt::NoFocus);
-  btn_metro_play_->setProperty("playing", QStringLiteral("false"));
-  metro_layout->addWidget(btn_metro_play_);
-  metro_layout->addSpacing(6);
-
-  auto* volume_column = new QVBoxLayout;
-  volume_column->setSpacing(2);
-  volume_column->addWidget(new_label(QStringLiteral("Volume:"), metro_box));
-  auto* volume_row = new QHBoxLayout;
-  volume_slider_ = new QSlider(Qt::Horizontal, metro_box);
+  btn_metro_play_ = row->play_button();
+  volume_slider_ = row->volume();
   volume_slider_->setObjectName(QStringLiteral("PracticeVolume"));
-  volume_slider_->setRange(0, 100);
-  volume_slider_->setValue(INITIAL_VOLUME);
-  volume_slider_->setFixedWidth(100);
-  volume_row->addWidget(volume_slider_);
-  volume_percent_ = new QLabel(QStringLiteral("%1%").arg(INITIAL_VOLUME), metro_box);
-  volume_percent_->setObjectName(QStringLiteral("VolumePercent"));
-  volume_percent_->setFixedWidth(35);
-  volume_row->addWidget(volume_percent_);
-  volume_column->addLayout(volume_row);
-  metro_layout->addLayout(volume_column);
-  metro_layout->addSpacing(6);
-
-  btn_metro_save_ = new QPushButton(QStringLiteral("Save"), metro_box);
-  btn_metro_save_->setObjectName(QStringLiteral("MetronomeSaveBtn"));
-  btn_metro_save_->setProperty("dirty", QStringLiteral("false"));
-  btn_metro_save_->setToolTip(QStringLiteral("Save metronome settings for this item"));
-  btn_metro_save_->setFocusPolicy(Qt::NoFocus);
-  metro_layout->addWidget(btn_metro_save_);
-  metro_layout->addStretch(1);
-  row_layout->addWidget(metro_box, 2);
+  volume_percent_ = row->volume_percent();
+  btn_metro_save_ = row->save_button();
 
   connect(spin_duration_, &QSpinBox::valueChanged, this, &PracticeWindow::on_duration_changed);
   connect(spin_bpm_, &QSpinBox::valueChanged, this, &PracticeWindow::on_bpm_changed);

@@ -26,6 +26,7 @@
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "core/preferences.h"
+#include "ui/dialogs/practice_controls.h"
 #include "ui/prompts.h"
 #include "ui/style.h"
 #include "ui/timer/beat_indicator.h"
@@ -149,9 +150,8 @@ void TimerDialog::build_expanded_form() {
   auto* duration_layout = new QHBoxLayout(duration_row_);
   duration_layout->setContentsMargins(0, 0, 0, 0);
   duration_layout->addWidget(new QLabel(QStringLiteral("Duration (min):"), duration_row_));
-  spin_minutes_ = new QSpinBox(duration_row_);
+  spin_minutes_ = make_minutes_box(duration_row_);
   spin_minutes_->setObjectName(QStringLiteral("TimerMinutes"));
-  spin_minutes_->setRange(MINUTES_BOX_MIN, MINUTES_BOX_MAX);
   spin_minutes_->setValue(total_seconds_ / 60);
   duration_layout->addWidget(spin_minutes_);
   layout->addWidget(duration_row_);
@@ -166,26 +166,19 @@ void TimerDialog::build_expanded_form() {
   metronome_group_->setObjectName(QStringLiteral("MetronomeGroup"));
   auto* form = new QFormLayout(metronome_group_);
 
-  spin_bpm_ = new QSpinBox(metronome_group_);
+  spin_bpm_ = make_bpm_box(metronome_group_);
   spin_bpm_->setObjectName(QStringLiteral("TimerBpm"));
-  spin_bpm_->setRange(BPM_BOX_MIN, BPM_BOX_MAX);
   spin_bpm_->setSuffix(QStringLiteral(" bpm"));
   spin_bpm_->setValue(current_bpm_);
   form->addRow(QStringLiteral("BPM:"), spin_bpm_);
 
-  combo_time_signature_ = new QComboBox(metronome_group_);
+  combo_time_signature_ = make_time_signature_combo(metronome_group_);
   combo_time_signature_->setObjectName(QStringLiteral("TimerTimeSignature"));
-  for (std::string_view signature : TIME_SIGNATURES) {
-    combo_time_signature_->addItem(QString::fromUtf8(signature.data(), qsizetype(signature.size())));
-  }
   show_time_signature(current_time_signature_);
   form->addRow(QStringLiteral("Time Sig:"), combo_time_signature_);
 
-  combo_subdivision_ = new QComboBox(metronome_group_);
+  combo_subdivision_ = make_subdivision_combo(SubdivisionText::labels, metronome_group_);
   combo_subdivision_->setObjectName(QStringLiteral("TimerSubdivision"));
-  for (std::string_view label : SUBDIVISION_DISPLAY_LABELS) {
-    combo_subdivision_->addItem(QString::fromUtf8(label.data(), qsizetype(label.size())));
-  }
   const std::string_view label = subdivision_label(current_subdivision_.toStdString());
   combo_subdivision_->setCurrentText(QString::fromUtf8(label.data(), qsizetype(label.size())));
   form->addRow(QStringLiteral("Division:"), combo_subdivision_);
@@ -193,15 +186,10 @@ void TimerDialog::build_expanded_form() {
   auto* volume_row = new QWidget(metronome_group_);
   auto* volume_layout = new QHBoxLayout(volume_row);
   volume_layout->setContentsMargins(0, 0, 0, 0);
-  volume_slider_ = new QSlider(Qt::Horizontal, volume_row);
+  volume_slider_ = make_volume_slider(INITIAL_VOLUME, 120, volume_row);
   volume_slider_->setObjectName(QStringLiteral("TimerVolume"));
-  volume_slider_->setRange(0, 100);
-  volume_slider_->setValue(INITIAL_VOLUME);
-  volume_slider_->setFixedWidth(120);
   volume_layout->addWidget(volume_slider_);
-  volume_label_ = new QLabel(percent_text(INITIAL_VOLUME), volume_row);
-  volume_label_->setObjectName(QStringLiteral("VolumePercent"));
-  volume_label_->setFixedWidth(35);
+  volume_label_ = make_volume_percent(INITIAL_VOLUME, volume_row);
   volume_layout->addWidget(volume_label_);
   volume_layout->addStretch();
   form->addRow(QStringLiteral("Volume:"), volume_row);
