@@ -242,31 +242,24 @@ QWidget* PracticeWindow::build_notes_box() {
 }
 
 QWidget* PracticeWindow::build_control_row() {
-  auto* row = new PracticeControlsRow({.player = true, .volume = INITIAL_VOLUME}, PANEL_DEFAULT_MINUTES,
+  controls_ = new PracticeControlsRow({.player = true, .volume = INITIAL_VOLUME}, PANEL_DEFAULT_MINUTES,
                                       BPM_BOX_INITIAL);
-  spin_duration_ = row->minutes();
-  spin_duration_->setObjectName(QStringLiteral("PracticeMinutes"));
-  spin_bpm_ = row->bpm();
-  spin_bpm_->setObjectName(QStringLiteral("PracticeBpm"));
-  combo_time_signature_ = row->time_signature();
-  combo_time_signature_->setObjectName(QStringLiteral("PracticeTimeSignature"));
-  combo_subdivision_ = row->subdivision();
-  combo_subdivision_->setObjectName(QStringLiteral("PracticeSubdivision"));
-  btn_metro_play_ = row->play_button();
-  volume_slider_ = row->volume();
-  volume_slider_->setObjectName(QStringLiteral("PracticeVolume"));
-  volume_percent_ = row->volume_percent();
-  btn_metro_save_ = row->save_button();
+  controls_->minutes()->setObjectName(QStringLiteral("PracticeMinutes"));
+  controls_->bpm()->setObjectName(QStringLiteral("PracticeBpm"));
+  controls_->time_signature()->setObjectName(QStringLiteral("PracticeTimeSignature"));
+  controls_->subdivision()->setObjectName(QStringLiteral("PracticeSubdivision"));
+  controls_->volume()->setObjectName(QStringLiteral("PracticeVolume"));
 
-  connect(spin_duration_, &QSpinBox::valueChanged, this, &PracticeWindow::on_duration_changed);
-  connect(spin_bpm_, &QSpinBox::valueChanged, this, &PracticeWindow::on_bpm_changed);
-  connect(combo_time_signature_, &QComboBox::currentTextChanged, this,
+  connect(controls_->minutes(), &QSpinBox::valueChanged, this, &PracticeWindow::on_duration_changed);
+  connect(controls_->bpm(), &QSpinBox::valueChanged, this, &PracticeWindow::on_bpm_changed);
+  connect(controls_->time_signature(), &QComboBox::currentTextChanged, this,
           &PracticeWindow::on_time_signature_changed);
-  connect(combo_subdivision_, &QComboBox::currentTextChanged, this, &PracticeWindow::on_subdivision_changed);
-  connect(btn_metro_play_, &QPushButton::clicked, this, [this] { toggle_metronome(); });
-  connect(volume_slider_, &QSlider::valueChanged, this, &PracticeWindow::on_volume_changed);
-  connect(btn_metro_save_, &QPushButton::clicked, this, [this] { on_metronome_save(); });
-  return row;
+  connect(controls_->subdivision(), &QComboBox::currentTextChanged, this,
+          &PracticeWindow::on_subdivision_changed);
+  connect(controls_->play_button(), &QPushButton::clicked, this, [this] { toggle_metronome(); });
+  connect(controls_->volume(), &QSlider::valueChanged, this, &PracticeWindow::on_volume_changed);
+  connect(controls_->save_button(), &QPushButton::clicked, this, [this] { on_metronome_save(); });
+  return controls_;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -41,6 +41,7 @@ class AudioOutput;
 class BarShortcuts;
 class LibraryWindow;
 class MetronomeEngine;
+class PracticeControlsRow;
 class PracticePlaylistModel;
 struct RestoreWait;
 class Store;
@@ -334,14 +335,7 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   PracticePlaylistModel* pl_items_model_ = nullptr;
   QLabel* total_time_label_ = nullptr;
   QPlainTextEdit* notes_edit_ = nullptr;
-  QSpinBox* spin_duration_ = nullptr;
-  QSpinBox* spin_bpm_ = nullptr;
-  QComboBox* combo_time_signature_ = nullptr;
-  QComboBox* combo_subdivision_ = nullptr;
-  QPushButton* btn_metro_play_ = nullptr;
-  QSlider* volume_slider_ = nullptr;
-  QLabel* volume_percent_ = nullptr;
-  QPushButton* btn_metro_save_ = nullptr;
+  PracticeControlsRow* controls_ = nullptr;  // duration, metronome, volume and Save
 };
 
 }  // namespace lumetto

@@ -185,16 +185,16 @@ void PracticeWindow::on_start_practice_click() {
 
 void PracticeWindow::on_playlist_item_double_clicked(const QModelIndex& index) {
   if (!index.isValid()) return;
-  if (current_item_ && btn_metro_save_->property("dirty").toString() == QStringLiteral("true")) {
+  if (current_item_ && controls_->save_button()->property("dirty").toString() == QStringLiteral("true")) {
     // A double click launches what the entry holds, not the tempo being tried out.
-    const QSignalBlocker bpm_blocker(spin_bpm_);
-    const QSignalBlocker signature_blocker(combo_time_signature_);
-    const QSignalBlocker subdivision_blocker(combo_subdivision_);
+    const QSignalBlocker bpm_blocker(controls_->bpm());
+    const QSignalBlocker signature_blocker(controls_->time_signature());
+    const QSignalBlocker subdivision_blocker(controls_->subdivision());
     const int bpm = current_item_->bpm.value_or(0);
-    spin_bpm_->setValue(bpm > 0 ? bpm : DEFAULT_BPM);
+    controls_->bpm()->setValue(bpm > 0 ? bpm : DEFAULT_BPM);
     set_time_signature_text(
         qstr(current_item_->time_signature.value_or(std::string(DEFAULT_TIME_SIGNATURE))));
-    combo_subdivision_->setCurrentText(
+    controls_->subdivision()->setCurrentText(
         utf8(subdivision_label(current_item_->metronome_subdivision.value_or(std::string()))));
     set_save_dirty(false);
   }
@@ -208,10 +208,10 @@ TimerLaunchPreferences PracticeWindow::timer_launch_preferences() const {
 
 void PracticeWindow::update_timer_settings() {
   if (!timer_dialog_) return;
-  timer_dialog_->apply_entry_settings({.minutes = spin_duration_->value(),
-                                       .bpm = spin_bpm_->value(),
-                                       .subdivision = subdivision_key_of(combo_subdivision_),
-                                       .time_signature = combo_time_signature_->currentText()});
+  timer_dialog_->apply_entry_settings({.minutes = controls_->minutes()->value(),
+                                       .bpm = controls_->bpm()->value(),
+                                       .subdivision = subdivision_key_of(controls_->subdivision()),
+                                       .time_signature = controls_->time_signature()->currentText()});
 }
 
 void PracticeWindow::start_timer_dialog_now(bool with_metronome) {
@@ -354,9 +354,12 @@ void PracticeWindow::pause_after_opening(QPointer<QProgressDialog>& progress, co
 }
 
 PracticeWindow::LaunchEntry PracticeWindow::launch_entry() const {
-  return LaunchEntry{
-      current_item_,           current_playlist_item_id_, practice_item_name(current_item_),
-      spin_duration_->value(), spin_bpm_->value(),        utf8(subdivision_key_of(combo_subdivision_))};
+  return LaunchEntry{current_item_,
+                     current_playlist_item_id_,
+                     practice_item_name(current_item_),
+                     controls_->minutes()->value(),
+                     controls_->bpm()->value(),
+                     utf8(subdivision_key_of(controls_->subdivision()))};
 }
 
 void PracticeWindow::launch_timer(bool with_metronome, bool start_immediately, QProgressDialog* given) {

@@ -38,10 +38,10 @@ void PracticeWindow::setup_metronome(std::shared_ptr<AudioOutput> audio_output) 
   metronome_engine_ =
       std::make_unique<MetronomeEngine>(std::move(audio_output), MetronomeEngine::DEFAULT_SAMPLE_RATE,
                                         beats_per_measure(DEFAULT_TIME_SIGNATURE));
-  metronome_engine_->set_volume(volume_slider_->value() / 100.0);
-  metronome_engine_->set_bpm(spin_bpm_->value());
-  metronome_engine_->set_subdivision(subdivision_key_of(combo_subdivision_));
-  metronome_engine_->set_beats_per_measure(numerator_of(combo_time_signature_));
+  metronome_engine_->set_volume(controls_->volume()->value() / 100.0);
+  metronome_engine_->set_bpm(controls_->bpm()->value());
+  metronome_engine_->set_subdivision(subdivision_key_of(controls_->subdivision()));
+  metronome_engine_->set_beats_per_measure(numerator_of(controls_->time_signature()));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -68,9 +68,9 @@ void PracticeWindow::on_time_signature_changed(const QString& text) {
 
 void PracticeWindow::on_metronome_save() {
   if (!current_item_) return;
-  const int bpm = spin_bpm_->value();
-  const std::string subdivision = subdivision_key_of(combo_subdivision_);
-  const std::string signature = combo_time_signature_->currentText().toStdString();
+  const int bpm = controls_->bpm()->value();
+  const std::string subdivision = subdivision_key_of(controls_->subdivision());
+  const std::string signature = controls_->time_signature()->currentText().toStdString();
   try {
     if (current_item_->asset) {
       store_.update_metronome_everywhere(current_item_->asset->id, bpm, subdivision);
@@ -88,21 +88,21 @@ void PracticeWindow::on_metronome_save() {
   }
   update_total_time();
   if (const auto row = pl_items_model_->row_of_item(current_item_->id)) select_row(*row);
-  btn_metro_save_->setText(QStringLiteral("Saved ✓"));
+  controls_->save_button()->setText(QStringLiteral("Saved ✓"));
   set_save_dirty(false);
-  QTimer::singleShot(SAVED_FEEDBACK_MS, btn_metro_save_,
-                     [button = btn_metro_save_] { button->setText(QStringLiteral("Save")); });
+  QTimer::singleShot(SAVED_FEEDBACK_MS, controls_->save_button(),
+                     [button = controls_->save_button()] { button->setText(QStringLiteral("Save")); });
 }
 
 void PracticeWindow::set_save_dirty(bool dirty) {
-  set_style_property(btn_metro_save_, "dirty", flag_text(dirty));
+  set_style_property(controls_->save_button(), "dirty", flag_text(dirty));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Volume and the window's own metronome
 
 void PracticeWindow::on_volume_changed(int value) {
-  volume_percent_->setText(QStringLiteral("%1%").arg(value));
+  controls_->volume_percent()->setText(QStringLiteral("%1%").arg(value));
   metronome_engine_->set_volume(value / 100.0);
   // The timer window applies and keeps the volume as its own.
   if (timer_dialog_) timer_dialog_->set_volume(value);
@@ -118,9 +118,9 @@ void PracticeWindow::toggle_metronome() {
 
 void PracticeWindow::start_metronome() {
   if (metronome_running_) return;
-  metronome_engine_->set_subdivision(subdivision_key_of(combo_subdivision_));
-  metronome_engine_->set_bpm(spin_bpm_->value());
-  metronome_engine_->set_beats_per_measure(numerator_of(combo_time_signature_));
+  metronome_engine_->set_subdivision(subdivision_key_of(controls_->subdivision()));
+  metronome_engine_->set_bpm(controls_->bpm()->value());
+  metronome_engine_->set_beats_per_measure(numerator_of(controls_->time_signature()));
   try {
     metronome_engine_->start();
   } catch (const std::exception& error) {
@@ -143,8 +143,8 @@ void PracticeWindow::stop_metronome() {
 }
 
 void PracticeWindow::set_metronome_playing(bool playing) {
-  btn_metro_play_->setText(playing ? QStringLiteral("⏸") : QStringLiteral("▶"));
-  set_style_property(btn_metro_play_, "playing", flag_text(playing));
+  controls_->play_button()->setText(playing ? QStringLiteral("⏸") : QStringLiteral("▶"));
+  set_style_property(controls_->play_button(), "playing", flag_text(playing));
 }
 
 }  // namespace lumetto

@@ -169,28 +169,29 @@ void PracticeWindow::on_item_row_changed(int row) {
 }
 
 void PracticeWindow::show_item_settings(const PlaylistItem& item) {
-  const QSignalBlocker duration_blocker(spin_duration_);
-  const QSignalBlocker bpm_blocker(spin_bpm_);
-  const QSignalBlocker signature_blocker(combo_time_signature_);
-  const QSignalBlocker subdivision_blocker(combo_subdivision_);
+  const QSignalBlocker duration_blocker(controls_->minutes());
+  const QSignalBlocker bpm_blocker(controls_->bpm());
+  const QSignalBlocker signature_blocker(controls_->time_signature());
+  const QSignalBlocker subdivision_blocker(controls_->subdivision());
   // The entry's own values; 0 counts as unset, as it does everywhere minutes and tempo are shown.
   const int minutes = item.practice_time.value_or(0);
-  spin_duration_->setValue(minutes > 0 ? minutes : PANEL_DEFAULT_MINUTES);
+  controls_->minutes()->setValue(minutes > 0 ? minutes : PANEL_DEFAULT_MINUTES);
   const int bpm = item.bpm.value_or(0);
-  spin_bpm_->setValue(bpm > 0 ? bpm : DEFAULT_BPM);
+  controls_->bpm()->setValue(bpm > 0 ? bpm : DEFAULT_BPM);
   set_time_signature_text(qstr(item.time_signature.value_or(std::string(DEFAULT_TIME_SIGNATURE))));
   const std::string_view label = subdivision_label(item.metronome_subdivision.value_or(std::string()));
-  combo_subdivision_->setCurrentText(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+  controls_->subdivision()->setCurrentText(
+      QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
 }
 
 void PracticeWindow::set_time_signature_text(const QString& text) {
   // A stored signature the list does not offer (from an imported library, say) is shown as it is
   // rather than leaving the previous entry's value in view; it leaves the list with the next entry.
-  while (combo_time_signature_->count() > static_cast<int>(TIME_SIGNATURES.size())) {
-    combo_time_signature_->removeItem(combo_time_signature_->count() - 1);
+  while (controls_->time_signature()->count() > static_cast<int>(TIME_SIGNATURES.size())) {
+    controls_->time_signature()->removeItem(controls_->time_signature()->count() - 1);
   }
-  if (combo_time_signature_->findText(text) < 0) combo_time_signature_->addItem(text);
-  combo_time_signature_->setCurrentText(text);
+  if (controls_->time_signature()->findText(text) < 0) controls_->time_signature()->addItem(text);
+  controls_->time_signature()->setCurrentText(text);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -331,12 +332,12 @@ std::optional<QString> PracticeWindow::get_playlist_item_name(int offset) const 
 
 void PracticeWindow::on_table_minutes_stored(std::int64_t playlist_item_id, int minutes) {
   // The Duration box's own change stores its (possibly clamped) value for the selected entry.
-  if (current_playlist_item_id_ == playlist_item_id) spin_duration_->setValue(minutes);
+  if (current_playlist_item_id_ == playlist_item_id) controls_->minutes()->setValue(minutes);
   update_total_time();
 }
 
 void PracticeWindow::on_table_bpm_stored(std::int64_t playlist_item_id, int bpm) {
-  if (current_playlist_item_id_ == playlist_item_id) spin_bpm_->setValue(bpm);
+  if (current_playlist_item_id_ == playlist_item_id) controls_->bpm()->setValue(bpm);
 }
 
 }  // namespace lumetto

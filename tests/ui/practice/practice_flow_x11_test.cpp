@@ -20,6 +20,7 @@
 
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "practice_x11_fixture.h"
 #include "support/app_style.h"
 #include "support/fake_audio_output.h"
 #include "support/generated_media.h"
@@ -47,29 +48,13 @@ using testing::central;
 using testing::named;
 using testing::toolbar_button;
 
-class PracticeFlowX11Test : public ::testing::Test {
+class PracticeFlowX11Test : public testing::PracticeOnX11<::testing::Test> {
  protected:
   void SetUp() override {
-    testing::apply_app_style_once();
-    desktop_ = desktop::X11Desktop::connect();
-    if (!desktop_) {
-      FAIL() << "no X display with an EWMH window manager (test.sh starts Xvfb and openbox)";
-    }
-    manager_ = std::make_unique<WindowsWindowManager>(*desktop_, &pause_with_event_loop);
-    ASSERT_TRUE(files_.isValid());
+    connect_desktop({});
+    if (HasFatalFailure()) return;
     prefs::open(prefs::group::PRACTICE_WINDOW)->clear();
-    shots_ = qEnvironmentVariable("LUMETTO_SHOTS");
     if (!shots_.isEmpty()) QDir().mkpath(shots_);
-  }
-
-  void TearDown() override {
-    window_.reset();
-    store_.reset();
-    testing::end_programs_given_files_of(files_);
-  }
-
-  std::string file(const QString& name, const QByteArray& content) {
-    return testing::write_material(files_, name, content);
   }
 
   std::optional<WindowHandle> window_where(const std::function<bool(const std::string&)>& fits) {
@@ -80,8 +65,6 @@ class PracticeFlowX11Test : public ::testing::Test {
   }
 
   void shot(const QString& name) { testing::save_screen(shots_, name); }
-
-  bool progress_visible() { return testing::progress_visible(); }
 
   // The timer bar above every program window.
   ::testing::AssertionResult timer_on_top(const std::vector<WindowHandle>& programs) {
@@ -102,13 +85,6 @@ class PracticeFlowX11Test : public ::testing::Test {
         ->setCurrentIndex(named<PracticePlaylistModel>(*window_, "PlaylistItemsModel")->index(row, 0));
     window_->on_start_practice_click();
   }
-
-  std::unique_ptr<desktop::X11Desktop> desktop_;
-  std::unique_ptr<WindowsWindowManager> manager_;
-  QTemporaryDir files_;
-  QString shots_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<PracticeWindow> window_;
 };
 
 TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayoutWasSaved) {

@@ -20,6 +20,7 @@
 
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "practice_x11_fixture.h"
 #include "support/app_style.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_prompts.h"
@@ -46,35 +47,12 @@ using testing::central;
 using testing::named;
 using testing::toolbar_button;
 
-class MusicianX11Test : public ::testing::TestWithParam<const char*> {
+class MusicianX11Test : public testing::PracticeOnX11<::testing::TestWithParam<const char*>> {
  protected:
   void SetUp() override {
-    testing::apply_app_style_once();
-    desktop_ = desktop::X11Desktop::connect();
-    if (!desktop_) FAIL() << "no X display with an EWMH window manager (test.sh starts Xvfb and openbox)";
-    manager_ = std::make_unique<WindowsWindowManager>(*desktop_, &pause_with_event_loop);
-    ASSERT_TRUE(files_.isValid());
-    shots_ = qEnvironmentVariable("LUMETTO_SHOTS");
-    if (!shots_.isEmpty()) {
-      shots_ += QStringLiteral("/musician-%1-%2").arg(GetParam(), qEnvironmentVariable("LUMETTO_WM", "wm"));
-    }
+    connect_desktop(
+        QStringLiteral("musician-%1-%2").arg(GetParam(), qEnvironmentVariable("LUMETTO_WM", "wm")));
   }
-
-  void TearDown() override {
-    window_.reset();
-    store_.reset();
-    testing::end_programs_given_files_of(files_);
-  }
-
-  std::string file(const QString& name, const QByteArray& content) {
-    return testing::write_material(files_, name, content);
-  }
-
-  std::optional<WindowHandle> program_window(const std::string& prefix) {
-    return testing::program_window(*desktop_, prefix);
-  }
-
-  bool progress_visible() { return testing::progress_visible(); }
 
   // The bar's button that shows `text`.
   QPushButton* bar_button(const QString& text) {
@@ -123,13 +101,6 @@ class MusicianX11Test : public ::testing::TestWithParam<const char*> {
   }
 
   void shot(const QString& name) { testing::save_screen(shots_, name); }
-
-  std::unique_ptr<desktop::X11Desktop> desktop_;
-  std::unique_ptr<WindowsWindowManager> manager_;
-  QTemporaryDir files_;
-  QString shots_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<PracticeWindow> window_;
 };
 
 TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {

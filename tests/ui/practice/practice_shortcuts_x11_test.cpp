@@ -19,6 +19,7 @@
 
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "practice_x11_fixture.h"
 #include "support/app_style.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_prompts.h"
@@ -48,30 +49,13 @@ using testing::central;
 using testing::named;
 using testing::toolbar_button;
 
-class PracticeShortcutsX11Test : public ::testing::Test {
+class PracticeShortcutsX11Test : public testing::PracticeOnX11<::testing::Test> {
  protected:
   void SetUp() override {
-    testing::apply_app_style_once();
-    desktop_ = desktop::X11Desktop::connect();
-    if (!desktop_) FAIL() << "no X display with an EWMH window manager (test.sh starts Xvfb and openbox)";
-    manager_ = std::make_unique<WindowsWindowManager>(*desktop_, &pause_with_event_loop);
-    ASSERT_TRUE(files_.isValid());
-    shots_ = qEnvironmentVariable("LUMETTO_SHOTS");
-    if (!shots_.isEmpty()) shots_ += QStringLiteral("/shortcuts");
+    connect_desktop(QStringLiteral("shortcuts"));
+    if (HasFatalFailure()) return;
     prefs::open(prefs::group::GLOBAL_SHORTCUTS)->clear();
   }
-
-  void TearDown() override {
-    window_.reset();
-    store_.reset();
-    testing::end_programs_given_files_of(files_);
-  }
-
-  std::optional<WindowHandle> program_window(const std::string& prefix) {
-    return testing::program_window(*desktop_, prefix);
-  }
-
-  bool progress_visible() { return testing::progress_visible(); }
 
   void click(QWidget* widget, const QPoint& where = {}) {
     ASSERT_NE(widget, nullptr);
@@ -97,13 +81,6 @@ class PracticeShortcutsX11Test : public ::testing::Test {
   }
 
   void shot(const QString& name) { testing::save_screen(shots_, name); }
-
-  std::unique_ptr<desktop::X11Desktop> desktop_;
-  std::unique_ptr<WindowsWindowManager> manager_;
-  QTemporaryDir files_;
-  QString shots_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<PracticeWindow> window_;
 };
 
 TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus) {
