@@ -88,7 +88,7 @@ long long _major_of(const QString& version) {
   return to_integer(version.section(QLatin1Char('.'), 0, 0)).value_or(0);
 }
 
-UpdateResult _parse_feed(const nlohmann::json& document, const QString& current_version) {
+UpdateResult parse_feed(const nlohmann::json& document, const QString& current_version) {
   UpdateResult result;
   if (!document.is_object()) {
     result.error = true;
@@ -172,7 +172,7 @@ void UpdateWorker::run() {
     const auto document = nlohmann::json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (document.is_discarded()) throw std::runtime_error("the feed is not valid JSON");
     if (!document.is_object()) throw std::runtime_error("the feed is not a JSON object");
-    result = _parse_feed(document, current_version_);
+    result = parse_feed(document, current_version_);
   } catch (const std::exception& e) {
     log::get(log::UPDATE_CHECK_LOGGER)->debug("Update check failed (non-critical): {}", e.what());
     result = UpdateResult{};

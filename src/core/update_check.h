@@ -41,7 +41,7 @@ std::vector<long long> _version_tuple(const QString& version);
 long long _major_of(const QString& version);
 
 // Reads a feed document against the running version. A document that is not an object is an error.
-UpdateResult _parse_feed(const nlohmann::json& document, const QString& current_version);
+UpdateResult parse_feed(const nlohmann::json& document, const QString& current_version);
 
 // The address to open in the browser for a link the feed gave. The feed comes from outside, so only
 // http:// and https:// addresses with a host are opened; anything else (empty, file:, javascript:,

@@ -182,7 +182,7 @@ TEST(ParseFeed, ReadsFreeUpdatesAndUpgradesFromEveryFeedShape) {
   };
   for (const auto& c : cases) {
     const json document = json::parse(c.feed);
-    expect_result(_parse_feed(document, QString::fromUtf8(c.running)), c.expected, c.name);
+    expect_result(parse_feed(document, QString::fromUtf8(c.running)), c.expected, c.name);
   }
 }
 

@@ -83,7 +83,7 @@ QLabel* info_label(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-QString _suggest_name_from_url(const QString& url) {
+QString suggest_name_from_url(const QString& url) {
   const UrlParts parts = split_url(url);
   QString path = parts.path;
   while (path.endsWith(QLatin1Char('/'))) path.chop(1);
@@ -183,7 +183,7 @@ AddUrlDialog::AddUrlDialog(const QString& url, QWidget* parent) : QDialog(parent
   layout->addWidget(new QLabel(QStringLiteral("Name for this URL:"), this));
   name_edit = new QLineEdit(this);
   name_edit->setPlaceholderText(NAME_PLACEHOLDER);
-  if (const QString suggestion = _suggest_name_from_url(url); !suggestion.isEmpty()) {
+  if (const QString suggestion = suggest_name_from_url(url); !suggestion.isEmpty()) {
     name_edit->setText(suggestion);
   }
   layout->addWidget(name_edit);
@@ -241,7 +241,7 @@ void AddUrlWithInputDialog::_on_url_changed(const QString& text) {
   add_button->setEnabled(!address.isEmpty());
   // Only an empty name field is filled in: a name the musician typed is never replaced.
   if (!address.isEmpty() && name_edit->text().isEmpty()) {
-    if (const QString suggestion = _suggest_name_from_url(address); !suggestion.isEmpty()) {
+    if (const QString suggestion = suggest_name_from_url(address); !suggestion.isEmpty()) {
       name_edit->setText(suggestion);
     }
   }

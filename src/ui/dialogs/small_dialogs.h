@@ -19,7 +19,7 @@ namespace lumetto {
 // A name for a web address from its last path segment ("…/blues_shuffle-2.pdf" gives
 // "Blues Shuffle 2"), else from its host ("https://www.example.com" gives "Example"); empty when the
 // text has neither.
-QString _suggest_name_from_url(const QString& url);
+QString suggest_name_from_url(const QString& url);
 
 class AddAsCollectionDialog {
  public:

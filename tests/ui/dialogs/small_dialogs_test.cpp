@@ -48,7 +48,7 @@ TEST(SuggestNameFromUrl, TakesTheLastPathSegmentElseTheHost) {
       {"https://", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(_suggest_name_from_url(QString::fromUtf8(c.url)), QString::fromUtf8(c.name)) << c.url;
+    EXPECT_EQ(suggest_name_from_url(QString::fromUtf8(c.url)), QString::fromUtf8(c.name)) << c.url;
   }
 }
 
