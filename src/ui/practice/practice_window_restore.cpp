@@ -216,7 +216,7 @@ void PracticeWindow::wait_for_apps_and_restore(const WindowSnapshot& layout, con
   wait->progress = progress;
   wait->baseline = baseline;
   wait->on_complete = std::move(on_complete);
-  console_print("[RESTORE] _wait_for_apps_and_restore starting (token=" + std::to_string(wait->generation) +
+  console_print("[RESTORE] wait_for_apps_and_restore starting (token=" + std::to_string(wait->generation) +
                 ") for: " + item_name.toStdString());
 
   // Read once per wait, raised to what still makes sense.
