@@ -21,15 +21,11 @@
 #include "window_management/manager.h"
 
 class QAction;
-class QComboBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressDialog;
-class QPushButton;
 class QSettings;
-class QSlider;
-class QSpinBox;
 class QSplitter;
 class QTableView;
 class QToolBar;
