@@ -201,7 +201,7 @@ struct PlainTable {
 void load_500_entry_playlist(benchmark::State& state) {
   PracticeFixture f;
   for (auto _ : state) {
-    f.window->_load_playlist(big_playlist_id());
+    f.window->load_playlist(big_playlist_id());
     settle();
   }
 }
@@ -218,12 +218,14 @@ void load_500_entry_playlist_floor(benchmark::State& state) {
 
 void select_entry(benchmark::State& state) {
   PracticeFixture f;
-  f.window->_load_playlist(big_playlist_id());
+  f.window->load_playlist(big_playlist_id());
   settle();
   int row = 0;
   for (auto _ : state) {
     row = (row + 7) % kBigPlaylistEntries;
-    f.window->pl_items_view->setCurrentIndex(f.window->pl_items_model->index(row, 0));
+    f.window->findChild<QTableView*>(QStringLiteral("PlaylistItemsView"))
+        ->setCurrentIndex(
+            f.window->findChild<PracticePlaylistModel*>(QStringLiteral("PlaylistItemsModel"))->index(row, 0));
     settle();
   }
 }

@@ -194,14 +194,16 @@ struct Fixture {
 
     manager = std::make_unique<WindowsWindowManager>(*desktop, &pause_with_event_loop);
     window = std::make_unique<PracticeWindow>(*store, manager.get(), nullptr);
-    window->locked_apps = {{".pdf", "mupdf"}, {".wav", "mpv"}};
+    window->application_choices().set_locked_apps({{".pdf", "mupdf"}, {".wav", "mpv"}});
     window->show();
-    window->_load_playlist(playlist);
-    window->pl_items_view->setCurrentIndex(window->pl_items_model->index(0, 0));
+    window->load_playlist(playlist);
+    window->findChild<QTableView*>(QStringLiteral("PlaylistItemsView"))
+        ->setCurrentIndex(
+            window->findChild<PracticePlaylistModel*>(QStringLiteral("PlaylistItemsModel"))->index(0, 0));
     configure(0.0, 0.0);
 
     // The musician's arrangement: both programs opened once, placed, and the layout saved.
-    window->_on_start_practice_click();
+    window->on_start_practice_click();
     if (!spin_until([&] { return score_window() && take_window() && !progress_visible(); })) {
       error = "mupdf and mpv did not open";
       return;
@@ -238,7 +240,7 @@ struct Fixture {
     settings->setValue("restore_global_delay_sec", global_delay);
     settings->setValue("timer_auto_start_on_item_launch", true);
     settings->sync();
-    window->app_restore_delays = {{"mupdf", program_delay}, {"mpv", program_delay}};
+    window->application_choices().set_restore_delays({{"mupdf", program_delay}, {"mpv", program_delay}});
   }
 
   std::optional<WindowHandle> find(const std::function<bool(const std::string&)>& fits) {
@@ -266,8 +268,8 @@ struct Fixture {
     }
     spin_until([&] { return !score_window() && !take_window(); }, 10);
     if (window) {
-      delete window->timer_dialog.data();
-      window->last_opened_apps.clear();
+      delete window->timer_dialog();
+      window->attach_timer(nullptr, std::set<std::string>{});  // nothing practised, nothing left open
     }
   }
 
@@ -276,7 +278,7 @@ struct Fixture {
   bool launch(std::unique_ptr<Watcher>& watcher, Clock::time_point& pressed) {
     watcher = std::make_unique<Watcher>(score_saved, take_saved);
     pressed = Clock::now();
-    window->_on_start_practice_click();
+    window->on_start_practice_click();
     const bool placed = spin_until([&] { return watcher->placed(); });
     spin_until([&] { return !progress_visible(); });
     return placed;

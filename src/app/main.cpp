@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
     console_print("[LMT] Another start on " + db_path + ": bringing the window forward.");
     QWidget* target = windows.first;
     for (QWidget* window : {static_cast<QWidget*>(windows.practice.get()),
-                            static_cast<QWidget*>(windows.practice->library_window)}) {
+                            static_cast<QWidget*>(windows.practice->linked_library_window())}) {
       if (window != nullptr && window->isVisible()) {
         target = window;
         break;

@@ -64,8 +64,8 @@ TEST_F(MainWindows, APracticeLibraryOpensOnThePracticeWindowAndChecksForUpdatesT
   int visible_windows = 0;
   for (QWidget* top : QApplication::topLevelWidgets()) visible_windows += top->isVisible() ? 1 : 0;
   EXPECT_EQ(visible_windows, 1) << "no other window shows";
-  EXPECT_EQ(window->current_playlist_id, daily);
-  EXPECT_EQ(window->pl_items_model->rowCount(), 1);
+  EXPECT_EQ(window->owner_current_playlist_id(), daily);
+  EXPECT_EQ(named<PracticePlaylistModel>(*window, "PlaylistItemsModel")->rowCount(), 1);
 
   ASSERT_TRUE(wait_for([&] { return !prompts.messages.empty(); }, 20000)) << "no update notice";
   EXPECT_EQ(server.requests(), 1);
@@ -89,7 +89,7 @@ TEST_F(MainWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracti
   EXPECT_EQ(named_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
             LibraryWindow::WELCOME_PAGE);
   EXPECT_EQ(library->practice_window(), windows.practice.get());
-  EXPECT_EQ(windows.practice->library_window, library);
+  EXPECT_EQ(windows.practice->linked_library_window(), library);
 
   // Files added meanwhile do not change the update notice's parent.
   testing::write_file(dir / "Etude.pdf", "x");
@@ -113,11 +113,11 @@ TEST_F(MainWindows, APracticeLibraryMakesTheLibraryWindowWhenTheMusicianFirstAsk
   const lumetto::MainWindows windows = show_main_windows(store, options(server.url()));
   PracticeWindow* practice = windows.practice.get();
   ASSERT_EQ(windows.first, practice);
-  EXPECT_EQ(practice->library_window, nullptr) << "made before anyone asked";
-  ASSERT_TRUE(practice->library_button->isEnabled());
+  EXPECT_EQ(practice->linked_library_window(), nullptr) << "made before anyone asked";
+  ASSERT_TRUE(toolbar_button(*practice, "LibraryAction")->isEnabled());
 
-  practice->library_button->click();
-  LibraryWindow* library = practice->library_window;
+  toolbar_button(*practice, "LibraryAction")->click();
+  LibraryWindow* library = practice->linked_library_window();
   ASSERT_NE(library, nullptr);
   EXPECT_TRUE(library->isVisible());
   EXPECT_EQ(library->practice_window(), practice);
@@ -128,8 +128,8 @@ TEST_F(MainWindows, APracticeLibraryMakesTheLibraryWindowWhenTheMusicianFirstAsk
   named_child<QAction>(*library, LibraryWindow::RETURN_TO_PRACTICE_ACTION_NAME)->trigger();
   EXPECT_FALSE(library->isVisible());
   EXPECT_TRUE(practice->isVisible());
-  practice->library_button->click();
-  EXPECT_EQ(practice->library_window, library) << "a second library window";
+  toolbar_button(*practice, "LibraryAction")->click();
+  EXPECT_EQ(practice->linked_library_window(), library) << "a second library window";
   EXPECT_TRUE(library->isVisible());
 }
 

@@ -28,6 +28,7 @@
 #include "core/logging.h"
 #include "core/shared_tables.h"
 #include "ui/dialogs/dialog_runner.h"
+#include "ui/dialogs/practice_controls.h"
 #include "ui/library/library_texts.h"
 #include "ui/prompts.h"
 #include "ui/style.h"
@@ -318,52 +319,13 @@ ItemEditDialog::ItemEditDialog(const std::vector<LibraryRow>& items, Store& stor
 }
 
 QWidget* ItemEditDialog::_build_settings_panel() {
-  auto* panel = new QWidget(this);
-  auto* row = new QHBoxLayout(panel);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(15);
-
-  auto* timer_box = new QGroupBox(QStringLiteral("Timer"), panel);
-  auto* timer_layout = new QHBoxLayout(timer_box);
-  timer_layout->setSpacing(8);
-  timer_layout->setContentsMargins(8, 8, 8, 8);
-  timer_layout->addWidget(new QLabel(QStringLiteral("Duration:"), timer_box));
-  spin_duration = new QSpinBox(timer_box);
-  spin_duration->setRange(MINUTES_BOX_MIN, MINUTES_BOX_MAX);
-  spin_duration->setSuffix(QStringLiteral(" min"));
-  spin_duration->setValue(PANEL_DEFAULT_MINUTES);
-  timer_layout->addWidget(spin_duration);
-  timer_layout->addSpacing(10);
-  timer_layout->addWidget(new QLabel(QStringLiteral("Mode:"), timer_box));
-  combo_mode = new QComboBox(timer_box);
-  combo_mode->addItems({qstr(std::string(TIMER_MODE_COUNTDOWN)), qstr(std::string(TIMER_MODE_STOPWATCH))});
-  timer_layout->addWidget(combo_mode);
-  timer_layout->addStretch(1);
-  row->addWidget(timer_box, 1);
-
-  auto* metro_box = new QGroupBox(QStringLiteral("Metronome"), panel);
-  auto* metro_layout = new QHBoxLayout(metro_box);
-  metro_layout->setSpacing(12);
-  metro_layout->setContentsMargins(8, 8, 8, 8);
-  metro_layout->addWidget(new QLabel(QStringLiteral("BPM:"), metro_box));
-  spin_bpm = new QSpinBox(metro_box);
-  spin_bpm->setRange(BPM_BOX_MIN, BPM_BOX_MAX);
-  spin_bpm->setValue(PANEL_DEFAULT_BPM);
-  metro_layout->addWidget(spin_bpm);
-  metro_layout->addSpacing(10);
-  metro_layout->addWidget(new QLabel(QStringLiteral("Time Sig:"), metro_box));
-  combo_time_signature = new QComboBox(metro_box);
-  for (std::string_view signature : TIME_SIGNATURES)
-    combo_time_signature->addItem(QString::fromUtf8(signature));
-  combo_time_signature->setCurrentText(QString::fromUtf8(DEFAULT_TIME_SIGNATURE));
-  metro_layout->addWidget(combo_time_signature);
-  metro_layout->addSpacing(10);
-  metro_layout->addWidget(new QLabel(QStringLiteral("Division:"), metro_box));
-  combo_subdivision = new QComboBox(metro_box);
-  for (const auto& [key, label] : SUBDIVISION_MAP) combo_subdivision->addItem(QString::fromUtf8(key));
-  metro_layout->addWidget(combo_subdivision);
-  metro_layout->addStretch(1);
-  row->addWidget(metro_box, 2);
+  auto* panel = new PracticeControlsRow({.timer_mode = true, .subdivision = SubdivisionText::keys},
+                                        PANEL_DEFAULT_MINUTES, PANEL_DEFAULT_BPM, this);
+  spin_duration = panel->minutes();
+  combo_mode = panel->timer_mode();
+  spin_bpm = panel->bpm();
+  combo_time_signature = panel->time_signature();
+  combo_subdivision = panel->subdivision();
 
   connect(spin_duration, &QSpinBox::valueChanged, this, [this] { on_settings_changed(); });
   connect(spin_bpm, &QSpinBox::valueChanged, this, [this] { on_settings_changed(); });

@@ -56,46 +56,23 @@ std::map<std::string, std::string> effective_apps(const AppMapping& mapping, con
   return apps;
 }
 
-// Locked choices for file types the library no longer holds are forgotten.
-void drop_stale_locks(PracticeWindow& window, Store& store) {
-  try {
-    std::set<std::string> extensions;
-    for (const Asset& asset : store.list_assets()) {
-      if (asset.path.empty() || is_web_address(asset.path)) continue;
-      const std::string extension = file_extension(asset.path);
-      if (!extension.empty()) extensions.insert(extension);
-    }
-    const auto removed = std::erase_if(window.locked_apps,
-                                       [&](const auto& entry) { return extensions.count(entry.first) == 0; });
-    if (removed > 0) window._save_locked_apps();
-  } catch (const std::exception& error) {
-    log::root()->info("Could not tidy the locked applications: {}", error.what());
-  }
-}
-
 }  // namespace
 
 void show_default_apps_dialog(PracticeWindow& window, QWidget* parent) {
   Store& store = *window.store();
-  try {
-    window.app_mapping = scan_library_for_apps(store);
-  } catch (const std::exception& error) {
-    log::root()->warn("Scanning the library for applications failed: {}", error.what());
-  }
-  drop_stale_locks(window, store);
-  const auto before = effective_apps(window.app_mapping, window.locked_apps);
+  ApplicationChoices& choices = window.application_choices();
+  choices.rescan();
+  // Locked choices for file types the library no longer holds are forgotten.
+  choices.drop_locks_for_missing_file_types();
+  const auto before = effective_apps(choices.mapping_so_far(), choices.locked_apps());
 
-  DefaultAppsDialog dialog(window.app_mapping, window.locked_apps, window.app_restore_delays, parent);
+  DefaultAppsDialog dialog(choices.mapping_so_far(), choices.locked_apps(), choices.restore_delays(), parent);
   if (run_dialog(dialog) != QDialog::Accepted) return;
   auto [mapping, locked, delays] = dialog.get_mappings();
-  window.app_mapping = std::move(mapping);
-  window.locked_apps = std::move(locked);
-  window.app_restore_delays = std::move(delays);
-  window._save_locked_apps();
-  window._save_restore_settings();
+  choices.replace(std::move(mapping), std::move(locked), std::move(delays));
 
   // Saved layouts name the application that held each window; they follow the new choice.
-  const auto after = effective_apps(window.app_mapping, window.locked_apps);
+  const auto after = effective_apps(choices.mapping_so_far(), choices.locked_apps());
   for (const auto& [extension, old_app] : before) {
     const auto now = after.find(extension);
     if (now == after.end() || now->second == old_app) continue;
@@ -117,7 +94,7 @@ void show_default_apps_dialog(PracticeWindow& window, QWidget* parent) {
 
 void show_practice_tag_manager(PracticeWindow& window, QWidget* parent) {
   if (!show_tag_manager(*window.store(), parent)) return;
-  if (window.library_window != nullptr) window.library_window->refresh_tag_filter();
+  if (window.linked_library_window() != nullptr) window.linked_library_window()->refresh_tag_filter();
 }
 
 QString export_file_name(const QDate& day) {
@@ -195,7 +172,7 @@ bool restart_program(PracticeWindow* window) {
 }
 
 void show_settings(PracticeWindow& window) {
-  QSettings& settings = *window.settings;
+  QSettings& settings = window.settings();
   BarShortcuts& shortcuts = window.bar_shortcuts();
   // The key fields must get the keys the bar holds; taken anew (as set now) when the dialog closes.
   shortcuts.set_suspended(true);
@@ -225,8 +202,8 @@ void show_settings(PracticeWindow& window) {
   QObject::connect(dialog.import_db_btn, &QPushButton::clicked, &dialog, [&window, &dialog, &restart] {
     // A practice run under way belongs to the library it started in: it ends there, before the import.
     const auto end_practice_run = [&window] {
-      if (window.timer_dialog && window.timer_dialog->practice_run_in_progress())
-        window.timer_dialog->stop_timer();
+      if (window.timer_dialog() && window.timer_dialog()->practice_run_in_progress())
+        window.timer_dialog()->stop_timer();
     };
     if (!handle_import_db(*window.store(), &dialog, end_practice_run)) return;
     restart = true;

@@ -177,7 +177,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, BarShortcuts* shortcuts) : QDial
 // ---------------------------------------------------------------------------------------------------
 // Default applications
 
-void _NoWheelSpinBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
+void NoWheelSpinBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 DefaultAppsDialog::DefaultAppsDialog(const AppMapping& app_mapping, const LockedApps& locked_apps,
                                      const AppRestoreDelayMap& app_restore_delays, QWidget* parent)
@@ -243,8 +243,8 @@ int DefaultAppsDialog::row_of(const QString& extension) const {
   return -1;
 }
 
-_NoWheelSpinBox* DefaultAppsDialog::delay_spin_at(int row) const {
-  return qobject_cast<_NoWheelSpinBox*>(table->cellWidget(row, 2));
+NoWheelSpinBox* DefaultAppsDialog::delay_spin_at(int row) const {
+  return qobject_cast<NoWheelSpinBox*>(table->cellWidget(row, 2));
 }
 
 QPushButton* DefaultAppsDialog::choose_button_at(int row) const {
@@ -292,7 +292,7 @@ void DefaultAppsDialog::_rebuild_table() {
     if (has_app) app_item->setToolTip(QString::fromStdString(app));
     table->setItem(r, 1, app_item);
 
-    auto* delay = new _NoWheelSpinBox(table);
+    auto* delay = new NoWheelSpinBox(table);
     delay->setRange(prefs::APP_RESTORE_DELAY_MIN_SEC, prefs::APP_RESTORE_DELAY_MAX_SEC);
     delay->setSingleStep(0.5);
     delay->setDecimals(1);

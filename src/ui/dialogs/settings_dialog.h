@@ -53,7 +53,7 @@ class SettingsDialog : public QDialog {
 
 // A decimal spin box that lets the mouse wheel through to whatever holds it, so scrolling a table of
 // them never changes a value by accident.
-class _NoWheelSpinBox : public QDoubleSpinBox {
+class NoWheelSpinBox : public QDoubleSpinBox {
   Q_OBJECT
 
  public:
@@ -87,7 +87,7 @@ class DefaultAppsDialog : public QDialog {
 
   // The row of an extension, or -1.
   int row_of(const QString& extension) const;
-  _NoWheelSpinBox* delay_spin_at(int row) const;
+  NoWheelSpinBox* delay_spin_at(int row) const;
   QPushButton* choose_button_at(int row) const;
   QPushButton* lock_button_at(int row) const;
 

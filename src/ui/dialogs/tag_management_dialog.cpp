@@ -40,7 +40,7 @@ QLabel* centred_label(const QString& text, QWidget* parent) {
 // ---------------------------------------------------------------------------------------------------
 // Adding a tag
 
-_AddTagDialog::_AddTagDialog(const QSet<QString>& names_in_use, QWidget* parent)
+AddTagDialog::AddTagDialog(const QSet<QString>& names_in_use, QWidget* parent)
     : QDialog(parent), names_in_use_(names_in_use) {
   setWindowTitle(QStringLiteral("Add Tag"));
   setModal(true);
@@ -73,12 +73,12 @@ _AddTagDialog::_AddTagDialog(const QSet<QString>& names_in_use, QWidget* parent)
   cancel_button = dialog_button(QStringLiteral("Cancel"), "DialogCancelButton", this);
   layout->addLayout(button_row(add_button, cancel_button));
 
-  connect(preset_combo, &QComboBox::currentIndexChanged, this, &_AddTagDialog::_on_preset_changed);
-  connect(add_button, &QPushButton::clicked, this, &_AddTagDialog::_on_add);
+  connect(preset_combo, &QComboBox::currentIndexChanged, this, &AddTagDialog::_on_preset_changed);
+  connect(add_button, &QPushButton::clicked, this, &AddTagDialog::_on_add);
   connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void _AddTagDialog::_on_preset_changed(int index) {
+void AddTagDialog::_on_preset_changed(int index) {
   const int preset = preset_combo->itemData(index).toInt();
   // Going back to "— Custom —" keeps what the fields hold, so a tweaked preset is not lost.
   if (preset < 0 || preset >= static_cast<int>(TAG_PRESETS.size())) return;
@@ -88,7 +88,7 @@ void _AddTagDialog::_on_preset_changed(int index) {
   color_ = from_view(chosen.color);
 }
 
-void _AddTagDialog::_on_add() {
+void AddTagDialog::_on_add() {
   const QString name = name_edit->text().trimmed().toLower();
   if (name.isEmpty()) {
     prompts().warning(this, QStringLiteral("Missing Name"), QStringLiteral("Please enter a tag name."));
@@ -102,7 +102,7 @@ void _AddTagDialog::_on_add() {
   accept();
 }
 
-_AddTagDialog::NewTag _AddTagDialog::get_tag() const {
+AddTagDialog::NewTag AddTagDialog::get_tag() const {
   return {name_edit->text().trimmed().toLower(), color_, icon_edit->text().trimmed()};
 }
 
@@ -176,7 +176,7 @@ TagManagementDialog::TagManagementDialog(Store& store, QWidget* parent) : QDialo
 
   for (const TagDefinition& tag : store_.list_tag_definitions()) {
     const QString name = QString::fromStdString(tag.name);
-    rows.push_back({name, name, QString::fromStdString(tag.color.value_or(_AddTagDialog::DEFAULT_COLOR)),
+    rows.push_back({name, name, QString::fromStdString(tag.color.value_or(AddTagDialog::DEFAULT_COLOR)),
                     QString::fromStdString(tag.icon.value_or(std::string()))});
   }
   _rebuild_table();
@@ -230,9 +230,9 @@ void TagManagementDialog::_add_tag() {
   if (static_cast<int>(rows.size()) >= MAX_TAGS) return;
   QSet<QString> in_use;
   for (const Row& row : rows) in_use.insert(row.name);
-  _AddTagDialog dialog(in_use, this);
+  AddTagDialog dialog(in_use, this);
   if (run_dialog(dialog) != QDialog::Accepted) return;
-  const _AddTagDialog::NewTag tag = dialog.get_tag();
+  const AddTagDialog::NewTag tag = dialog.get_tag();
   rows.push_back({std::nullopt, tag.name, tag.color, tag.icon});
   _rebuild_table();
   table->selectRow(static_cast<int>(rows.size()) - 1);

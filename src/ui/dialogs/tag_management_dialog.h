@@ -18,7 +18,7 @@ namespace lumetto {
 class Store;
 
 // The small dialog that names a new tag: a preset not yet in use, or a name and icon typed in.
-class _AddTagDialog : public QDialog {
+class AddTagDialog : public QDialog {
   Q_OBJECT
 
  public:
@@ -31,7 +31,7 @@ class _AddTagDialog : public QDialog {
   };
 
   // `names_in_use` in lower case.
-  _AddTagDialog(const QSet<QString>& names_in_use, QWidget* parent);
+  AddTagDialog(const QSet<QString>& names_in_use, QWidget* parent);
   NewTag get_tag() const;
 
   QComboBox* preset_combo = nullptr;  // item data: index into TAG_PRESETS, -1 for "— Custom —"

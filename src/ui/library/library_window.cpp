@@ -170,8 +170,8 @@ void LibraryWindow::build_menus() {
   // The preferences dialog belongs to the practice window; this entry follows its entry there.
   preferences_action_->setEnabled(false);
   connect(preferences_action_, &QAction::triggered, this, [this] {
-    if (practice_window_ != nullptr && practice_window_->preferences_action->isEnabled())
-      practice_window_->preferences_action->trigger();
+    if (practice_window_ != nullptr && practice_window_->preferences_action()->isEnabled())
+      practice_window_->preferences_action()->trigger();
   });
   build_help_menu(
       this, [this] { show_quick_start(); }, [this] { check_for_updates(); });
@@ -425,7 +425,7 @@ void LibraryWindow::show_quick_start() {
 
 void LibraryWindow::return_to_practice() {
   if (practice_window_ != nullptr) {
-    if (current_playlist_id_) practice_window_->_load_playlist(*current_playlist_id_, true);
+    if (current_playlist_id_) practice_window_->load_playlist(*current_playlist_id_, true);
     practice_window_->showNormal();
     practice_window_->raise();
     practice_window_->activateWindow();
@@ -436,7 +436,7 @@ void LibraryWindow::return_to_practice() {
 void LibraryWindow::check_for_updates() { check_for_updates_now(QString::fromUtf8(APP_VERSION), this); }
 
 void LibraryWindow::refresh_practice_playlists() {
-  if (practice_window_ != nullptr) practice_window_->_populate_playlists();
+  if (practice_window_ != nullptr) practice_window_->populate_playlists();
 }
 
 void LibraryWindow::showEvent(QShowEvent* event) {
@@ -484,9 +484,9 @@ void LibraryWindow::closeEvent(QCloseEvent* event) {
 
 void LibraryWindow::link_practice_window(PracticeWindow& practice) {
   practice_window_ = &practice;
-  preferences_action_->setEnabled(practice.preferences_action->isEnabled());
-  connect(practice.preferences_action, &QAction::changed, this,
-          [this, &practice] { preferences_action_->setEnabled(practice.preferences_action->isEnabled()); });
+  preferences_action_->setEnabled(practice.preferences_action()->isEnabled());
+  connect(practice.preferences_action(), &QAction::changed, this,
+          [this, &practice] { preferences_action_->setEnabled(practice.preferences_action()->isEnabled()); });
 }
 
 void LibraryWindow::set_default_apps_editor(DefaultAppsEditor editor) {
@@ -495,8 +495,8 @@ void LibraryWindow::set_default_apps_editor(DefaultAppsEditor editor) {
 
 void link_windows(LibraryWindow& library, PracticeWindow& practice) {
   library.link_practice_window(practice);
-  practice.library_window = &library;
-  practice.library_action->setEnabled(true);
+  practice.link_library_window(&library);
+  practice.library_action()->setEnabled(true);
   library.set_default_apps_editor(
       [&library](AppMapping& mapping, LockedApps& locked, std::map<std::string, double>& delays) {
         DefaultAppsDialog dialog(mapping, locked, delays, &library);

@@ -38,7 +38,7 @@ void LibraryWindow::import_files(const QStringList& paths) {
   try {
     // New file types are judged against the library as it was before this import: the practice
     // window's scan of the library must have seen it first.
-    if (practice_window_ != nullptr) practice_window_->_ensure_library_scanned();
+    if (practice_window_ != nullptr) practice_window_->application_choices().ensure_scanned();
     std::vector<std::string> files;
     files.reserve(static_cast<std::size_t>(paths.size()));
     for (const QString& path : paths) files.push_back(path.toStdString());
@@ -114,7 +114,8 @@ void LibraryWindow::ask_and_add_url() {
 void LibraryWindow::check_for_new_file_types() {
   if (practice_window_ == nullptr) return;
   try {
-    const auto [count, unassigned] = practice_window_->rescan_for_new_file_types();
+    ApplicationChoices& choices = practice_window_->application_choices();
+    const auto [count, unassigned] = choices.rescan_for_new_file_types();
     if (count > 0)
       show_status(QStringLiteral("Detected %1 new file type(s) - updated app mappings").arg(count), 3000);
     if (unassigned.empty() || !edit_default_apps_) return;
@@ -128,17 +129,13 @@ void LibraryWindow::check_for_new_file_types() {
             .arg(extensions.join(QStringLiteral(",  "))),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes) return;
-    AppMapping mapping = practice_window_->app_mapping;
+    AppMapping mapping = choices.mapping();
     for (const std::string& extension : unassigned) mapping[extension] = std::string();
-    LockedApps locked = practice_window_->locked_apps;
-    AppRestoreDelays delays = practice_window_->app_restore_delays;
+    LockedApps locked = choices.locked_apps();
+    AppRestoreDelays delays = choices.restore_delays();
     if (!edit_default_apps_(mapping, locked, delays)) return;
     std::erase_if(mapping, [](const auto& entry) { return !entry.second || entry.second->empty(); });
-    practice_window_->app_mapping = std::move(mapping);
-    practice_window_->locked_apps = std::move(locked);
-    practice_window_->app_restore_delays = std::move(delays);
-    practice_window_->_save_locked_apps();
-    practice_window_->_save_restore_settings();
+    choices.replace(std::move(mapping), std::move(locked), std::move(delays));
   } catch (const std::exception& error) {
     log::root()->warn("Error checking for new file types: {}", error.what());
   }
@@ -151,9 +148,9 @@ OpenResult LibraryWindow::open_asset(const Asset& asset) {
   std::optional<std::string> app;
   const bool web = asset.kind == "url" || is_web_address(asset.path);
   if (practice_window_ != nullptr && !web) {
-    practice_window_->_ensure_library_scanned();
-    app =
-        get_default_app_for_file(asset.path, &practice_window_->app_mapping, &practice_window_->locked_apps);
+    ApplicationChoices& choices = practice_window_->application_choices();
+    choices.ensure_scanned();
+    app = choices.app_for_file(asset.path);
   }
   return open_in_default_app(asset.path, app);
 }

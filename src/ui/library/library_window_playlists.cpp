@@ -144,7 +144,7 @@ void LibraryWindow::add_selected_to_playlist() {
   }
   load_playlist(playlist);
   show_status(QStringLiteral("Added %1 item(s) to playlist").arg(rows.size()), 3000);
-  if (practice_window_ != nullptr && practice_window_->current_playlist_id == playlist.id) {
+  if (practice_window_ != nullptr && practice_window_->owner_current_playlist_id() == playlist.id) {
     practice_window_->refresh_current_playlist();
   }
 }

@@ -143,11 +143,7 @@ bool PracticePlaylistModel::_set_time(int row, int minutes) {
   // Only this entry changed: show the stored minutes without reading the playlist again.
   items_model_->mutable_item_at(row).practice_time = minutes;
   emit dataChanged(index(row, TIME_COLUMN), index(row, TIME_COLUMN), {Qt::DisplayRole, Qt::EditRole});
-  if (window_ != nullptr) {
-    // The Duration box's own change stores its (possibly clamped) value for the selected entry.
-    if (window_->current_playlist_item_id == item_id) window_->spin_duration->setValue(minutes);
-    window_->_update_total_time();
-  }
+  if (window_ != nullptr) window_->on_table_minutes_stored(item_id, minutes);
   return true;
 }
 
@@ -166,7 +162,7 @@ bool PracticePlaylistModel::_set_bpm(int row, int bpm) {
     store_.update_metronome_everywhere(item.item_id, bpm, subdivision);
   }
   refresh();
-  if (window_ != nullptr && window_->current_playlist_item_id == item.id) window_->spin_bpm->setValue(bpm);
+  if (window_ != nullptr) window_->on_table_bpm_stored(item.id, bpm);
   return true;
 }
 

@@ -39,12 +39,12 @@ MainWindows show_main_windows(Store& store, const MainWindowOptions& options) {
     link_windows(*windows.library, *windows.practice);
   } else {
     PracticeWindow* practice = windows.practice.get();
-    practice->make_library_window = [&store, practice] {
+    practice->set_library_window_maker([&store, practice] {
       auto library = std::make_unique<LibraryWindow>(store);
       link_windows(*library, *practice);
       return library;
-    };
-    practice->library_action->setEnabled(true);
+    });
+    practice->library_action()->setEnabled(true);
   }
   if (empty) {
     windows.library->show();

@@ -26,7 +26,7 @@ struct MainWindowOptions {
 // The two main windows, linked to each other, and the one shown first.
 struct MainWindows {
   // Made at once for an empty library; otherwise null, and the practice window makes (and keeps) it
-  // when the musician first asks for it (PracticeWindow::_library_window).
+  // when the musician first asks for it (PracticeWindow::library_window).
   std::unique_ptr<LibraryWindow> library;
   std::unique_ptr<PracticeWindow> practice;
   QWidget* first = nullptr;

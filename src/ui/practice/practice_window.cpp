@@ -41,8 +41,8 @@
 #include "core/preferences.h"
 #include "core/shared_tables.h"
 #include "core/version.h"
+#include "ui/dialogs/practice_controls.h"
 #include "ui/dialogs/settings_actions.h"
-#include "ui/timer/bar_shortcuts.h"
 #include "ui/help_menu.h"
 #include "ui/journal/practice_journal_window.h"
 #include "ui/library/library_texts.h"
@@ -51,66 +51,62 @@
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/prompts.h"
 #include "ui/style.h"
+#include "ui/timer/bar_shortcuts.h"
 #include "ui/timer/timer_dialog.h"
 #include "ui/update_notice.h"
 #include "window_management/manager.h"
 
 namespace lumetto {
 
-namespace {
-
-// Names of locked applications that were renamed by their makers; stored choices follow the rename.
-const std::map<std::string, std::string> RENAMED_APPS{
-    {"Transcribe", "Transcribe!"},
-    {"Guitar Pro", "Guitar Pro 8"},
-};
-
-QLabel* new_label(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
-
-}  // namespace
-
 PracticeWindow::PracticeWindow(Store& store, WindowManager* window_manager,
                                std::shared_ptr<AudioOutput> audio_output, QWidget* parent)
     : QMainWindow(parent),
-      wm(window_manager != nullptr ? window_manager : &get_manager()),
-      settings(prefs::open(prefs::group::PRACTICE_WINDOW)),
+      wm_(window_manager != nullptr ? window_manager : &get_manager()),
+      settings_(prefs::open(prefs::group::PRACTICE_WINDOW)),
       store_(store),
-      timer_audio_output_(audio_output) {
+      timer_audio_output_(audio_output),
+      choices_(store, *settings_) {
   setWindowTitle(QStringLiteral("Lumetto - Practice Session"));
-  launch_seams = _default_launch_seams();
+  launch_seams_ = default_launch_seams();
   resize(INITIAL_WIDTH, INITIAL_HEIGHT);
 
-  _build_menus();
+  build_menus();
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   apply_standard_margins(layout);
   setCentralWidget(central);
 
-  _build_toolbar();
+  build_toolbar();
 
-  splitter = new QSplitter(Qt::Horizontal, central);
-  splitter->addWidget(_build_playlists_box());
-  splitter->addWidget(_build_items_box());
-  splitter->addWidget(_build_notes_box());
-  splitter->setSizes({200, 480, 320});
-  layout->addWidget(splitter, 2);
-  layout->addWidget(_build_control_row(), 0);
+  splitter_ = new QSplitter(Qt::Horizontal, central);
+  splitter_->setObjectName(QStringLiteral("PracticeSplitter"));
+  splitter_->addWidget(build_playlists_box());
+  splitter_->addWidget(build_items_box());
+  splitter_->addWidget(build_notes_box());
+  splitter_->setSizes({200, 480, 320});
+  layout->addWidget(splitter_, 2);
+  layout->addWidget(build_control_row(), 0);
 
-  _setup_metronome(std::move(audio_output));
-  _load_locked_apps();
-  _load_restore_settings();
-  _load_last_playlist();
+  setup_metronome(std::move(audio_output));
+  load_last_playlist();
 }
 
 PracticeWindow::~PracticeWindow() {
   // A wait still under way ends here, and the timer goes while this window can still hear of it.
-  ++_restore_cancel_token;
+  ++restore_cancel_token_;
   // The library window it made knows this one to the end.
   made_library_window_.reset();
   for (const QPointer<TimerDialog>& made : made_timers_) delete made.data();
   // The engine's stream calls back into it until stopped.
-  if (_metro_engine) _metro_engine->stop();
+  if (metronome_engine_) metronome_engine_->stop();
+}
+
+TimerDialog* PracticeWindow::timer_dialog() const { return timer_dialog_.data(); }
+
+void PracticeWindow::attach_timer(TimerDialog* timer, std::optional<std::set<std::string>> opened_apps) {
+  timer_dialog_ = timer;
+  if (opened_apps) last_opened_apps_ = std::move(*opened_apps);
 }
 
 BarShortcuts& PracticeWindow::bar_shortcuts() {
@@ -120,86 +116,93 @@ BarShortcuts& PracticeWindow::bar_shortcuts() {
 
 void PracticeWindow::set_bar_shortcuts(std::unique_ptr<BarShortcuts> shortcuts) {
   bar_shortcuts_ = std::move(shortcuts);
-  if (timer_dialog && bar_shortcuts_) bar_shortcuts_->attach(timer_dialog);
+  if (timer_dialog_ && bar_shortcuts_) bar_shortcuts_->attach(timer_dialog_);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Building
 
-void PracticeWindow::_build_menus() {
+void PracticeWindow::build_menus() {
   QMenu* preferences_menu = menuBar()->addMenu(QStringLiteral("Preferences"));
-  preferences_action = preferences_menu->addAction(QStringLiteral("Preferences…"));
-  preferences_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-  preferences_action->setMenuRole(QAction::PreferencesRole);
-  connect(preferences_action, &QAction::triggered, this, [this] { show_settings(*this); });
+  preferences_action_ = preferences_menu->addAction(QStringLiteral("Preferences…"));
+  preferences_action_->setObjectName(QStringLiteral("PreferencesAction"));
+  preferences_action_->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+  preferences_action_->setMenuRole(QAction::PreferencesRole);
+  connect(preferences_action_, &QAction::triggered, this, [this] { show_settings(*this); });
 
-  journal_action =
+  journal_action_ =
       menuBar()->addMenu(QStringLiteral("Practice"))->addAction(QStringLiteral("Practice Journal"));
-  journal_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+J")));
-  connect(journal_action, &QAction::triggered, this, [this] { open_practice_journal(store_, this); });
+  journal_action_->setObjectName(QStringLiteral("JournalAction"));
+  journal_action_->setShortcut(QKeySequence(QStringLiteral("Ctrl+J")));
+  connect(journal_action_, &QAction::triggered, this, [this] { open_practice_journal(store_, this); });
 
   build_help_menu(
       this,
       [this] {
-        if (LibraryWindow* library = _library_window()) library->show_quick_start();
+        if (LibraryWindow* library = library_window()) library->show_quick_start();
       },
-      [this] { _check_for_updates(); });
+      [this] { check_for_updates(); });
 }
 
-void PracticeWindow::_build_toolbar() {
-  toolbar = add_main_toolbar(this);
+void PracticeWindow::build_toolbar() {
+  toolbar_ = add_main_toolbar(this);
 
-  start_practice_action =
-      toolbar->addAction(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Start Practice"));
-  start_practice_button = qobject_cast<QToolButton*>(toolbar->widgetForAction(start_practice_action));
-  start_practice_button->setObjectName(QStringLiteral("NavButton"));
-  start_practice_button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  start_practice_button->setToolTip(QStringLiteral("Start the playlist from the selected item"));
-  connect(start_practice_action, &QAction::triggered, this, [this] { _on_start_practice_click(); });
+  start_practice_action_ =
+      toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Start Practice"));
+  start_practice_action_->setObjectName(QStringLiteral("StartPracticeAction"));
+  start_practice_button_ = qobject_cast<QToolButton*>(toolbar_->widgetForAction(start_practice_action_));
+  start_practice_button_->setObjectName(QStringLiteral("NavButton"));
+  start_practice_button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  start_practice_button_->setToolTip(QStringLiteral("Start the playlist from the selected item"));
+  connect(start_practice_action_, &QAction::triggered, this, [this] { on_start_practice_click(); });
 
-  add_toolbar_spacer(toolbar);
-  toolbar->addSeparator();
-  library_action = toolbar->addAction(QStringLiteral("Library"));
-  library_button = qobject_cast<QToolButton*>(toolbar->widgetForAction(library_action));
-  library_button->setObjectName(QStringLiteral("NavButton"));
+  add_toolbar_spacer(toolbar_);
+  toolbar_->addSeparator();
+  library_action_ = toolbar_->addAction(QStringLiteral("Library"));
+  library_action_->setObjectName(QStringLiteral("LibraryAction"));
+  library_button_ = qobject_cast<QToolButton*>(toolbar_->widgetForAction(library_action_));
+  library_button_->setObjectName(QStringLiteral("NavButton"));
   // Switching needs the linked library window (start-up links it).
-  library_action->setEnabled(false);
-  connect(library_action, &QAction::triggered, this, [this] { _switch_to_library(); });
+  library_action_->setEnabled(false);
+  connect(library_action_, &QAction::triggered, this, [this] { switch_to_library(); });
 }
 
-QWidget* PracticeWindow::_build_playlists_box() {
+QWidget* PracticeWindow::build_playlists_box() {
   auto* box = new QGroupBox(QStringLiteral("Playlists"));
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(4, 4, 4, 4);
-  playlist_list = new QListWidget(box);
-  playlist_list->setAlternatingRowColors(true);
-  playlist_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  playlist_list->setDragDropMode(QAbstractItemView::InternalMove);
-  playlist_list->setDefaultDropAction(Qt::MoveAction);
-  layout->addWidget(playlist_list);
-  connect(playlist_list, &QListWidget::currentRowChanged, this, &PracticeWindow::_on_playlist_row_changed);
+  playlist_list_ = new QListWidget(box);
+  playlist_list_->setObjectName(QStringLiteral("PlaylistList"));
+  playlist_list_->setAlternatingRowColors(true);
+  playlist_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  playlist_list_->setDragDropMode(QAbstractItemView::InternalMove);
+  playlist_list_->setDefaultDropAction(Qt::MoveAction);
+  layout->addWidget(playlist_list_);
+  connect(playlist_list_, &QListWidget::currentRowChanged, this, &PracticeWindow::on_playlist_row_changed);
   // A drag within the list moves the row in the list's own model.
-  connect(playlist_list->model(), &QAbstractItemModel::rowsMoved, this,
-          [this] { _on_playlists_reordered(); });
+  connect(playlist_list_->model(), &QAbstractItemModel::rowsMoved, this,
+          [this] { on_playlists_reordered(); });
   return box;
 }
 
-QWidget* PracticeWindow::_build_items_box() {
+QWidget* PracticeWindow::build_items_box() {
   auto* box = new QGroupBox(QStringLiteral("Playlist Items"));
   auto* layout = new QVBoxLayout(box);
-  pl_items_model = new PracticePlaylistModel(store_, this);
-  pl_items_view = new QTableView(box);
-  pl_items_view->setModel(pl_items_model);
-  pl_items_view->setAlternatingRowColors(true);
-  pl_items_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  pl_items_view->setSelectionMode(QAbstractItemView::SingleSelection);
+  pl_items_model_ = new PracticePlaylistModel(store_, this);
+  pl_items_model_->setObjectName(QStringLiteral("PlaylistItemsModel"));
+  pl_items_view_ = new QTableView(box);
+  pl_items_view_->setObjectName(QStringLiteral("PlaylistItemsView"));
+  pl_items_view_->setModel(pl_items_model_);
+  pl_items_view_->setAlternatingRowColors(true);
+  pl_items_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  pl_items_view_->setSelectionMode(QAbstractItemView::SingleSelection);
   // A double click starts practice; only the edit key opens a cell for editing.
-  pl_items_view->setEditTriggers(QAbstractItemView::EditKeyPressed);
-  pl_items_view->setMouseTracking(true);
-  pl_items_view->viewport()->setMouseTracking(true);
-  pl_items_view->setIconSize(QSize(16, 16));
-  pl_items_view->verticalHeader()->hide();
-  QHeaderView* header = pl_items_view->horizontalHeader();
+  pl_items_view_->setEditTriggers(QAbstractItemView::EditKeyPressed);
+  pl_items_view_->setMouseTracking(true);
+  pl_items_view_->viewport()->setMouseTracking(true);
+  pl_items_view_->setIconSize(QSize(16, 16));
+  pl_items_view_->verticalHeader()->hide();
+  QHeaderView* header = pl_items_view_->horizontalHeader();
   header->setMinimumSectionSize(40);
   header->setStretchLastSection(false);
   header->resizeSection(PracticePlaylistModel::NAME_COLUMN, 220);
@@ -209,233 +212,100 @@ QWidget* PracticeWindow::_build_items_box() {
   // Minutes and tempo are a few digits: sizing them by the rows in view spares measuring every row
   // of a long playlist on each load.
   header->setResizeContentsPrecision(0);
-  pl_items_view->setContextMenuPolicy(Qt::CustomContextMenu);
-  layout->addWidget(pl_items_view);
+  pl_items_view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  layout->addWidget(pl_items_view_);
 
-  total_time_label = new QLabel(QStringLiteral("Total Time: 0 min"), box);
-  total_time_label->setObjectName(QStringLiteral("TotalTimeLabel"));
-  total_time_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  layout->addWidget(total_time_label);
+  total_time_label_ = new QLabel(QStringLiteral("Total Time: 0 min"), box);
+  total_time_label_->setObjectName(QStringLiteral("TotalTimeLabel"));
+  total_time_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  layout->addWidget(total_time_label_);
 
-  connect(pl_items_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+  connect(pl_items_view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
-            if (current.isValid()) _on_item_row_changed(current.row());
+            if (current.isValid()) on_item_row_changed(current.row());
           });
-  connect(pl_items_view, &QTableView::doubleClicked, this, &PracticeWindow::_on_playlist_item_double_clicked);
-  connect(pl_items_view, &QTableView::customContextMenuRequested, this,
-          &PracticeWindow::_show_items_context_menu);
+  connect(pl_items_view_, &QTableView::doubleClicked, this, &PracticeWindow::on_playlist_item_double_clicked);
+  connect(pl_items_view_, &QTableView::customContextMenuRequested, this,
+          &PracticeWindow::show_items_context_menu);
   return box;
 }
 
-QWidget* PracticeWindow::_build_notes_box() {
+QWidget* PracticeWindow::build_notes_box() {
   auto* box = new QGroupBox(QStringLiteral("Notes"));
   auto* layout = new QVBoxLayout(box);
-  notes_edit = new QPlainTextEdit(box);
-  notes_edit->setObjectName(QStringLiteral("NotesEditor"));
-  notes_edit->setPlaceholderText(QStringLiteral("Add notes for this practice item..."));
-  layout->addWidget(notes_edit);
-  connect(notes_edit, &QPlainTextEdit::textChanged, this, &PracticeWindow::_on_notes_changed);
+  notes_edit_ = new QPlainTextEdit(box);
+  notes_edit_->setObjectName(QStringLiteral("NotesEditor"));
+  notes_edit_->setPlaceholderText(QStringLiteral("Add notes for this practice item..."));
+  layout->addWidget(notes_edit_);
+  connect(notes_edit_, &QPlainTextEdit::textChanged, this, &PracticeWindow::on_notes_changed);
   return box;
 }
 
-QWidget* PracticeWindow::_build_control_row() {
-  auto* row = new QWidget;
-  auto* row_layout = new QHBoxLayout(row);
-  row_layout->setContentsMargins(0, 0, 0, 0);
-  row_layout->setSpacing(15);
+QWidget* PracticeWindow::build_control_row() {
+  controls_ = new PracticeControlsRow({.player = true, .volume = INITIAL_VOLUME}, PANEL_DEFAULT_MINUTES,
+                                      BPM_BOX_INITIAL);
+  controls_->minutes()->setObjectName(QStringLiteral("PracticeMinutes"));
+  controls_->bpm()->setObjectName(QStringLiteral("PracticeBpm"));
+  controls_->time_signature()->setObjectName(QStringLiteral("PracticeTimeSignature"));
+  controls_->subdivision()->setObjectName(QStringLiteral("PracticeSubdivision"));
+  controls_->volume()->setObjectName(QStringLiteral("PracticeVolume"));
 
-  auto* timer_box = new QGroupBox(QStringLiteral("Timer"), row);
-  auto* timer_layout = new QHBoxLayout(timer_box);
-  timer_layout->setSpacing(8);
-  timer_layout->setContentsMargins(8, 8, 8, 8);
-  timer_layout->addWidget(new_label(QStringLiteral("Duration:"), timer_box));
-  spin_duration = new QSpinBox(timer_box);
-  spin_duration->setRange(MINUTES_BOX_MIN, MINUTES_BOX_MAX);
-  spin_duration->setValue(PANEL_DEFAULT_MINUTES);
-  spin_duration->setSuffix(QStringLiteral(" min"));
-  timer_layout->addWidget(spin_duration);
-  timer_layout->addStretch(1);
-  row_layout->addWidget(timer_box, 1);
-
-  auto* metro_box = new QGroupBox(QStringLiteral("Metronome"), row);
-  auto* metro_layout = new QHBoxLayout(metro_box);
-  metro_layout->setSpacing(12);
-  metro_layout->setContentsMargins(8, 8, 8, 8);
-  metro_layout->addWidget(new_label(QStringLiteral("BPM:"), metro_box));
-  spin_bpm = new QSpinBox(metro_box);
-  spin_bpm->setRange(BPM_BOX_MIN, BPM_BOX_MAX);
-  spin_bpm->setValue(BPM_BOX_INITIAL);
-  metro_layout->addWidget(spin_bpm);
-  metro_layout->addSpacing(10);
-  metro_layout->addWidget(new_label(QStringLiteral("Time Sig:"), metro_box));
-  combo_time_signature = new QComboBox(metro_box);
-  for (std::string_view signature : TIME_SIGNATURES)
-    combo_time_signature->addItem(QString::fromUtf8(signature));
-  combo_time_signature->setCurrentText(QString::fromUtf8(DEFAULT_TIME_SIGNATURE));
-  metro_layout->addWidget(combo_time_signature);
-  metro_layout->addSpacing(10);
-  metro_layout->addWidget(new_label(QStringLiteral("Division:"), metro_box));
-  combo_subdivision = new QComboBox(metro_box);
-  for (std::string_view label : SUBDIVISION_DISPLAY_LABELS)
-    combo_subdivision->addItem(QString::fromUtf8(label));
-  metro_layout->addWidget(combo_subdivision);
-  metro_layout->addSpacing(10);
-
-  btn_metro_play = new QPushButton(QStringLiteral("▶"), metro_box);
-  btn_metro_play->setObjectName(QStringLiteral("MetronomePlayBtn"));
-  btn_metro_play->setToolTip(QStringLiteral("Start/Stop Metronome"));
-  btn_metro_play->setFixedWidth(36);
-  btn_metro_play->setFocusPolicy(Qt::NoFocus);
-  btn_metro_play->setProperty("playing", QStringLiteral("false"));
-  metro_layout->addWidget(btn_metro_play);
-  metro_layout->addSpacing(6);
-
-  auto* volume_column = new QVBoxLayout;
-  volume_column->setSpacing(2);
-  volume_column->addWidget(new_label(QStringLiteral("Volume:"), metro_box));
-  auto* volume_row = new QHBoxLayout;
-  volume_slider = new QSlider(Qt::Horizontal, metro_box);
-  volume_slider->setRange(0, 100);
-  volume_slider->setValue(INITIAL_VOLUME);
-  volume_slider->setFixedWidth(100);
-  volume_row->addWidget(volume_slider);
-  volume_percent = new QLabel(QStringLiteral("%1%").arg(INITIAL_VOLUME), metro_box);
-  volume_percent->setObjectName(QStringLiteral("VolumePercent"));
-  volume_percent->setFixedWidth(35);
-  volume_row->addWidget(volume_percent);
-  volume_column->addLayout(volume_row);
-  metro_layout->addLayout(volume_column);
-  metro_layout->addSpacing(6);
-
-  btn_metro_save = new QPushButton(QStringLiteral("Save"), metro_box);
-  btn_metro_save->setObjectName(QStringLiteral("MetronomeSaveBtn"));
-  btn_metro_save->setProperty("dirty", QStringLiteral("false"));
-  btn_metro_save->setToolTip(QStringLiteral("Save metronome settings for this item"));
-  btn_metro_save->setFocusPolicy(Qt::NoFocus);
-  metro_layout->addWidget(btn_metro_save);
-  metro_layout->addStretch(1);
-  row_layout->addWidget(metro_box, 2);
-
-  connect(spin_duration, &QSpinBox::valueChanged, this, &PracticeWindow::_on_duration_changed);
-  connect(spin_bpm, &QSpinBox::valueChanged, this, &PracticeWindow::_on_bpm_changed);
-  connect(combo_time_signature, &QComboBox::currentTextChanged, this,
-          &PracticeWindow::_on_time_signature_changed);
-  connect(combo_subdivision, &QComboBox::currentTextChanged, this, &PracticeWindow::_on_subdivision_changed);
-  connect(btn_metro_play, &QPushButton::clicked, this, [this] { _toggle_metronome(); });
-  connect(volume_slider, &QSlider::valueChanged, this, &PracticeWindow::_on_volume_changed);
-  connect(btn_metro_save, &QPushButton::clicked, this, [this] { _on_metronome_save(); });
-  return row;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Preferences and the application maps
-
-void PracticeWindow::_load_locked_apps() {
-  // A stored value that is not a map reads as an empty one.
-  const QVariantMap stored = prefs::read(*settings, prefs::locked_apps);
-  bool renamed = false;
-  locked_apps.clear();
-  for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
-    std::string app = it.value().toString().toStdString();
-    if (app.empty()) continue;
-    if (auto rename = RENAMED_APPS.find(app); rename != RENAMED_APPS.end()) {
-      app = rename->second;
-      renamed = true;
-    }
-    locked_apps[it.key().toStdString()] = app;
-  }
-  if (renamed) _save_locked_apps();
-}
-
-void PracticeWindow::_save_locked_apps() {
-  QVariantMap map;
-  for (const auto& [extension, app] : locked_apps) map.insert(qstr(extension), qstr(app));
-  settings->setValue(prefs::locked_apps.name, map);
-  settings->sync();
-}
-
-void PracticeWindow::_load_restore_settings() {
-  app_restore_delays = prefs::read_app_restore_delays(*settings);
-  // The layout restore's tuning is written out once, so it can be found and changed in the store.
-  bool wrote = false;
-  auto write_default = [&](const auto& key) {
-    if (settings->contains(key.name)) return;
-    settings->setValue(key.name, key.default_value);
-    wrote = true;
-  };
-  write_default(prefs::restore_global_delay_sec);
-  write_default(prefs::restore_poll_interval_ms);
-  write_default(prefs::restore_stable_polls_required);
-  if (wrote) settings->sync();
-}
-
-void PracticeWindow::_save_restore_settings() {
-  QVariantMap map;
-  for (const auto& [app, seconds] : app_restore_delays) map.insert(qstr(app), seconds);
-  settings->setValue(prefs::app_restore_delays.name, map);
-  settings->sync();
-}
-
-void PracticeWindow::_ensure_library_scanned() {
-  if (library_scanned_) return;
-  library_scanned_ = true;
-  app_mapping = scan_library_for_apps(store_);
-}
-
-std::pair<int, std::set<std::string>> PracticeWindow::rescan_for_new_file_types() {
-  _ensure_library_scanned();
-  const std::set<std::string> fresh = get_new_extensions(store_, app_mapping);
-  if (fresh.empty()) return {0, {}};
-  app_mapping = scan_library_for_apps(store_);
-  std::set<std::string> unassigned;
-  for (const std::string& extension : fresh) {
-    const auto mapped = app_mapping.find(extension);
-    const bool has_app = mapped != app_mapping.end() && mapped->second.has_value();
-    if (!has_app && !locked_apps.contains(extension)) unassigned.insert(extension);
-  }
-  return {static_cast<int>(fresh.size()), unassigned};
+  connect(controls_->minutes(), &QSpinBox::valueChanged, this, &PracticeWindow::on_duration_changed);
+  connect(controls_->bpm(), &QSpinBox::valueChanged, this, &PracticeWindow::on_bpm_changed);
+  connect(controls_->time_signature(), &QComboBox::currentTextChanged, this,
+          &PracticeWindow::on_time_signature_changed);
+  connect(controls_->subdivision(), &QComboBox::currentTextChanged, this,
+          &PracticeWindow::on_subdivision_changed);
+  connect(controls_->play_button(), &QPushButton::clicked, this, [this] { toggle_metronome(); });
+  connect(controls_->volume(), &QSlider::valueChanged, this, &PracticeWindow::on_volume_changed);
+  connect(controls_->save_button(), &QPushButton::clicked, this, [this] { on_metronome_save(); });
+  return controls_;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Practice
 
-void PracticeWindow::_cleanup_practice_apps() {
-  if (!prefs::read(*settings, prefs::desktop_cleanup_enabled) || last_opened_apps.empty()) return;
-  const std::vector<std::string> apps(last_opened_apps.begin(), last_opened_apps.end());
+void PracticeWindow::cleanup_practice_apps() {
+  if (!prefs::read(*settings_, prefs::desktop_cleanup_enabled) || last_opened_apps_.empty()) return;
+  const std::vector<std::string> apps(last_opened_apps_.begin(), last_opened_apps_.end());
   try {
-    wm->cleanup_previous_item(apps, CLEANUP_TIMEOUT_SEC);
+    wm_->cleanup_previous_item(apps, CLEANUP_TIMEOUT_SEC);
   } catch (const NotSupportedError&) {
     // This desktop cannot close applications for us; they stay open.
   } catch (const std::exception& error) {
     console_print(std::string("Could not close the previous item's applications: ") + error.what());
   }
-  last_opened_apps.clear();
+  last_opened_apps_.clear();
 }
 
-void PracticeWindow::_warn_library_read_only() {
+void PracticeWindow::warn_library_read_only() {
   prompts().warning(this, QStringLiteral("Read-Only Library"),
                     QString::fromStdString(read_only_library_notice(store_.db_path())));
 }
 
-LibraryWindow* PracticeWindow::_library_window() {
-  if (library_window == nullptr && make_library_window) {
-    made_library_window_ = make_library_window();
-    make_library_window = nullptr;
-    library_window = made_library_window_.get();
+void PracticeWindow::set_library_window_maker(std::function<std::unique_ptr<LibraryWindow>()> make) {
+  make_library_window_ = std::move(make);
+}
+
+LibraryWindow* PracticeWindow::library_window() {
+  if (library_window_ == nullptr && make_library_window_) {
+    made_library_window_ = make_library_window_();
+    make_library_window_ = nullptr;
+    library_window_ = made_library_window_.get();
   }
-  return library_window;
+  return library_window_;
 }
 
-void PracticeWindow::_switch_to_library() {
-  if (_library_window() == nullptr) return;
-  if (current_playlist_id) library_window->select_playlist(*current_playlist_id);
+void PracticeWindow::switch_to_library() {
+  if (library_window() == nullptr) return;
+  if (current_playlist_id_) library_window_->select_playlist(*current_playlist_id_);
   showMinimized();
-  library_window->show();
-  library_window->raise();
-  library_window->activateWindow();
+  library_window_->show();
+  library_window_->raise();
+  library_window_->activateWindow();
 }
 
-void PracticeWindow::_check_for_updates() { check_for_updates_now(QString::fromUtf8(APP_VERSION), this); }
+void PracticeWindow::check_for_updates() { check_for_updates_now(QString::fromUtf8(APP_VERSION), this); }
 
 // ---------------------------------------------------------------------------------------------------
 // The timer window's owner
@@ -456,36 +326,36 @@ void PracticeWindow::showEvent(QShowEvent* event) {
   // Only when the program shows the window: coming back from minimised must not undo the moves the
   // user made since the last start.
   if (!event->spontaneous()) {
-    if (const auto geometry = prefs::read(*settings, prefs::practice_window_geometry)) {
+    if (const auto geometry = prefs::read(*settings_, prefs::practice_window_geometry)) {
       restoreGeometry(*geometry);
     } else {
       center_on_screen(this);
     }
     ensure_geometry_on_screen(this, INITIAL_WIDTH, INITIAL_HEIGHT);
-    if (const auto state = prefs::read(*settings, prefs::practice_splitter_state))
-      splitter->restoreState(*state);
+    if (const auto state = prefs::read(*settings_, prefs::practice_splitter_state))
+      splitter_->restoreState(*state);
   }
   // The library window may have changed the playlists meanwhile.
-  _populate_playlists();
+  populate_playlists();
 }
 
 void PracticeWindow::paintEvent(QPaintEvent* event) {
   QMainWindow::paintEvent(event);
-  // The library scan waits until the window's first picture is done (see _ensure_library_scanned).
-  if (!library_scanned_ && !library_scan_scheduled_) {
+  // The library scan waits until the window's first picture is done (see application_choices).
+  if (!choices_.scanned() && !library_scan_scheduled_) {
     library_scan_scheduled_ = true;
-    QTimer::singleShot(0, this, [this] { _ensure_library_scanned(); });
+    QTimer::singleShot(0, this, [this] { choices_.ensure_scanned(); });
   }
 }
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {
-  settings->setValue(prefs::practice_window_geometry.name, saveGeometry());
-  settings->setValue(prefs::practice_splitter_state.name, splitter->saveState());
-  settings->sync();
-  if (library_window != nullptr && library_window->isVisible()) library_window->hide();
-  _cleanup_practice_apps();
-  _stop_metronome();
-  if (timer_dialog) timer_dialog->close();
+  settings_->setValue(prefs::practice_window_geometry.name, saveGeometry());
+  settings_->setValue(prefs::practice_splitter_state.name, splitter_->saveState());
+  settings_->sync();
+  if (library_window_ != nullptr && library_window_->isVisible()) library_window_->hide();
+  cleanup_practice_apps();
+  stop_metronome();
+  if (timer_dialog_) timer_dialog_->close();
   event->accept();
   QCoreApplication::quit();
 }
@@ -496,7 +366,7 @@ void PracticeWindow::enterEvent(QEnterEvent* event) {
   activateWindow();
 }
 
-void PracticeWindow::_show_error(const QString& title, const std::exception& error) {
+void PracticeWindow::show_error(const QString& title, const std::exception& error) {
   prompts().critical(this, title,
                      QStringLiteral("An error occurred:\n%1").arg(QString::fromUtf8(error.what())));
 }

@@ -120,7 +120,7 @@ void close_progress(QPointer<QProgressDialog>& dialog) {
 // ---------------------------------------------------------------------------------------------------
 // Seams
 
-LaunchSeams PracticeWindow::_default_launch_seams() {
+LaunchSeams PracticeWindow::default_launch_seams() {
   LaunchSeams seams;
   seams.single_shot = [this](int ms, std::function<void()> action) {
     QTimer::singleShot(ms, this, std::move(action));
@@ -136,7 +136,7 @@ LaunchSeams PracticeWindow::_default_launch_seams() {
     return open_in_default_app(path, app_name, started_pid);
   };
   seams.open_settings = [this] {
-    if (preferences_action != nullptr && preferences_action->isEnabled()) preferences_action->trigger();
+    if (preferences_action_ != nullptr && preferences_action_->isEnabled()) preferences_action_->trigger();
   };
   return seams;
 }
@@ -144,26 +144,26 @@ LaunchSeams PracticeWindow::_default_launch_seams() {
 // ---------------------------------------------------------------------------------------------------
 // Start Practice, double click, Resume
 
-void PracticeWindow::_on_start_practice_click() {
-  if (!current_item) {
+void PracticeWindow::on_start_practice_click() {
+  if (!current_item_) {
     prompts().warning(this, QStringLiteral("No Item Selected"),
                       QStringLiteral("Please select a playlist item first."));
     return;
   }
-  const bool switching = last_launched_item_id && last_launched_item_id != current_playlist_item_id;
+  const bool switching = last_launched_item_id_ && last_launched_item_id_ != current_playlist_item_id_;
 
-  if (timer_dialog && !switching) {
-    _update_timer_settings();
-    timer_dialog->_switch_to_compact();
-    timer_dialog->show();
-    timer_dialog->raise();
-    timer_dialog->activateWindow();
+  if (timer_dialog_ && !switching) {
+    update_timer_settings();
+    timer_dialog_->switch_to_compact();
+    timer_dialog_->show();
+    timer_dialog_->raise();
+    timer_dialog_->activateWindow();
     showMinimized();
     return;
   }
-  if (timer_dialog) _drop_timer_dialog();
+  if (timer_dialog_) drop_timer_dialog();
 
-  const LaunchEntry entry = _launch_entry();
+  const LaunchEntry entry = launch_entry();
   const QString& name = entry.name;
   const QString opening = QStringLiteral("Preparing your practice session…\n\nOpening ‘%1’…").arg(name);
   QPointer<QProgressDialog> progress = new_launch_progress(
@@ -173,96 +173,68 @@ void PracticeWindow::_on_start_practice_click() {
                       .arg(name)
                 : opening);
   if (switching) {
-    _cleanup_practice_apps();
+    cleanup_practice_apps();
     set_progress_text(progress, opening);
-    launch_seams.pause(CLEANUP_SETTLE_MS);
+    launch_seams_.pause(CLEANUP_SETTLE_MS);
   }
-  if (start_practice_button != nullptr) start_practice_action->setText(QStringLiteral("Resume Practice"));
+  if (start_practice_button_ != nullptr) start_practice_action_->setText(QStringLiteral("Resume Practice"));
 
-  const TimerLaunchPreferences preferences = _get_timer_launch_preferences();
-  _launch_entry_timer(entry, preferences.with_metronome, preferences.start_immediately, progress);
+  const TimerLaunchPreferences preferences = timer_launch_preferences();
+  launch_entry_timer(entry, preferences.with_metronome, preferences.start_immediately, progress);
 }
 
-void PracticeWindow::_on_playlist_item_double_clicked(const QModelIndex& index) {
+void PracticeWindow::on_playlist_item_double_clicked(const QModelIndex& index) {
   if (!index.isValid()) return;
-  if (current_item && btn_metro_save->property("dirty").toString() == QStringLiteral("true")) {
+  if (current_item_ && controls_->save_button()->property("dirty").toString() == QStringLiteral("true")) {
     // A double click launches what the entry holds, not the tempo being tried out.
-    const QSignalBlocker bpm_blocker(spin_bpm);
-    const QSignalBlocker signature_blocker(combo_time_signature);
-    const QSignalBlocker subdivision_blocker(combo_subdivision);
-    const int bpm = current_item->bpm.value_or(0);
-    spin_bpm->setValue(bpm > 0 ? bpm : DEFAULT_BPM);
-    _set_time_signature_text(
-        qstr(current_item->time_signature.value_or(std::string(DEFAULT_TIME_SIGNATURE))));
-    combo_subdivision->setCurrentText(
-        utf8(subdivision_label(current_item->metronome_subdivision.value_or(std::string()))));
-    _set_save_dirty(false);
+    const QSignalBlocker bpm_blocker(controls_->bpm());
+    const QSignalBlocker signature_blocker(controls_->time_signature());
+    const QSignalBlocker subdivision_blocker(controls_->subdivision());
+    const int bpm = current_item_->bpm.value_or(0);
+    controls_->bpm()->setValue(bpm > 0 ? bpm : DEFAULT_BPM);
+    set_time_signature_text(
+        qstr(current_item_->time_signature.value_or(std::string(DEFAULT_TIME_SIGNATURE))));
+    controls_->subdivision()->setCurrentText(
+        utf8(subdivision_label(current_item_->metronome_subdivision.value_or(std::string()))));
+    set_save_dirty(false);
   }
-  _on_start_practice_click();
+  on_start_practice_click();
 }
 
-TimerLaunchPreferences PracticeWindow::_get_timer_launch_preferences() const {
-  return {prefs::read(*settings, prefs::timer_auto_start_with_metronome),
-          prefs::read(*settings, prefs::timer_auto_start_on_item_launch)};
+TimerLaunchPreferences PracticeWindow::timer_launch_preferences() const {
+  return {prefs::read(*settings_, prefs::timer_auto_start_with_metronome),
+          prefs::read(*settings_, prefs::timer_auto_start_on_item_launch)};
 }
 
-void PracticeWindow::_update_timer_settings() {
-  if (!timer_dialog) return;
-  TimerDialog& timer = *timer_dialog;
-  const int bpm = spin_bpm->value();
-  const std::string subdivision = subdivision_key_of(combo_subdivision);
-  const QString signature = combo_time_signature->currentText();
-  const int minutes = spin_duration->value();
-
-  if (minutes != timer.total_seconds / 60) {
-    {
-      const QSignalBlocker blocker(timer.spin_minutes);
-      timer.spin_minutes->setValue(minutes);
-    }
-    timer.total_seconds = timer.remaining_seconds = minutes * 60;
-    timer.countdown_label->setText(TimerDialog::format_time(timer.remaining_seconds));
-    if (timer.is_compact && timer.compact_countdown != nullptr)
-      timer.compact_countdown->setText(TimerDialog::format_time(timer.remaining_seconds));
-  }
-  timer.spin_bpm->setValue(bpm);
-  const QString label = utf8(subdivision_label(subdivision));
-  if (timer.combo_subdivision->findText(label) >= 0) timer.combo_subdivision->setCurrentText(label);
-  if (timer.combo_time_signature->findText(signature) >= 0)
-    timer.combo_time_signature->setCurrentText(signature);
-
-  if (timer.metronome_running) {
-    timer._stop_metronome();
-    timer._start_metronome();
-  } else {
-    timer.current_bpm = bpm;
-    timer.current_subdivision = utf8(subdivision);
-    timer.current_time_signature = signature;
-    timer.beats_per_measure = TimerDialog::_parse_time_signature(signature);
-    if (timer.is_compact) timer._update_beat_position_display();
-  }
+void PracticeWindow::update_timer_settings() {
+  if (!timer_dialog_) return;
+  timer_dialog_->apply_entry_settings({.minutes = controls_->minutes()->value(),
+                                       .bpm = controls_->bpm()->value(),
+                                       .subdivision = subdivision_key_of(controls_->subdivision()),
+                                       .time_signature = controls_->time_signature()->currentText()});
 }
 
-void PracticeWindow::_start_timer_dialog_now(bool with_metronome) {
-  if (!timer_dialog) return;
+void PracticeWindow::start_timer_dialog_now(bool with_metronome) {
+  if (!timer_dialog_) return;
   if (with_metronome) {
-    timer_dialog->start_with_metronome();
+    timer_dialog_->start_with_metronome();
   } else {
-    timer_dialog->start_timer();
+    timer_dialog_->start_timer();
   }
-  timer_dialog->_toggle_compact_timer(with_metronome);
+  timer_dialog_->toggle_compact_timer(with_metronome);
 }
 
-void PracticeWindow::_maybe_autostart_after_restore(bool with_metronome, bool start_immediately) {
-  if (start_immediately) _start_timer_dialog_now(with_metronome);
+void PracticeWindow::maybe_autostart_after_restore(bool with_metronome, bool start_immediately) {
+  if (start_immediately) start_timer_dialog_now(with_metronome);
 }
 
-void PracticeWindow::_on_timer_closed(QObject* destroyed) {
-  if (destroyed == nullptr || destroyed == timer_dialog.data()) timer_dialog = nullptr;
+void PracticeWindow::on_timer_closed(QObject* destroyed) {
+  if (destroyed == nullptr || destroyed == timer_dialog_.data()) timer_dialog_ = nullptr;
 }
 
-void PracticeWindow::_drop_timer_dialog() {
-  TimerDialog* old = timer_dialog.data();
-  timer_dialog = nullptr;
+void PracticeWindow::drop_timer_dialog() {
+  TimerDialog* old = timer_dialog_.data();
+  timer_dialog_ = nullptr;
   if (old == nullptr) return;
   try {
     old->close();
@@ -276,23 +248,23 @@ void PracticeWindow::_drop_timer_dialog() {
 // ---------------------------------------------------------------------------------------------------
 // Getting the desktop ready
 
-void PracticeWindow::_minimize_browser_if_not_needed(const std::optional<PlaylistItem>& item) {
+void PracticeWindow::minimize_browser_if_not_needed(const std::optional<PlaylistItem>& item) {
   if (!item) return;
   try {
-    wm->minimize_browser_if_not_needed(practice_item_for(*item, store_));
+    wm_->minimize_browser_if_not_needed(practice_item_for(*item, store_));
   } catch (const NotSupportedError&) {
-    _minimize_browser_fallback(item);
+    minimize_browser_fallback(item);
   } catch (const std::exception& error) {
     console_print(std::string("Could not minimise the browser: ") + error.what());
   }
 }
 
-void PracticeWindow::_minimize_browser_fallback(const std::optional<PlaylistItem>& item) {
+void PracticeWindow::minimize_browser_fallback(const std::optional<PlaylistItem>& item) {
   if (current_platform() != Platform::macos || !item) return;
   try {
     if (item_needs_browser(practice_item_for(*item, store_))) return;
     const auto browser = get_default_browser();
-    if (!browser || !wm->is_app_running(*browser)) return;
+    if (!browser || !wm_->is_app_running(*browser)) return;
     // The name goes in as an AppleScript string literal, escaped, so it can only ever be a name.
     std::string quoted = "\"";
     for (const char c : *browser) {
@@ -309,15 +281,15 @@ void PracticeWindow::_minimize_browser_fallback(const std::optional<PlaylistItem
   }
 }
 
-QProgressDialog* PracticeWindow::_desktop_cleanup_with_interaction_fallback(const QString& item_name) {
+QProgressDialog* PracticeWindow::desktop_cleanup_with_interaction_fallback(const QString& item_name) {
   const QString next_up = next_up_text(item_name);
   QPointer<QProgressDialog> dialog =
       new_launch_progress(this, QStringLiteral("Desktop Cleanup"),
                           QStringLiteral("%1\n\nClosing previous item's windows...").arg(next_up));
-  const std::vector<std::string> apps(last_opened_apps.begin(), last_opened_apps.end());
+  const std::vector<std::string> apps(last_opened_apps_.begin(), last_opened_apps_.end());
   for (const auto& app : apps) {
     try {
-      wm->close_apps({app});
+      wm_->close_apps({app});
     } catch (const std::exception& error) {
       console_print("Could not ask " + app + " to quit: " + error.what());
     }
@@ -326,7 +298,7 @@ QProgressDialog* PracticeWindow::_desktop_cleanup_with_interaction_fallback(cons
     QStringList running;
     for (const auto& app : apps) {
       try {
-        if (wm->is_app_running(app)) running << qstr(app);
+        if (wm_->is_app_running(app)) running << qstr(app);
       } catch (const std::exception&) {
         // Unknown counts as gone: nothing more can be done for it here.
       }
@@ -335,11 +307,12 @@ QProgressDialog* PracticeWindow::_desktop_cleanup_with_interaction_fallback(cons
   };
 
   QStringList running = still_running();
-  const std::int64_t deadline = launch_seams.now_ms() + static_cast<std::int64_t>(CLEANUP_TIMEOUT_SEC * 1000);
-  for (int poll = 0; !running.isEmpty() && launch_seams.now_ms() < deadline; ++poll) {
+  const std::int64_t deadline =
+      launch_seams_.now_ms() + static_cast<std::int64_t>(CLEANUP_TIMEOUT_SEC * 1000);
+  for (int poll = 0; !running.isEmpty() && launch_seams_.now_ms() < deadline; ++poll) {
     if (poll % FALLBACK_TEXT_EVERY == 0)
       set_progress_text(dialog, QStringLiteral("%1\n\nClosing: %2...").arg(next_up, running.join(", ")));
-    launch_seams.pause(FALLBACK_POLL_MS);
+    launch_seams_.pause(FALLBACK_POLL_MS);
     running = still_running();
   }
   if (running.isEmpty()) return dialog;
@@ -363,7 +336,7 @@ QProgressDialog* PracticeWindow::_desktop_cleanup_with_interaction_fallback(cons
     running = still_running();
     if (running.isEmpty()) break;
     set_progress_text(dialog, QStringLiteral("%1\n\nWaiting for: %2...").arg(next_up, running.join(", ")));
-    launch_seams.pause(FALLBACK_WAIT_POLL_MS);
+    launch_seams_.pause(FALLBACK_WAIT_POLL_MS);
   }
   return dialog;
 }
@@ -371,27 +344,30 @@ QProgressDialog* PracticeWindow::_desktop_cleanup_with_interaction_fallback(cons
 // ---------------------------------------------------------------------------------------------------
 // Launching
 
-void PracticeWindow::_pause_after_opening(QPointer<QProgressDialog>& progress, const QString& name) {
+void PracticeWindow::pause_after_opening(QPointer<QProgressDialog>& progress, const QString& name) {
   if (!progress)
     progress =
         new_launch_progress(this, QStringLiteral("Opening File"), QStringLiteral("Opening %1...").arg(name));
-  launch_seams.pause(SINGLE_FILE_SETTLE_MS);
+  launch_seams_.pause(SINGLE_FILE_SETTLE_MS);
   close_progress(progress);
   showMinimized();
 }
 
-PracticeWindow::LaunchEntry PracticeWindow::_launch_entry() const {
-  return LaunchEntry{
-      current_item,           current_playlist_item_id, practice_item_name(current_item),
-      spin_duration->value(), spin_bpm->value(),        utf8(subdivision_key_of(combo_subdivision))};
+PracticeWindow::LaunchEntry PracticeWindow::launch_entry() const {
+  return LaunchEntry{current_item_,
+                     current_playlist_item_id_,
+                     practice_item_name(current_item_),
+                     controls_->minutes()->value(),
+                     controls_->bpm()->value(),
+                     utf8(subdivision_key_of(controls_->subdivision()))};
 }
 
-void PracticeWindow::_launch_timer(bool with_metronome, bool start_immediately, QProgressDialog* given) {
-  _launch_entry_timer(_launch_entry(), with_metronome, start_immediately, given);
+void PracticeWindow::launch_timer(bool with_metronome, bool start_immediately, QProgressDialog* given) {
+  launch_entry_timer(launch_entry(), with_metronome, start_immediately, given);
 }
 
-void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_metronome,
-                                         bool start_immediately, QProgressDialog* given) {
+void PracticeWindow::launch_entry_timer(const LaunchEntry& entry, bool with_metronome, bool start_immediately,
+                                        QProgressDialog* given) {
   const QString& name = entry.name;
   // The whole launch stands behind a modal dialog, so nothing is chosen or started again while its
   // pauses let the event loop run. A caller without one of its own (the bar's web-address switch) gets
@@ -402,41 +378,41 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
       own_dialog ? new_launch_progress(this, QStringLiteral("Opening File"),
                                        QStringLiteral("Opening %1...").arg(opening_name))
                  : given);
-  if (timer_dialog && timer_dialog->isVisible()) _drop_timer_dialog();
+  if (timer_dialog_ && timer_dialog_->isVisible()) drop_timer_dialog();
 
   const int minutes = entry.minutes;
   const int bpm = entry.bpm;
-  const bool cleanup_enabled = prefs::read(*settings, prefs::desktop_cleanup_enabled);
+  const bool cleanup_enabled = prefs::read(*settings_, prefs::desktop_cleanup_enabled);
   bool restoring = false;
 
-  _minimize_browser_if_not_needed(entry.item);
+  minimize_browser_if_not_needed(entry.item);
 
   bool closed_previous = false;
-  if (cleanup_enabled && !last_opened_apps.empty()) {
-    const std::vector<std::string> apps(last_opened_apps.begin(), last_opened_apps.end());
+  if (cleanup_enabled && !last_opened_apps_.empty()) {
+    const std::vector<std::string> apps(last_opened_apps_.begin(), last_opened_apps_.end());
     closed_previous = true;
     try {
-      wm->cleanup_previous_item(apps, CLEANUP_TIMEOUT_SEC);
+      wm_->cleanup_previous_item(apps, CLEANUP_TIMEOUT_SEC);
     } catch (const NotSupportedError&) {
       close_progress(progress);
-      progress = _desktop_cleanup_with_interaction_fallback(name);
+      progress = desktop_cleanup_with_interaction_fallback(name);
     } catch (const std::exception& error) {
       // Whatever is still open stays open; the new item is still worth launching.
       console_print(std::string("Could not close the previous item's applications: ") + error.what());
     }
-    last_opened_apps.clear();
+    last_opened_apps_.clear();
   }
   if (!own_dialog)
     set_progress_text(progress, QStringLiteral("Opening ‘%1’…\n\nStarting apps, please wait.").arg(name));
-  if (closed_previous) launch_seams.pause(CLEANUP_SETTLE_MS);
+  if (closed_previous) launch_seams_.pause(CLEANUP_SETTLE_MS);
 
   std::set<std::string> opened_apps;
   const auto on_restored = [this, with_metronome, start_immediately] {
-    _maybe_autostart_after_restore(with_metronome, start_immediately);
+    maybe_autostart_after_restore(with_metronome, start_immediately);
   };
   const auto take_baseline = [this]() -> LaunchBaseline {
     try {
-      return wm->snapshot_before_launch();
+      return wm_->snapshot_before_launch();
     } catch (const std::exception& error) {
       console_print(std::string("Could not note the running applications: ") + error.what());
       return std::nullopt;
@@ -446,19 +422,19 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
   const auto open_one = [&](const std::string& path, std::optional<std::string>& app) {
     app = std::nullopt;
     if (!is_web_address(path)) {
-      app = get_default_app_for_file(path, &app_mapping, &locked_apps);
+      app = choices_.app_for_file(path);
       if (app) opened_apps.insert(closing_name(*app));
     }
     std::int64_t pid = 0;
-    const OpenResult result = launch_seams.open_file(path, app, &pid);
-    if (result.ok && app && pid > 0) wm->remember_launch(*app, pid);
+    const OpenResult result = launch_seams_.open_file(path, app, &pid);
+    if (result.ok && app && pid > 0) wm_->remember_launch(*app, pid);
     return result;
   };
 
   // A manager that cannot tell counts as no access: the files are open, only the restore is left out.
   const auto access_granted = [this] {
     try {
-      return wm->check_accessibility_permissions();
+      return wm_->check_accessibility_permissions();
     } catch (const std::exception& error) {
       console_print(std::string("Could not check window access: ") + error.what());
       return false;
@@ -482,7 +458,7 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
                    qstr(extension_as_written(asset.path)));
       if (prompts().question(this, QStringLiteral("Unable to Open File"), text,
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)
-        launch_seams.open_settings();
+        launch_seams_.open_settings();
       return;
     }
     const bool access = access_granted();
@@ -494,7 +470,7 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
         restoring = true;
         QProgressDialog* handed = progress.data();
         progress = nullptr;  // the wait owns it from here
-        _wait_for_apps_and_restore(*layout, qstr(asset.name), on_restored, handed, baseline);
+        wait_for_apps_and_restore(*layout, qstr(asset.name), on_restored, handed, baseline);
       } else {
         if (layout) {
           try {
@@ -503,7 +479,7 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
             // The warning is advice only.
           }
         }
-        _pause_after_opening(progress, qstr(asset.name));
+        pause_after_opening(progress, qstr(asset.name));
       }
     } catch (const std::exception& error) {
       console_print(std::string("Error restoring asset window layout: ") + error.what());
@@ -530,14 +506,14 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
       const std::string& path = member.asset->path;
       console_print("  [" + std::to_string(++index) + "] " + path_file_name(path));
       std::optional<std::string> app;
-      if (!is_web_address(path)) app = get_default_app_for_file(path, &app_mapping, &locked_apps);
+      if (!is_web_address(path)) app = choices_.app_for_file(path);
       if (!is_web_address(path)) console_print("      -> App: " + app.value_or("default"));
       if (previous_opened && app && previous_app == app) {
         const double fallback = current_platform() == Platform::windows ? SAME_APP_DELAY_WINDOWS_SEC
                                                                         : SAME_APP_DELAY_ELSEWHERE_SEC;
-        const int delay_ms = static_cast<int>(_get_app_restore_delay(*app, fallback) * 1000);
+        const int delay_ms = static_cast<int>(choices_.restore_delay(*app, fallback) * 1000);
         console_print("      -> Adding " + std::to_string(delay_ms) + "ms delay (same app)");
-        launch_seams.pause(delay_ms);
+        launch_seams_.pause(delay_ms);
       }
       console_print("      -> Opening...");
       const OpenResult result = open_one(path, app);
@@ -563,7 +539,7 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
               .arg(lines.join("\n"));
       if (prompts().question(this, QStringLiteral("Unable to Open %1 File(s)").arg(failed.size()), text,
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes) {
-        launch_seams.open_settings();
+        launch_seams_.open_settings();
         return;
       }
     }
@@ -578,7 +554,7 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
         restoring = true;
         QProgressDialog* handed = progress.data();
         progress = nullptr;
-        _wait_for_apps_and_restore(*layout, qstr(collection.name), on_restored, handed, baseline);
+        wait_for_apps_and_restore(*layout, qstr(collection.name), on_restored, handed, baseline);
       } else if (layout) {
         try {
           require_accessibility(this, "restore");
@@ -591,8 +567,8 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
     }
   }
 
-  last_opened_apps = opened_apps;
-  last_launched_item_id = entry.playlist_item_id;
+  last_opened_apps_ = opened_apps;
+  last_launched_item_id_ = entry.playlist_item_id;
 
   // The time signature and timer mode come from what the library holds for the asset or collection.
   TimerItemSettings timer_settings;
@@ -622,7 +598,7 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
     if (signature && !signature->empty()) timer_settings.time_signature = qstr(*signature);
   }
 
-  _stop_metronome();
+  stop_metronome();
   // The launch's dialog goes before this window is minimised, and what its closing left to do runs
   // first: a modal dialog that closes while the pointer rests on this window (where the musician
   // pressed Start) makes Qt activate this window, and window managers answer the activation of a
@@ -636,17 +612,17 @@ void PracticeWindow::_launch_entry_timer(const LaunchEntry& entry, bool with_met
   // parent, and would bring this window back over the score each time the bar is shown, raised or
   // activated (openbox does), or hide the bar when this window is minimised. This window deletes it.
   // The bar a move from the bar replaces (hidden already) goes with its engine and sound.
-  if (timer_dialog) _drop_timer_dialog();
+  if (timer_dialog_) drop_timer_dialog();
   auto* timer = new TimerDialog(timer_settings, this, nullptr, timer_audio_output_);
   std::erase_if(made_timers_, [](const QPointer<TimerDialog>& made) { return made.isNull(); });
   made_timers_.emplace_back(timer);
-  timer_dialog = timer;
-  connect(timer, &QObject::destroyed, this, [this](QObject* gone) { _on_timer_closed(gone); });
+  timer_dialog_ = timer;
+  connect(timer, &QObject::destroyed, this, [this](QObject* gone) { on_timer_closed(gone); });
   timer->show();
-  timer->_switch_to_compact();
+  timer->switch_to_compact();
   bar_shortcuts().attach(timer);
 
-  if (start_immediately && !restoring) _start_timer_dialog_now(with_metronome);
+  if (start_immediately && !restoring) start_timer_dialog_now(with_metronome);
   close_progress(progress);
   if (!restoring) showMinimized();
 }

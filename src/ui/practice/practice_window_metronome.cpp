@@ -33,103 +33,96 @@ const char* flag_text(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
-void PracticeWindow::_setup_metronome(std::shared_ptr<AudioOutput> audio_output) {
+void PracticeWindow::setup_metronome(std::shared_ptr<AudioOutput> audio_output) {
   if (!audio_output) audio_output = std::make_shared<DeferredAudioOutput>();
-  _metro_engine =
+  metronome_engine_ =
       std::make_unique<MetronomeEngine>(std::move(audio_output), MetronomeEngine::DEFAULT_SAMPLE_RATE,
                                         beats_per_measure(DEFAULT_TIME_SIGNATURE));
-  _metro_engine->set_volume(volume_slider->value() / 100.0);
-  _metro_engine->set_bpm(spin_bpm->value());
-  _metro_engine->set_subdivision(subdivision_key_of(combo_subdivision));
-  _metro_engine->set_beats_per_measure(numerator_of(combo_time_signature));
+  metronome_engine_->set_volume(controls_->volume()->value() / 100.0);
+  metronome_engine_->set_bpm(controls_->bpm()->value());
+  metronome_engine_->set_subdivision(subdivision_key_of(controls_->subdivision()));
+  metronome_engine_->set_beats_per_measure(numerator_of(controls_->time_signature()));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Settings of the selected entry. A change is heard at once and only stored by Save.
 
-void PracticeWindow::_on_bpm_changed(int bpm) {
-  if (_metro_running) _metro_engine->set_bpm(bpm);
-  if (timer_dialog && timer_dialog->metronome_running) {
-    timer_dialog->current_bpm = bpm;
-    timer_dialog->metronome_engine().set_bpm(bpm);
-  }
-  _set_save_dirty(true);
+void PracticeWindow::on_bpm_changed(int bpm) {
+  if (metronome_running_) metronome_engine_->set_bpm(bpm);
+  if (timer_dialog_) timer_dialog_->retune_bpm(bpm);
+  set_save_dirty(true);
 }
 
-void PracticeWindow::_on_subdivision_changed(const QString& label) {
+void PracticeWindow::on_subdivision_changed(const QString& label) {
   const std::string key(subdivision_key(label.toStdString()));
-  if (_metro_running) _metro_engine->set_subdivision(key);
-  if (timer_dialog && timer_dialog->metronome_running) {
-    timer_dialog->current_subdivision = qstr(key);
-    timer_dialog->metronome_engine().set_subdivision(key);
-  }
-  _set_save_dirty(true);
+  if (metronome_running_) metronome_engine_->set_subdivision(key);
+  if (timer_dialog_) timer_dialog_->retune_subdivision(key);
+  set_save_dirty(true);
 }
 
-void PracticeWindow::_on_time_signature_changed(const QString& text) {
-  if (_metro_running) _metro_engine->set_beats_per_measure(beats_per_measure(text.toStdString()));
-  // The timer window's own handler keeps its beat display in step with what it plays.
-  if (timer_dialog && timer_dialog->metronome_running) timer_dialog->_on_time_signature_changed(text);
-  _set_save_dirty(true);
+void PracticeWindow::on_time_signature_changed(const QString& text) {
+  if (metronome_running_) metronome_engine_->set_beats_per_measure(beats_per_measure(text.toStdString()));
+  if (timer_dialog_) timer_dialog_->retune_time_signature(text);
+  set_save_dirty(true);
 }
 
-void PracticeWindow::_on_metronome_save() {
-  if (!current_item) return;
-  const int bpm = spin_bpm->value();
-  const std::string subdivision = subdivision_key_of(combo_subdivision);
-  const std::string signature = combo_time_signature->currentText().toStdString();
+void PracticeWindow::on_metronome_save() {
+  if (!current_item_) return;
+  const int bpm = controls_->bpm()->value();
+  const std::string subdivision = subdivision_key_of(controls_->subdivision());
+  const std::string signature = controls_->time_signature()->currentText().toStdString();
   try {
-    if (current_item->asset) {
-      store_.update_metronome_everywhere(current_item->asset->id, bpm, subdivision);
-      store_.update_asset_time_signature(current_item->asset->id, signature);
-    } else if (current_item->collection) {
-      store_.update_collection_metronome(current_item->collection->id, bpm, subdivision);
-      store_.update_collection_time_signature(current_item->collection->id, signature);
+    if (current_item_->asset) {
+      store_.update_metronome_everywhere(current_item_->asset->id, bpm, subdivision);
+      store_.update_asset_time_signature(current_item_->asset->id, signature);
+    } else if (current_item_->collection) {
+      store_.update_collection_metronome(current_item_->collection->id, bpm, subdivision);
+      store_.update_collection_time_signature(current_item_->collection->id, signature);
     } else {
       return;
     }
-    pl_items_model->refresh();
+    pl_items_model_->refresh();
   } catch (const std::exception& error) {
-    _show_error(QStringLiteral("Error Saving Metronome Settings"), error);
+    show_error(QStringLiteral("Error Saving Metronome Settings"), error);
     return;
   }
-  _update_total_time();
-  if (const auto row = pl_items_model->row_of_item(current_item->id)) _select_row(*row);
-  btn_metro_save->setText(QStringLiteral("Saved ✓"));
-  _set_save_dirty(false);
-  QTimer::singleShot(SAVED_FEEDBACK_MS, btn_metro_save,
-                     [button = btn_metro_save] { button->setText(QStringLiteral("Save")); });
+  update_total_time();
+  if (const auto row = pl_items_model_->row_of_item(current_item_->id)) select_row(*row);
+  controls_->save_button()->setText(QStringLiteral("Saved ✓"));
+  set_save_dirty(false);
+  QTimer::singleShot(SAVED_FEEDBACK_MS, controls_->save_button(),
+                     [button = controls_->save_button()] { button->setText(QStringLiteral("Save")); });
 }
 
-void PracticeWindow::_set_save_dirty(bool dirty) {
-  set_style_property(btn_metro_save, "dirty", flag_text(dirty));
+void PracticeWindow::set_save_dirty(bool dirty) {
+  set_style_property(controls_->save_button(), "dirty", flag_text(dirty));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Volume and the window's own metronome
 
-void PracticeWindow::_on_volume_changed(int value) {
-  volume_percent->setText(QStringLiteral("%1%").arg(value));
-  _metro_engine->set_volume(value / 100.0);
+void PracticeWindow::on_volume_changed(int value) {
+  controls_->volume_percent()->setText(QStringLiteral("%1%").arg(value));
+  metronome_engine_->set_volume(value / 100.0);
   // The timer window applies and keeps the volume as its own.
-  if (timer_dialog) timer_dialog->volume_slider->setValue(value);
+  if (timer_dialog_) timer_dialog_->set_volume(value);
 }
 
-void PracticeWindow::_toggle_metronome() {
-  if (_metro_running) {
-    _stop_metronome();
+void PracticeWindow::toggle_metronome() {
+  if (metronome_running_) {
+    stop_metronome();
   } else {
-    _start_metronome();
+    start_metronome();
   }
 }
 
-void PracticeWindow::_start_metronome() {
-  if (_metro_running) return;
-  _metro_engine->set_subdivision(subdivision_key_of(combo_subdivision));
-  _metro_engine->set_bpm(spin_bpm->value());
-  _metro_engine->set_beats_per_measure(numerator_of(combo_time_signature));
+void PracticeWindow::start_metronome() {
+  if (metronome_running_) return;
+  metronome_engine_->set_subdivision(subdivision_key_of(controls_->subdivision()));
+  metronome_engine_->set_bpm(controls_->bpm()->value());
+  metronome_engine_->set_beats_per_measure(numerator_of(controls_->time_signature()));
   try {
-    _metro_engine->start();
+    metronome_engine_->start();
   } catch (const std::exception& error) {
     // The button stays on "play": a metronome that cannot sound must not look as if it runs.
     log::get(log::PRACTICE_LOGGER)->warn("Metronome could not start: {}", error.what());
@@ -138,20 +131,20 @@ void PracticeWindow::_start_metronome() {
                           .arg(QString::fromUtf8(error.what())));
     return;
   }
-  _metro_running = true;
-  _set_metronome_playing(true);
+  metronome_running_ = true;
+  set_metronome_playing(true);
 }
 
-void PracticeWindow::_stop_metronome() {
-  if (!_metro_running) return;
-  _metro_running = false;
-  _metro_engine->stop();
-  _set_metronome_playing(false);
+void PracticeWindow::stop_metronome() {
+  if (!metronome_running_) return;
+  metronome_running_ = false;
+  metronome_engine_->stop();
+  set_metronome_playing(false);
 }
 
-void PracticeWindow::_set_metronome_playing(bool playing) {
-  btn_metro_play->setText(playing ? QStringLiteral("⏸") : QStringLiteral("▶"));
-  set_style_property(btn_metro_play, "playing", flag_text(playing));
+void PracticeWindow::set_metronome_playing(bool playing) {
+  controls_->play_button()->setText(playing ? QStringLiteral("⏸") : QStringLiteral("▶"));
+  set_style_property(controls_->play_button(), "playing", flag_text(playing));
 }
 
 }  // namespace lumetto

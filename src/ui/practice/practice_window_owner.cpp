@@ -9,36 +9,35 @@
 namespace lumetto {
 
 bool PracticeWindow::can_navigate() const {
-  return current_playlist_id.has_value() && pl_items_model != nullptr;
+  return current_playlist_id_.has_value() && pl_items_model_ != nullptr;
 }
 
-std::optional<std::int64_t> PracticeWindow::owner_current_playlist_id() const { return current_playlist_id; }
+std::optional<std::int64_t> PracticeWindow::owner_current_playlist_id() const { return current_playlist_id_; }
 
 std::optional<std::int64_t> PracticeWindow::owner_current_playlist_item_id() const {
-  return current_playlist_item_id;
+  return current_playlist_item_id_;
 }
 
-std::optional<PlaylistItem> PracticeWindow::owner_current_item() const { return current_item; }
+std::optional<PlaylistItem> PracticeWindow::owner_current_item() const { return current_item_; }
 
 void PracticeWindow::set_owner_current_item(const std::optional<PlaylistItem>& item) {
-  current_item = item;
-  if (item) current_playlist_item_id = item->id;
+  current_item_ = item;
+  if (item) current_playlist_item_id_ = item->id;
 }
 
 void PracticeWindow::select_playlist_item(std::int64_t playlist_item_id) {
-  if (pl_items_model == nullptr) return;
-  if (const std::optional<int> row = pl_items_model->row_of_item(playlist_item_id)) _select_row(*row);
+  if (pl_items_model_ == nullptr) return;
+  if (const std::optional<int> row = pl_items_model_->row_of_item(playlist_item_id)) select_row(*row);
 }
 
-WindowManager* PracticeWindow::window_manager() { return wm; }
+WindowManager* PracticeWindow::window_manager() { return wm_; }
 
 AppMapping PracticeWindow::owner_app_mapping() const {
   // The scan fills the map after the window's first picture; a capture may come first.
-  const_cast<PracticeWindow*>(this)->_ensure_library_scanned();
-  return app_mapping;
+  return const_cast<PracticeWindow*>(this)->choices_.mapping();
 }
 
-LockedApps PracticeWindow::owner_locked_apps() const { return locked_apps; }
+LockedApps PracticeWindow::owner_locked_apps() const { return choices_.locked_apps(); }
 
 QWidget* PracticeWindow::owner_widget() { return this; }
 

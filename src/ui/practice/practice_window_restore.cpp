@@ -110,21 +110,7 @@ std::vector<std::string> expected_apps(const WindowLayout& layout) {
 
 }  // namespace
 
-std::string PracticeWindow::_normalize_app_name_key(std::optional<std::string_view> name) {
-  return normalize_app_name_key(name);
-}
-
-double PracticeWindow::_get_app_restore_delay(const std::string& app_name, double default_seconds) const {
-  if (const auto exact = app_restore_delays.find(app_name); exact != app_restore_delays.end())
-    return exact->second;
-  const std::string key = _normalize_app_name_key(app_name);
-  for (const auto& [stored, seconds] : app_restore_delays) {
-    if (_normalize_app_name_key(stored) == key) return seconds;
-  }
-  return default_seconds;
-}
-
-double PracticeWindow::_restore_delay_for(const std::string& app, const std::string& runtime) {
+double PracticeWindow::restore_delay_for(const std::string& app, const std::string& runtime) {
   // The musician sets delays for the programs the settings show ("mupdf"); a layout may name the
   // process it found running instead ("mupdf-x11" behind its wrapper). The layout's name comes first,
   // then the running one, then a program set up with a delay that is known to run as this process: one
@@ -132,12 +118,12 @@ double PracticeWindow::_restore_delay_for(const std::string& app, const std::str
   // resolved or learned here: a delay is looked up, never a program's identity decided.
   constexpr double UNSET = -1.0;
   for (const std::string* name : {&app, &runtime}) {
-    if (const double seconds = _get_app_restore_delay(*name, UNSET); seconds != UNSET) return seconds;
+    if (const double seconds = choices_.restore_delay(*name, UNSET); seconds != UNSET) return seconds;
   }
   if (runtime.empty()) return DEFAULT_APP_DELAY_SEC;
-  for (const auto& [configured, seconds] : app_restore_delays) {
+  for (const auto& [configured, seconds] : choices_.restore_delays()) {
     try {
-      if (wm->launched_process_names(configured).contains(runtime)) return seconds;
+      if (wm_->launched_process_names(configured).contains(runtime)) return seconds;
       const auto stored = store_.get_app_identity(identity_key(configured));
       if (stored && stored->is_object()) {
         const auto process = stored->find("process_name");
@@ -151,7 +137,7 @@ double PracticeWindow::_restore_delay_for(const std::string& app, const std::str
   return DEFAULT_APP_DELAY_SEC;
 }
 
-std::optional<WindowSignature> PracticeWindow::_window_signature(const std::vector<LiveWindow>& windows) {
+std::optional<WindowSignature> PracticeWindow::window_signature(const std::vector<LiveWindow>& windows) {
   if (windows.empty()) return std::nullopt;
   WindowSignature signature;
   signature.count = static_cast<int>(windows.size());
@@ -161,7 +147,7 @@ std::optional<WindowSignature> PracticeWindow::_window_signature(const std::vect
   return signature;
 }
 
-RestoreResult PracticeWindow::_restore_snapshot_for_apps(
+RestoreResult PracticeWindow::restore_snapshot_for_apps(
     const WindowSnapshot& layout, const std::set<std::string>& apps, QProgressDialog* progress_dialog,
     const std::map<std::string, std::string>* runtime_names) {
   QPointer<QProgressDialog> progress(progress_dialog);
@@ -181,7 +167,7 @@ RestoreResult PracticeWindow::_restore_snapshot_for_apps(
       }
     }
     if (chosen.empty()) return RestoreResult{0, 0, {}, {}, true};
-    return wm->restore_snapshot(chosen, true, [progress] {
+    return wm_->restore_snapshot(chosen, true, [progress] {
       if (progress && progress->isVisible()) {
         progress->raise();
         progress->activateWindow();
@@ -193,15 +179,15 @@ RestoreResult PracticeWindow::_restore_snapshot_for_apps(
   }
 }
 
-void PracticeWindow::_restore_collection_layout_selective(const WindowSnapshot& layout,
-                                                          const QString& item_name,
-                                                          QProgressDialog* progress_dialog) {
+void PracticeWindow::restore_collection_layout_selective(const WindowSnapshot& layout,
+                                                         const QString& item_name,
+                                                         QProgressDialog* progress_dialog) {
   QPointer<QProgressDialog> progress(progress_dialog);
   try {
     const WindowLayout saved = parse_window_layout(layout.snapshot_data);
     if (!saved.is_array() || saved.empty()) return;
     const SelectiveRestoreResult result =
-        wm->restore_moved_windows(saved, FINAL_PASS_TOLERANCE_PX, true, [progress] {
+        wm_->restore_moved_windows(saved, FINAL_PASS_TOLERANCE_PX, true, [progress] {
           if (progress && progress->isVisible()) {
             progress->raise();
             progress->activateWindow();
@@ -220,24 +206,24 @@ void PracticeWindow::_restore_collection_layout_selective(const WindowSnapshot& 
   }
 }
 
-void PracticeWindow::_wait_for_apps_and_restore(const WindowSnapshot& layout, const QString& item_name,
-                                                std::function<void()> on_complete, QProgressDialog* progress,
-                                                const LaunchBaseline& baseline) {
+void PracticeWindow::wait_for_apps_and_restore(const WindowSnapshot& layout, const QString& item_name,
+                                               std::function<void()> on_complete, QProgressDialog* progress,
+                                               const LaunchBaseline& baseline) {
   auto wait = std::make_shared<RestoreWait>();
-  wait->generation = ++_restore_cancel_token;
+  wait->generation = ++restore_cancel_token_;
   wait->name = item_name;
   wait->layout = layout;
   wait->progress = progress;
   wait->baseline = baseline;
   wait->on_complete = std::move(on_complete);
-  console_print("[RESTORE] _wait_for_apps_and_restore starting (token=" + std::to_string(wait->generation) +
+  console_print("[RESTORE] wait_for_apps_and_restore starting (token=" + std::to_string(wait->generation) +
                 ") for: " + item_name.toStdString());
 
   // Read once per wait, raised to what still makes sense.
-  wait->poll_ms = std::max(MIN_POLL_INTERVAL_MS, prefs::read(*settings, prefs::restore_poll_interval_ms));
+  wait->poll_ms = std::max(MIN_POLL_INTERVAL_MS, prefs::read(*settings_, prefs::restore_poll_interval_ms));
   wait->stable_required =
-      std::max(MIN_STABLE_POLLS, prefs::read(*settings, prefs::restore_stable_polls_required));
-  wait->global_delay_sec = std::max(0.0, prefs::read(*settings, prefs::restore_global_delay_sec));
+      std::max(MIN_STABLE_POLLS, prefs::read(*settings_, prefs::restore_stable_polls_required));
+  wait->global_delay_sec = std::max(0.0, prefs::read(*settings_, prefs::restore_global_delay_sec));
 
   bool readable = true;
   try {
@@ -249,12 +235,12 @@ void PracticeWindow::_wait_for_apps_and_restore(const WindowSnapshot& layout, co
   }
   if (!readable || wait->expected.empty()) {
     // Nothing to place; end one poll later all the same, so the launch's timer window exists by then.
-    launch_seams.single_shot(wait->poll_ms, [this, wait] {
-      if (_restore_cancel_token != wait->generation) {
+    launch_seams_.single_shot(wait->poll_ms, [this, wait] {
+      if (restore_cancel_token_ != wait->generation) {
         close_progress(wait->progress);
         return;
       }
-      _finish_restore_wait(wait);
+      finish_restore_wait(wait);
     });
     return;
   }
@@ -287,13 +273,13 @@ void PracticeWindow::_wait_for_apps_and_restore(const WindowSnapshot& layout, co
     wait->progress = dialog;
   }
   try {
-    wait->watching = wm->watch_window_changes();
+    wait->watching = wm_->watch_window_changes();
   } catch (const std::exception& error) {
     console_print(std::string("[RESTORE] window changes cannot be watched: ") + error.what());
   }
-  wait->started_ms = launch_seams.now_ms();
+  wait->started_ms = launch_seams_.now_ms();
   // Watching, the first look needs no tick: the programs may be running already.
-  launch_seams.single_shot(wait->watching ? 0 : wait->poll_ms, [this, wait] { _poll_restore_wait(wait); });
+  launch_seams_.single_shot(wait->watching ? 0 : wait->poll_ms, [this, wait] { poll_restore_wait(wait); });
 }
 
 namespace {
@@ -305,21 +291,21 @@ int ms_until(double seconds, double passed) {
 
 }  // namespace
 
-void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait) {
-  if (_restore_cancel_token != wait->generation) {
+void PracticeWindow::poll_restore_wait(const std::shared_ptr<RestoreWait>& wait) {
+  if (restore_cancel_token_ != wait->generation) {
     console_print("[RESTORE] token=" + std::to_string(wait->generation) +
-                  " superseded by token=" + std::to_string(_restore_cancel_token) +
+                  " superseded by token=" + std::to_string(restore_cancel_token_) +
                   " — cancelling restore for: " + wait->name.toStdString());
     close_progress(wait->progress);
     return;
   }
   if (wait->progress && wait->progress->wasCanceled()) {
-    _best_effort_restore(wait, QStringLiteral("Rescue restore applied (best effort)..."));
+    best_effort_restore(wait, QStringLiteral("Rescue restore applied (best effort)..."));
     return;
   }
-  const double elapsed = static_cast<double>(launch_seams.now_ms() - wait->started_ms) / 1000.0;
+  const double elapsed = static_cast<double>(launch_seams_.now_ms() - wait->started_ms) / 1000.0;
   if (elapsed >= RESTORE_TIMEOUT_SEC) {
-    _best_effort_restore(wait, QStringLiteral("Timeout reached. Applying best-effort restore..."));
+    best_effort_restore(wait, QStringLiteral("Timeout reached. Applying best-effort restore..."));
     return;
   }
   // With change events the next look comes when the next step falls due, a poll interval at the latest.
@@ -328,21 +314,21 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
     if (wait->watching) next_look_ms = std::min(next_look_ms, std::max(1, ms));
   };
   const auto next_poll = [this, wait, &next_look_ms] {
-    launch_seams.single_shot(next_look_ms, [this, wait] { _poll_restore_wait(wait); });
+    launch_seams_.single_shot(next_look_ms, [this, wait] { poll_restore_wait(wait); });
   };
 
   try {
     bool all_running = true;
     for (const auto& app : wait->expected) {
       RestoreWait::App& state = wait->apps[app];
-      state.runtime = wm->resolve_app_identity(app, &store_, wait->baseline);
+      state.runtime = wm_->resolve_app_identity(app, &store_, wait->baseline);
       if (!state.runtime) {
         all_running = false;
         continue;
       }
       if (!state.running_since) {
         state.running_since = elapsed;
-        state.delay = _restore_delay_for(app, *state.runtime);
+        state.delay = restore_delay_for(app, *state.runtime);
         console_print("[RESTORE] app '" + app + "' resolved to '" + *state.runtime + "' at " +
                       one_decimal(elapsed) + "s");
         console_print("[RESTORE] delay for '" + app + "' (runtime '" + *state.runtime +
@@ -353,7 +339,7 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
       next_poll();
       return;
     }
-    const std::int64_t now = launch_seams.now_ms();
+    const std::int64_t now = launch_seams_.now_ms();
     if (!wait->all_running_ms) wait->all_running_ms = now;
 
     const double since_all = static_cast<double>(now - *wait->all_running_ms) / 1000.0;
@@ -382,9 +368,9 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
         look_again_within(ms_until(delay, phase));
         continue;
       }
-      const std::vector<LiveWindow> live = wm->get_app_windows(*state.runtime);
-      const auto signature = _window_signature(live);
-      const auto unchanged = wait->watching && signature ? wm->windows_unchanged_for(live) : std::nullopt;
+      const std::vector<LiveWindow> live = wm_->get_app_windows(*state.runtime);
+      const auto signature = window_signature(live);
+      const auto unchanged = wait->watching && signature ? wm_->windows_unchanged_for(live) : std::nullopt;
       if (!signature) {
         state.stable_count = 0;
       } else if (unchanged) {
@@ -413,10 +399,10 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
       set_progress_text(wait->progress,
                         QStringLiteral("Applying window restore... (%1)").arg(qstr(*state.runtime)));
       const std::map<std::string, std::string> runtime_names{{app, *state.runtime}};
-      _restore_snapshot_for_apps(wait->layout, {app}, wait->progress, &runtime_names);
+      restore_snapshot_for_apps(wait->layout, {app}, wait->progress, &runtime_names);
       state.restored = true;
       // Placing windows runs the event loop: a newer launch may have started meanwhile.
-      if (_restore_cancel_token != wait->generation) {
+      if (restore_cancel_token_ != wait->generation) {
         next_poll();
         return;
       }
@@ -429,9 +415,9 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
       console_print("[RESTORE] All " + std::to_string(total) +
                     " app(s) restored — running final verification");
       set_progress_text(wait->progress, QStringLiteral("Running final verification..."));
-      _restore_collection_layout_selective(wait->layout, wait->name, wait->progress);
+      restore_collection_layout_selective(wait->layout, wait->name, wait->progress);
       set_progress_text(wait->progress, QStringLiteral("Restore complete"));
-      launch_seams.single_shot(COMPLETE_TO_END_MS, [this, wait] { _finish_restore_wait(wait); });
+      launch_seams_.single_shot(COMPLETE_TO_END_MS, [this, wait] { finish_restore_wait(wait); });
       return;
     }
 
@@ -463,34 +449,34 @@ void PracticeWindow::_poll_restore_wait(const std::shared_ptr<RestoreWait>& wait
   next_poll();
 }
 
-void PracticeWindow::_best_effort_restore(const std::shared_ptr<RestoreWait>& wait, const QString& text) {
+void PracticeWindow::best_effort_restore(const std::shared_ptr<RestoreWait>& wait, const QString& text) {
   set_progress_text(wait->progress, text);
   for (const auto& app : wait->expected) {
     try {
-      if (const auto runtime = wm->resolve_app_identity(app, &store_, wait->baseline)) {
+      if (const auto runtime = wm_->resolve_app_identity(app, &store_, wait->baseline)) {
         const std::map<std::string, std::string> runtime_names{{app, *runtime}};
-        _restore_snapshot_for_apps(wait->layout, {app}, wait->progress, &runtime_names);
+        restore_snapshot_for_apps(wait->layout, {app}, wait->progress, &runtime_names);
       }
     } catch (const std::exception& error) {
       console_print("[RESTORE] best-effort restore of '" + app + "' failed: " + error.what());
     }
   }
   set_progress_text(wait->progress, QStringLiteral("Running final verification..."));
-  _restore_collection_layout_selective(wait->layout, wait->name, wait->progress);
-  _finish_restore_wait(wait);
+  restore_collection_layout_selective(wait->layout, wait->name, wait->progress);
+  finish_restore_wait(wait);
 }
 
-void PracticeWindow::_finish_restore_wait(const std::shared_ptr<RestoreWait>& wait) {
+void PracticeWindow::finish_restore_wait(const std::shared_ptr<RestoreWait>& wait) {
   close_progress(wait->progress);
   // Closing the modal dialog may have this window activated, and so shown again by the window manager
   // (see _launch_entry_timer): once that has happened, it steps aside for the practice material again.
   QCoreApplication::processEvents();
   showMinimized();
-  launch_seams.single_shot(STEP_ASIDE_CHECK_MS, [self = QPointer<PracticeWindow>(this)] {
-    if (self && self->timer_dialog && self->timer_dialog->isVisible() && !self->isMinimized())
+  launch_seams_.single_shot(STEP_ASIDE_CHECK_MS, [self = QPointer<PracticeWindow>(this)] {
+    if (self && self->timer_dialog_ && self->timer_dialog_->isVisible() && !self->isMinimized())
       self->showMinimized();
   });
-  if (wait->on_complete) launch_seams.single_shot(0, wait->on_complete);
+  if (wait->on_complete) launch_seams_.single_shot(0, wait->on_complete);
 }
 
 }  // namespace lumetto

@@ -233,21 +233,21 @@ void BarShortcuts::perform(BarAction action, bool repeat) {
   TimerDialog* bar = bar_;
   switch (action) {
     case BarAction::start_pause:
-      bar->_toggle_compact_timer();
+      bar->toggle_compact_timer();
       break;
     case BarAction::metronome:
-      bar->_toggle_compact_metronome_only();
+      bar->toggle_compact_metronome_only();
       break;
     case BarAction::next_entry:
     case BarAction::previous_entry: {
       // Moving on replaces the bar and runs the launch's own waits: not from inside the key's event.
       const int offset = action == BarAction::next_entry ? 1 : -1;
       QTimer::singleShot(0, bar, [bar, offset] {
-        if (bar->navigation_in_progress) return;
+        if (bar->navigation_in_progress()) return;
         if (offset > 0) {
-          bar->_navigate_next();
+          bar->navigate_next();
         } else {
-          bar->_navigate_previous();
+          bar->navigate_previous();
         }
       });
       break;
@@ -255,11 +255,11 @@ void BarShortcuts::perform(BarAction action, bool repeat) {
     case BarAction::tempo_up:
     case BarAction::tempo_down: {
       const int step = prefs::read(prefs::shortcut_tempo_step);
-      bar->_step_tempo(action == BarAction::tempo_up ? step : -step);
+      bar->step_tempo(action == BarAction::tempo_up ? step : -step);
       break;
     }
     case BarAction::tap_tempo:
-      bar->_tap_tempo();
+      bar->tap_tempo();
       break;
   }
   emit performed(action);

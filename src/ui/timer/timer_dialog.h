@@ -50,11 +50,20 @@ struct TimerItemSettings {
   QString time_signature = QString::fromUtf8(DEFAULT_TIME_SIGNATURE);
 };
 
+// The practice window's duration and metronome controls, as the timer takes them over on resume.
+struct PracticeControlValues {
+  int minutes = DEFAULT_PRACTICE_MINUTES;
+  int bpm = DEFAULT_BPM;
+  std::string subdivision = std::string(DEFAULT_SUBDIVISION);  // the key ("eighth")
+  QString time_signature = QString::fromUtf8(DEFAULT_TIME_SIGNATURE);
+};
+
 // The practice timer. Built as a small expanded window (title, duration, metronome settings, start
 // buttons) and switched at once into the compact bar: a frameless, always-on-top strip that counts the
 // practice time down (or up), runs the window's own metronome and flashes a beat light on every tick.
 // The hidden expanded controls stay the holders of duration, tempo, subdivision, time signature and
-// volume, which the bar and the practice window read and set.
+// volume; the practice window hands its own values over through the methods below, never by
+// reaching into the window.
 //
 // The clock counts whole seconds: every tick of the one-second timer is one second, so a busy event
 // loop makes the practice a little longer rather than skipping seconds. The beat light follows the
@@ -69,6 +78,10 @@ class TimerDialog : public QDialog {
   static constexpr int SCROLL_STEP_MS = 150;
   static constexpr int SCROLL_REST_MS = 800;
 
+  // Which of the bar's buttons `bar_button` returns. Several share an object name (the style sheet
+  // styles them by it), so tests reach them through this instead of by name.
+  enum class BarButton { notes, timer, metronome, previous, reset, next, back, volume };
+
   // `owner` is the practice window (may be null); `audio_output` null plays through the default
   // output device.
   explicit TimerDialog(const TimerItemSettings& item, TimerOwner* owner = nullptr, QWidget* parent = nullptr,
@@ -79,70 +92,75 @@ class TimerDialog : public QDialog {
   static QString format_time(int seconds);
   // Beats per measure: the number before the first "/" ("6/8" clicks six beats at the tempo); 4 when
   // it is not a number, and within 1..MAX_BEATS_PER_MEASURE, as the engine plays it.
-  static int _parse_time_signature(const QString& text);
+  static int parse_time_signature(const QString& text);
 
-  // ---- operations of the practice window ----
+  // ---- the clock and the metronome ----
   // Prepare a start from the expanded form and switch to the bar; neither starts the clock.
   void start_timer();
   void start_with_metronome();
   // Starts the clock, or pauses it (and the metronome). `with_metronome` given: remember whether
   // starting the clock starts the metronome too; absent: keep what the last start chose.
-  void _toggle_compact_timer(std::optional<bool> with_metronome = std::nullopt);
+  void toggle_compact_timer(std::optional<bool> with_metronome = std::nullopt);
   // The metronome alone; the clock is left as it is.
-  void _toggle_compact_metronome_only();
+  void toggle_compact_metronome_only();
   void stop_timer();
   // True while a practice run is being timed (the journal records it when it ends).
   bool practice_run_in_progress() const;
   void reset_timer();
-  void _switch_to_compact();
-  void _switch_to_expanded();
-  // With `count_in`, one accented bar comes first (the metronome then plays on only when enabled).
-  void _start_metronome(bool count_in = false);
-  void _stop_metronome();
-  void _on_time_signature_changed(const QString& text);
-  void _update_beat_position_display();
-
-  // ---- clock and beat handlers (slots of the window's timers) ----
+  // One second of the clock (the slot of its one-second timer).
   void update_countdown();
-  void _poll_beat_queue();
-  void _process_beat(int beat_index, bool is_downbeat, bool is_subdivision);
-  void _scroll_playlist_text();
-  void _show_volume_popup();
+  // The time left on the countdown; the clock goes on from it.
+  void set_remaining_seconds(int seconds);
+  void switch_to_compact();
+  void switch_to_expanded();
+  // With `count_in`, one accented bar comes first (the metronome then plays on only when enabled).
+  void start_metronome(bool count_in = false);
+  void stop_metronome();
+
+  // ---- what the practice window hands over ----
+  // The practice window's controls on resume: a changed duration restarts the countdown from it, and
+  // the tempo, subdivision and time signature replace the bar's (a playing metronome starts again
+  // with them).
+  void apply_entry_settings(const PracticeControlValues& values);
+  // While the metronome plays, the practice window's controls retune it directly: the engine plays
+  // the new value at once and the bar shows it. Nothing happens while it is stopped.
+  void retune_bpm(int bpm);
+  void retune_subdivision(const std::string& key);
+  void retune_time_signature(const QString& text);
+  // The metronome's volume in percent, as the practice window's slider sets it.
+  void set_volume(int percent);
+
+  // ---- beats and the bar's display ----
+  // Takes every beat the engine has queued (the slot of the 8 ms poll).
+  void poll_beat_queue();
+  // One tick shown: the beat position follows a beat that is not a subdivision, the light flashes.
+  void process_beat(int beat_index, bool is_downbeat, bool is_subdivision);
+  // The time signature chosen (also from the practice window's control).
+  void on_time_signature_changed(const QString& text);
+  void update_beat_position_display();
+  // One step of a long item name sliding along the bar.
+  void scroll_playlist_text();
 
   // ---- moving between items and editing the item in place ----
-  void _navigate_previous();
-  void _navigate_next();
-  void _update_navigation_tooltips();
-  void _update_item_name_tooltip();
-  void _handle_item_name_right_click(const QPoint& pos);
+  void navigate_previous();
+  void navigate_next();
+  // Set while the bar closes itself to move to another entry: the close then leaves the practice
+  // window's selection to the move.
+  void set_navigation_in_progress(bool in_progress) { navigation_in_progress_ = in_progress; }
+  void handle_item_name_right_click(const QPoint& pos);
   // Opened without a nested event loop; the answer arrives through the dialog's signals.
-  void _show_url_update_dialog(const Asset& asset, Store& store);
-  void _show_notes_tooltip();
-  void _edit_notes();
-  void _edit_duration_inline();
-  void _edit_bpm_inline();
-  void _show_timer_mode_menu(const QPoint& pos);
-  void _switch_timer_mode(const QString& new_mode);
-  void _save_timer_mode_to_db();
-  void _save_duration_to_db(int minutes);
-  void _save_bpm_to_db(int bpm);
+  void show_url_update_dialog(const Asset& asset, Store& store);
+  void show_notes_tooltip();
+  void edit_notes();
+  void edit_duration_inline();
+  void show_timer_mode_menu(const QPoint& pos);
+  void switch_timer_mode(const QString& new_mode);
   // Moves the tempo by `delta` BPM within the tempo prompt's range, played and stored as typed.
-  void _step_tempo(int delta);
+  void step_tempo(int delta);
 
-  // ---- the bar's place on screen and the item's window layout ----
-  void _save_position();
-  void _restore_position();
-  // Where the window's corner is on screen: pos(), or on a desktop where a program does not learn its
-  // own position (Wayland) what the window manager tells.
-  QPoint _screen_corner();
-  // Where the desktop places our windows (Wayland), asks the window manager to keep the compact bar
-  // above the other windows (the expanded window is let go) and, with `at`, to put it there, which the
-  // window cannot do itself.
-  void _keep_placed_by_desktop(std::optional<QPoint> at);
-  void _save_window_layout();
-  void _clear_window_layout();
-  void _show_window_layout_menu(const QPoint& pos);
-  void _update_window_layout_button();
+  // ---- the item's window layout ----
+  void save_window_layout();
+  void show_window_layout_menu(const QPoint& pos);
 
   // The web-address dialog, the notes editor, the last pop-up menu and the last progress window
   // while they are open (null otherwise).
@@ -159,89 +177,42 @@ class TimerDialog : public QDialog {
   // ---- count-in, tap tempo and the tempo trainer (timer_dialog_trainer.cpp) ----
   // One tap of the tempo (the T key); ignored while a text field has the focus. From the third tap
   // on, the tempo is set and stored as a typed one.
-  void _tap_tempo();
+  void tap_tempo();
   // When a tap happens, in milliseconds on a steady clock; tests give taps times of their own.
   using TapClock = std::function<std::int64_t()>;
   void set_tap_clock(TapClock clock) { tap_clock_ = std::move(clock); }
   // The trainer's settings (right-click on the bar's tempo); opened without a nested event loop.
-  void _show_tempo_trainer();
+  void show_tempo_trainer();
   QDialog* tempo_trainer_dialog() const;
-  // The clock waits for the count-in bar to end.
-  bool counting_in = false;
-  // The trainer of the item's asset or collection, as stored (read on the first metronome start).
-  std::optional<TempoTrainerSettings> tempo_trainer;
 
-  // The practice window retunes this engine directly while the timer's metronome runs.
-  MetronomeEngine& metronome_engine() { return *_metronome_engine; }
+  // ---- read-only views of the state ----
+  std::optional<std::int64_t> playlist_item_id() const { return playlist_item_id_; }
+  const QString& asset_name() const { return asset_name_; }
+  const QString& timer_mode() const { return timer_mode_; }
+  int total_seconds() const { return total_seconds_; }
+  int remaining_seconds() const { return remaining_seconds_; }
+  int elapsed_seconds() const { return elapsed_seconds_; }
+  int current_bpm() const { return current_bpm_; }
+  const QString& current_subdivision() const { return current_subdivision_; }
+  const QString& current_time_signature() const { return current_time_signature_; }
+  int beats_per_measure() const { return beats_per_measure_; }
+  int current_beat() const { return current_beat_; }
+  bool is_running() const { return is_running_; }
+  bool metronome_running() const { return metronome_running_; }
+  // Whether starting the clock starts the metronome too (the last start's choice).
+  bool metronome_enabled() const { return metronome_enabled_; }
+  bool is_compact() const { return is_compact_; }
+  // The clock waits for the count-in bar to end.
+  bool counting_in() const { return counting_in_; }
+  bool navigation_in_progress() const { return navigation_in_progress_; }
+  QPushButton* bar_button(BarButton which) const;
+
+  // The window's own metronome (tests listen to what it renders).
+  MetronomeEngine& metronome_engine() { return *metronome_engine_; }
   QSoundEffect* alarm_sound() const { return alarm_sound_; }
   bool alarm_loaded() const { return alarm_loaded_; }
   // The volume pop-up while it is open.
   VolumePopup* volume_popup() const;
-
-  // ---- state, read and set by the practice window ----
-  std::optional<std::int64_t> playlist_item_id;
-  QString asset_name;
-  QString timer_mode;
-  int total_seconds = 0;
-  int remaining_seconds = 0;
-  int elapsed_seconds = 0;
-  int current_bpm = DEFAULT_BPM;
-  QString current_subdivision;
-  QString current_time_signature;
-  int beats_per_measure = 4;
-  int current_beat = 0;
-  bool is_running = false;
-  bool metronome_running = false;
-  bool metronome_enabled = false;
-  bool is_compact = false;
-  bool position_restored = false;
-  bool navigation_in_progress = false;
-
-  // The item name as shown on the bar, and where its scrolling stands.
-  QString full_playlist_text;
-  int scroll_position = 0;
-  int scroll_direction = 1;
-
-  QTimer* timer = nullptr;            // the clock: one tick per second
-  QTimer* beat_poll_timer = nullptr;  // drains the engine's beat queue
-  QTimer* scroll_timer = nullptr;     // slides a long item name along the bar
-
-  // Expanded form. The value holders stay alive (hidden) while the bar is shown.
-  QLabel* title_label = nullptr;
-  QWidget* duration_row = nullptr;
-  QSpinBox* spin_minutes = nullptr;
-  QLabel* countdown_label = nullptr;
-  QGroupBox* metronome_group = nullptr;
-  QSpinBox* spin_bpm = nullptr;
-  QComboBox* combo_time_signature = nullptr;
-  QComboBox* combo_subdivision = nullptr;
-  QSlider* volume_slider = nullptr;
-  QLabel* volume_label = nullptr;
-  BeatIndicator* beat_indicator = nullptr;
-  QWidget* button_row = nullptr;
-  QPushButton* btn_compact = nullptr;
-  QPushButton* btn_start = nullptr;
-  QPushButton* btn_start_metronome = nullptr;
-  QPushButton* btn_stop = nullptr;
-  QPushButton* btn_reset = nullptr;
-
-  // Compact bar.
-  QWidget* compact_container = nullptr;
-  QPushButton* compact_layout_btn = nullptr;
-  QLabel* compact_now_playing = nullptr;
-  QPushButton* compact_notes_btn = nullptr;
-  BeatIndicator* compact_beat_indicator = nullptr;
-  QLabel* compact_beat_position = nullptr;
-  ClickableLabel* compact_mode_arrow = nullptr;
-  ClickableLabel* compact_countdown = nullptr;
-  QPushButton* compact_timer_btn = nullptr;
-  ClickableLabel* compact_bpm_label = nullptr;
-  QPushButton* compact_metronome_btn = nullptr;
-  QPushButton* compact_prev_btn = nullptr;
-  QPushButton* compact_reset_btn = nullptr;
-  QPushButton* compact_next_btn = nullptr;
-  QPushButton* compact_back_btn = nullptr;
-  QPushButton* compact_volume_btn = nullptr;
 
  public slots:
   // Escape and the like close the window properly, so the clock and the metronome stop with it.
@@ -264,74 +235,164 @@ class TimerDialog : public QDialog {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void _build_expanded_form();
-  void _build_compact_bar();
-  void _setup_audio();
-  void _start_timer_common(bool with_metronome);
-  void _pause_clock();
-  void _stop_clock();
-  int _mode_seconds() const;
-  void _show_time(int seconds);
-  void _set_countdown_state(const char* state);
-  void _update_timer_button();
-  void _update_mode_arrow();
-  void _set_metronome_button(bool playing);
-  void _refresh_compact_display();
-  void _on_subdivision_changed(const QString& label);
-  void _on_bpm_changed(int bpm);
-  void _on_volume_changed(int value);
-  void _save_metronome_to_database(int bpm, const QString& subdivision);
+  void build_expanded_form();
+  void build_compact_bar();
+  void setup_audio();
+  void start_timer_common(bool with_metronome);
+  void pause_clock();
+  void stop_clock();
+  int mode_seconds() const;
+  void show_time(int seconds);
+  void set_countdown_state(const char* state);
+  void update_timer_button();
+  void update_mode_arrow();
+  void set_metronome_button(bool playing);
+  void refresh_compact_display();
+  void on_subdivision_changed(const QString& label);
+  void on_bpm_changed(int bpm);
+  void on_volume_changed(int value);
+  void show_volume_popup();
+  void save_metronome_to_database(int bpm, const QString& subdivision);
   // `no_output`: the device failed; otherwise the measure could not be rendered.
-  void _report_metronome_failure(const QString& error, bool no_output);
+  void report_metronome_failure(const QString& error, bool no_output);
   // Plays a count-in bar first when the preference asks for one; true when one began.
-  bool _start_count_in();
-  void _end_count_in();
+  bool start_count_in();
+  void end_count_in();
   // Stopped before its end: the bar shows the first beat again.
-  void _cancel_count_in();
+  void cancel_count_in();
   // The bar counts the beats left before the clock starts: "−4" .. "−1" in 4/4.
-  void _show_count_in_beat(int beat_index);
+  void show_count_in_beat(int beat_index);
   // Shows the tempo the trainer has stepped to.
-  void _follow_engine_tempo();
-  void _load_tempo_trainer();
-  void _apply_tempo_trainer();
-  void _save_tempo_trainer(const TempoTrainerSettings& settings);
+  void follow_engine_tempo();
+  void load_tempo_trainer();
+  void apply_tempo_trainer();
+  void save_tempo_trainer(const TempoTrainerSettings& settings);
   // Plays and stores a tempo as the bar's tempo prompt does.
-  void _set_bpm_as_typed(int bpm);
-  void _connect_trainer_controls();
-  void _show_time_signature(const QString& text);
-  void _navigate(int offset);
+  void set_bpm_as_typed(int bpm);
+  void connect_trainer_controls();
+  void show_time_signature(const QString& text);
+  void navigate(int offset);
   // Clears the move's flags on the owner and, when it still exists, on the bar that began the move.
   // Static: the launch may have deleted the bar.
-  static void _end_navigation(const QPointer<TimerDialog>& self, TimerOwner* owner);
-  void _connect_item_actions();
-  void _restart_name_scroll();
-  void _apply_url_update(std::int64_t asset_id, const QString& current_url, const QString& entered);
-  void _switch_to_existing_url_asset(const Asset& existing);
-  void _save_notes(QPlainTextEdit* editor);
-  void _show_mode_time();
-  QProgressDialog* _busy_progress(const QString& title, const QString& text, QWidget* parent);
+  static void end_navigation(const QPointer<TimerDialog>& self, TimerOwner* owner);
+  void update_navigation_tooltips();
+  void update_item_name_tooltip();
+  void connect_item_actions();
+  void restart_name_scroll();
+  void apply_url_update(std::int64_t asset_id, const QString& current_url, const QString& entered);
+  void switch_to_existing_url_asset(const Asset& existing);
+  void save_notes(QPlainTextEdit* editor);
+  void edit_bpm_inline();
+  void save_timer_mode_to_db();
+  void save_duration_to_db(int minutes);
+  void save_bpm_to_db(int bpm);
+  void show_mode_time();
+  QProgressDialog* busy_progress(const QString& title, const QString& text, QWidget* parent);
   // The item's entry read again, or absent without a playlist item or library.
-  std::optional<PlaylistItem> _read_entry() const;
+  std::optional<PlaylistItem> read_entry() const;
   // ("asset" | "collection", id) of the entry's material.
-  static std::pair<std::string, std::int64_t> _reference_of(const PlaylistItem& entry);
+  static std::pair<std::string, std::int64_t> reference_of(const PlaylistItem& entry);
+  // The bar's place on screen and the item's window layout.
+  void save_position();
+  void restore_position();
+  // Where the window's corner is on screen: pos(), or on a desktop where a program does not learn its
+  // own position (Wayland) what the window manager tells.
+  QPoint screen_corner();
+  // Where the desktop places our windows (Wayland), asks the window manager to keep the compact bar
+  // above the other windows (the expanded window is let go) and, with `at`, to put it there, which the
+  // window cannot do itself.
+  void keep_placed_by_desktop(std::optional<QPoint> at);
+  void clear_window_layout();
+  void update_window_layout_button();
 
   TimerOwner* owner_;
-  QPointer<QDialog> url_dialog_;
-  QPointer<QDialog> notes_editor_;
-  QPointer<QMenu> popup_menu_;
-  QPointer<QProgressDialog> progress_window_;
+
+  // ---- the item and the clock ----
+  std::optional<std::int64_t> playlist_item_id_;  // absent: nothing is written to the library
+  QString asset_name_;
+  QString timer_mode_;
+  int total_seconds_ = 0;
+  int remaining_seconds_ = 0;
+  int elapsed_seconds_ = 0;
+  bool is_running_ = false;
+  bool is_compact_ = false;
+  bool position_restored_ = false;
+  bool navigation_in_progress_ = false;
   // Set on the first show: a window that never reached the screen has no place of the user's to keep.
   bool shown_once_ = false;
   // Pointer offset from the window's corner while the bar is dragged.
   std::optional<QPoint> drag_offset_;
-  std::unique_ptr<MetronomeEngine> _metronome_engine;
+
+  // ---- the metronome ----
+  int current_bpm_ = DEFAULT_BPM;
+  QString current_subdivision_;
+  QString current_time_signature_;
+  int beats_per_measure_ = 4;
+  int current_beat_ = 0;
+  bool metronome_running_ = false;
+  bool metronome_enabled_ = false;
+  bool counting_in_ = false;
+  // The trainer of the item's asset or collection, as stored (read on the first metronome start).
+  std::optional<TempoTrainerSettings> tempo_trainer_;
+  bool trainer_loaded_ = false;
+  std::unique_ptr<MetronomeEngine> metronome_engine_;
   QSoundEffect* alarm_sound_ = nullptr;
   bool alarm_loaded_ = false;
   bool audio_failure_reported_ = false;
-  QPointer<VolumePopup> volume_popup_;
   TapTempo tap_tempo_{BPM_ENGINE_MIN, BPM_ENGINE_MAX};  // the engine's range
   TapClock tap_clock_;
-  bool trainer_loaded_ = false;
+
+  // The item name as shown on the bar, and where its scrolling stands.
+  QString full_playlist_text_;
+  int scroll_position_ = 0;
+  int scroll_direction_ = 1;
+
+  QTimer* clock_ = nullptr;            // one tick per second
+  QTimer* beat_poll_timer_ = nullptr;  // drains the engine's beat queue
+  QTimer* scroll_timer_ = nullptr;     // slides a long item name along the bar
+
+  // ---- expanded form; the value holders stay alive (hidden) while the bar is shown ----
+  QLabel* title_label_ = nullptr;
+  QWidget* duration_row_ = nullptr;
+  QSpinBox* spin_minutes_ = nullptr;
+  QLabel* countdown_label_ = nullptr;
+  QGroupBox* metronome_group_ = nullptr;
+  QSpinBox* spin_bpm_ = nullptr;
+  QComboBox* combo_time_signature_ = nullptr;
+  QComboBox* combo_subdivision_ = nullptr;
+  QSlider* volume_slider_ = nullptr;
+  QLabel* volume_label_ = nullptr;
+  BeatIndicator* beat_indicator_ = nullptr;
+  QWidget* button_row_ = nullptr;
+  QPushButton* btn_compact_ = nullptr;
+  QPushButton* btn_start_ = nullptr;
+  QPushButton* btn_start_metronome_ = nullptr;
+  QPushButton* btn_stop_ = nullptr;
+  QPushButton* btn_reset_ = nullptr;
+
+  // ---- compact bar ----
+  QWidget* compact_container_ = nullptr;
+  QPushButton* compact_layout_btn_ = nullptr;
+  QLabel* compact_now_playing_ = nullptr;
+  QPushButton* compact_notes_btn_ = nullptr;
+  BeatIndicator* compact_beat_indicator_ = nullptr;
+  QLabel* compact_beat_position_ = nullptr;
+  ClickableLabel* compact_mode_arrow_ = nullptr;
+  ClickableLabel* compact_countdown_ = nullptr;
+  QPushButton* compact_timer_btn_ = nullptr;
+  ClickableLabel* compact_bpm_label_ = nullptr;
+  QPushButton* compact_metronome_btn_ = nullptr;
+  QPushButton* compact_prev_btn_ = nullptr;
+  QPushButton* compact_reset_btn_ = nullptr;
+  QPushButton* compact_next_btn_ = nullptr;
+  QPushButton* compact_back_btn_ = nullptr;
+  QPushButton* compact_volume_btn_ = nullptr;
+
+  QPointer<QDialog> url_dialog_;
+  QPointer<QDialog> notes_editor_;
+  QPointer<QMenu> popup_menu_;
+  QPointer<QProgressDialog> progress_window_;
+  QPointer<VolumePopup> volume_popup_;
   QPointer<QDialog> trainer_dialog_;
   std::unique_ptr<PracticeRunRecorder> run_recorder_;  // the practice journal's runs
 };

@@ -77,47 +77,47 @@ QDialog* TimerDialog::notes_editor() const { return notes_editor_.data(); }
 QMenu* TimerDialog::popup_menu() const { return popup_menu_.data(); }
 QProgressDialog* TimerDialog::progress_window() const { return progress_window_.data(); }
 
-void TimerDialog::_connect_item_actions() {
-  connect(compact_prev_btn, &QPushButton::clicked, this, &TimerDialog::_navigate_previous);
-  connect(compact_next_btn, &QPushButton::clicked, this, &TimerDialog::_navigate_next);
-  connect(compact_countdown, &ClickableLabel::clicked, this, &TimerDialog::_edit_duration_inline);
-  connect(compact_bpm_label, &ClickableLabel::clicked, this, &TimerDialog::_edit_bpm_inline);
-  connect(compact_mode_arrow, &ClickableLabel::clicked, this, [this] {
-    const bool stopwatch = timer_mode == QLatin1String(TIMER_MODE_STOPWATCH.data());
-    _switch_timer_mode(
+void TimerDialog::connect_item_actions() {
+  connect(compact_prev_btn_, &QPushButton::clicked, this, &TimerDialog::navigate_previous);
+  connect(compact_next_btn_, &QPushButton::clicked, this, &TimerDialog::navigate_next);
+  connect(compact_countdown_, &ClickableLabel::clicked, this, &TimerDialog::edit_duration_inline);
+  connect(compact_bpm_label_, &ClickableLabel::clicked, this, &TimerDialog::edit_bpm_inline);
+  connect(compact_mode_arrow_, &ClickableLabel::clicked, this, [this] {
+    const bool stopwatch = timer_mode_ == QLatin1String(TIMER_MODE_STOPWATCH.data());
+    switch_timer_mode(
         QString::fromLatin1(stopwatch ? TIMER_MODE_COUNTDOWN.data() : TIMER_MODE_STOPWATCH.data()));
   });
 
-  compact_timer_btn->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(compact_timer_btn, &QWidget::customContextMenuRequested, this, &TimerDialog::_show_timer_mode_menu);
+  compact_timer_btn_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(compact_timer_btn_, &QWidget::customContextMenuRequested, this, &TimerDialog::show_timer_mode_menu);
 
-  compact_now_playing->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(compact_now_playing, &QWidget::customContextMenuRequested, this,
-          &TimerDialog::_handle_item_name_right_click);
+  compact_now_playing_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(compact_now_playing_, &QWidget::customContextMenuRequested, this,
+          &TimerDialog::handle_item_name_right_click);
 
   // Either button opens the notes; the pointer entering shows them.
-  connect(compact_notes_btn, &QPushButton::clicked, this, &TimerDialog::_edit_notes);
-  compact_notes_btn->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(compact_notes_btn, &QWidget::customContextMenuRequested, this, [this] { _edit_notes(); });
+  connect(compact_notes_btn_, &QPushButton::clicked, this, &TimerDialog::edit_notes);
+  compact_notes_btn_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(compact_notes_btn_, &QWidget::customContextMenuRequested, this, [this] { edit_notes(); });
 
-  connect(compact_layout_btn, &QPushButton::clicked, this, &TimerDialog::_save_window_layout);
-  compact_layout_btn->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(compact_layout_btn, &QWidget::customContextMenuRequested, this,
-          &TimerDialog::_show_window_layout_menu);
+  connect(compact_layout_btn_, &QPushButton::clicked, this, &TimerDialog::save_window_layout);
+  compact_layout_btn_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(compact_layout_btn_, &QWidget::customContextMenuRequested, this,
+          &TimerDialog::show_window_layout_menu);
 }
 
-std::optional<PlaylistItem> TimerDialog::_read_entry() const {
+std::optional<PlaylistItem> TimerDialog::read_entry() const {
   Store* store = owner_ ? owner_->store() : nullptr;
-  if (!playlist_item_id || store == nullptr) return std::nullopt;
-  return store->get_playlist_item_by_id(*playlist_item_id);
+  if (!playlist_item_id_ || store == nullptr) return std::nullopt;
+  return store->get_playlist_item_by_id(*playlist_item_id_);
 }
 
-std::pair<std::string, std::int64_t> TimerDialog::_reference_of(const PlaylistItem& entry) {
+std::pair<std::string, std::int64_t> TimerDialog::reference_of(const PlaylistItem& entry) {
   if (entry.item_type == ITEM_TYPE_COLLECTION) return {REF_TYPE_COLLECTION, entry.item_id};
   return {REF_TYPE_ASSET, entry.item_id};
 }
 
-QProgressDialog* TimerDialog::_busy_progress(const QString& title, const QString& text, QWidget* parent) {
+QProgressDialog* TimerDialog::busy_progress(const QString& title, const QString& text, QWidget* parent) {
   auto* progress = new QProgressDialog(text, QString(), 0, 0, parent);
   progress->setWindowTitle(title);
   progress->setCancelButton(nullptr);
@@ -136,12 +136,12 @@ QProgressDialog* TimerDialog::_busy_progress(const QString& title, const QString
 // ---------------------------------------------------------------------------------------------------
 // Moving between items
 
-void TimerDialog::_navigate_previous() { _navigate(-1); }
+void TimerDialog::navigate_previous() { navigate(-1); }
 
-void TimerDialog::_navigate_next() { _navigate(+1); }
+void TimerDialog::navigate_next() { navigate(+1); }
 
-void TimerDialog::_navigate(int offset) {
-  _pause_clock();
+void TimerDialog::navigate(int offset) {
+  pause_clock();
   if (owner_ == nullptr || !owner_->can_navigate()) return;
 
   if (QWidget* practice = owner_->owner_widget()) practice->window()->showMinimized();
@@ -159,8 +159,8 @@ void TimerDialog::_navigate(int offset) {
     return;
   }
 
-  run_recorder_->end(PracticeRunRecorder::EndReason::EntryChanged, current_bpm);
-  navigation_in_progress = true;
+  run_recorder_->end(PracticeRunRecorder::EndReason::EntryChanged, current_bpm_);
+  navigation_in_progress_ = true;
   owner_->set_navigation_in_progress(true);
   close();
 
@@ -169,30 +169,30 @@ void TimerDialog::_navigate(int offset) {
                            ? QStringLiteral("Opening ‘%1’…").arg(name)
                            : QStringLiteral("Closing the previous item — ‘%1’ is up next.").arg(name);
   // Owned by the practice window, which outlives this timer; whoever finishes the launch closes it.
-  QProgressDialog* progress = _busy_progress(
+  QProgressDialog* progress = busy_progress(
       QStringLiteral("Lumetto"), QStringLiteral("Preparing your practice session…\n\n%1").arg(step),
       owner_->owner_widget());
   QCoreApplication::processEvents();
 
-  const TimerLaunchPreferences preferences = owner_->_get_timer_launch_preferences();
+  const TimerLaunchPreferences preferences = owner_->timer_launch_preferences();
   // The launch replaces this window and may delete it: afterwards it is reached only through `self`.
   const QPointer<TimerDialog> self(this);
   TimerOwner* owner = owner_;
-  owner->_launch_timer(preferences.with_metronome, preferences.start_immediately, progress);
-  _end_navigation(self, owner);
+  owner->launch_timer(preferences.with_metronome, preferences.start_immediately, progress);
+  end_navigation(self, owner);
 }
 
-void TimerDialog::_end_navigation(const QPointer<TimerDialog>& self, TimerOwner* owner) {
+void TimerDialog::end_navigation(const QPointer<TimerDialog>& self, TimerOwner* owner) {
   // The move has ended, whichever way: a launch that stopped early (a file that would not open) leaves
   // this window in place, and it must close and restore the selection as any other bar does.
   owner->set_navigation_in_progress(false);
-  if (self) self->navigation_in_progress = false;
+  if (self) self->navigation_in_progress_ = false;
 }
 
-void TimerDialog::_update_navigation_tooltips() {
+void TimerDialog::update_navigation_tooltips() {
   const auto fall_back = [this] {
-    compact_prev_btn->setToolTip(QStringLiteral("Previous playlist item"));
-    compact_next_btn->setToolTip(QStringLiteral("Next playlist item"));
+    compact_prev_btn_->setToolTip(QStringLiteral("Previous playlist item"));
+    compact_next_btn_->setToolTip(QStringLiteral("Next playlist item"));
   };
   if (owner_ == nullptr || !owner_->can_navigate()) {
     fall_back();
@@ -203,12 +203,12 @@ void TimerDialog::_update_navigation_tooltips() {
     const std::optional<QString> next = owner_->get_playlist_item_name(+1);
     const bool has_previous = previous && !previous->isEmpty();
     const bool has_next = next && !next->isEmpty();
-    compact_prev_btn->setToolTip(has_previous ? QStringLiteral("Previous: %1").arg(*previous)
-                                              : QStringLiteral("Previous (none)"));
-    compact_prev_btn->setEnabled(has_previous);
-    compact_next_btn->setToolTip(has_next ? QStringLiteral("Next: %1").arg(*next)
-                                          : QStringLiteral("Next (none)"));
-    compact_next_btn->setEnabled(has_next);
+    compact_prev_btn_->setToolTip(has_previous ? QStringLiteral("Previous: %1").arg(*previous)
+                                               : QStringLiteral("Previous (none)"));
+    compact_prev_btn_->setEnabled(has_previous);
+    compact_next_btn_->setToolTip(has_next ? QStringLiteral("Next: %1").arg(*next)
+                                           : QStringLiteral("Next (none)"));
+    compact_next_btn_->setEnabled(has_next);
   } catch (const std::exception&) {
     fall_back();
   }
@@ -217,10 +217,10 @@ void TimerDialog::_update_navigation_tooltips() {
 // ---------------------------------------------------------------------------------------------------
 // Item name and web address
 
-void TimerDialog::_update_item_name_tooltip() {
+void TimerDialog::update_item_name_tooltip() {
   QString tooltip;
   try {
-    const std::optional<PlaylistItem> entry = _read_entry();
+    const std::optional<PlaylistItem> entry = read_entry();
     if (entry && entry->asset && entry->asset->kind == std::string("url")) {
       tooltip = QStringLiteral("Right-click to update URL");
     }
@@ -228,34 +228,34 @@ void TimerDialog::_update_item_name_tooltip() {
     console_print(QStringLiteral("Error reading the item for its name tooltip: %1")
                       .arg(QString::fromUtf8(error.what())));
   }
-  compact_now_playing->setToolTip(tooltip);
+  compact_now_playing_->setToolTip(tooltip);
 }
 
-void TimerDialog::_handle_item_name_right_click(const QPoint& /*pos*/) {
+void TimerDialog::handle_item_name_right_click(const QPoint& /*pos*/) {
   Store* store = owner_ ? owner_->store() : nullptr;
   if (store == nullptr) return;
   try {
-    const std::optional<PlaylistItem> entry = _read_entry();
+    const std::optional<PlaylistItem> entry = read_entry();
     if (entry && entry->asset && entry->asset->kind == std::string("url")) {
-      _show_url_update_dialog(*entry->asset, *store);
+      show_url_update_dialog(*entry->asset, *store);
     }
   } catch (const std::exception& error) {
     console_print(QStringLiteral("Error opening URL update: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 
-void TimerDialog::_restart_name_scroll() {
-  scroll_position = 0;
-  scroll_direction = 1;
-  compact_now_playing->setText(full_playlist_text);
-  if (full_playlist_text.size() > MAX_VISIBLE_CHARS) {
-    scroll_timer->start(SCROLL_STEP_MS);
+void TimerDialog::restart_name_scroll() {
+  scroll_position_ = 0;
+  scroll_direction_ = 1;
+  compact_now_playing_->setText(full_playlist_text_);
+  if (full_playlist_text_.size() > MAX_VISIBLE_CHARS) {
+    scroll_timer_->start(SCROLL_STEP_MS);
   } else {
-    scroll_timer->stop();
+    scroll_timer_->stop();
   }
 }
 
-void TimerDialog::_show_url_update_dialog(const Asset& asset, Store& /*store*/) {
+void TimerDialog::show_url_update_dialog(const Asset& asset, Store& /*store*/) {
   auto* dialog = new QDialog(this);
   dialog->setObjectName(QStringLiteral("UrlUpdateDialog"));
   dialog->setWindowTitle(QStringLiteral("Update URL - %1").arg(qstr(asset.name)));
@@ -299,7 +299,7 @@ void TimerDialog::_show_url_update_dialog(const Asset& asset, Store& /*store*/) 
   connect(dialog, &QDialog::accepted, this, [this, finish, entered, asset_id, current_url] {
     const QString text = entered->text();
     finish();
-    _apply_url_update(asset_id, current_url, text);
+    apply_url_update(asset_id, current_url, text);
   });
   connect(dialog, &QDialog::rejected, this, finish);
 
@@ -311,8 +311,8 @@ void TimerDialog::_show_url_update_dialog(const Asset& asset, Store& /*store*/) 
   dialog->open();
 }
 
-void TimerDialog::_apply_url_update(std::int64_t asset_id, const QString& current_url,
-                                    const QString& entered) {
+void TimerDialog::apply_url_update(std::int64_t asset_id, const QString& current_url,
+                                   const QString& entered) {
   Store* store = owner_ ? owner_->store() : nullptr;
   if (store == nullptr) return;
   const QString text = entered.trimmed();
@@ -335,14 +335,14 @@ void TimerDialog::_apply_url_update(std::int64_t asset_id, const QString& curren
     } catch (const std::exception&) {
       existing.reset();
     }
-    if (existing && existing->id != asset_id && playlist_item_id) {
+    if (existing && existing->id != asset_id && playlist_item_id_) {
       const auto answer = prompts().question(
           this, QStringLiteral("URL Already Exists"),
           QStringLiteral("This URL already exists in the library as '%1'.\n\n"
                          "Do you want to switch this playlist item to that existing URL asset?")
               .arg(qstr(existing->name)),
           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-      if (answer == QMessageBox::Yes) _switch_to_existing_url_asset(*existing);
+      if (answer == QMessageBox::Yes) switch_to_existing_url_asset(*existing);
       return;
     }
     prompts().warning(this, QStringLiteral("URL Already Exists"), QString::fromUtf8(duplicate.what()));
@@ -352,7 +352,7 @@ void TimerDialog::_apply_url_update(std::int64_t asset_id, const QString& curren
                        QStringLiteral("Failed to update URL: %1").arg(QString::fromUtf8(error.what())));
     return;
   }
-  _restart_name_scroll();
+  restart_name_scroll();
   prompts().information(this, QStringLiteral("URL Updated"),
                         QStringLiteral("URL has been updated successfully.\n\n"
                                        "This change applies to:\n"
@@ -361,9 +361,9 @@ void TimerDialog::_apply_url_update(std::int64_t asset_id, const QString& curren
                                        "• All collections containing this item"));
 }
 
-void TimerDialog::_switch_to_existing_url_asset(const Asset& existing) {
+void TimerDialog::switch_to_existing_url_asset(const Asset& existing) {
   Store* store = owner_->store();
-  const std::int64_t entry_id = *playlist_item_id;
+  const std::int64_t entry_id = *playlist_item_id_;
   bool switched = false;
   try {
     switched = store->reassign_playlist_item_asset(entry_id, existing.id);
@@ -382,20 +382,20 @@ void TimerDialog::_switch_to_existing_url_asset(const Asset& existing) {
     const std::optional<PlaylistItem> fresh = store->get_playlist_item_by_id(entry_id);
     owner_->set_owner_current_item(fresh);
     if (const auto playlist_id = owner_->owner_current_playlist_id()) {
-      owner_->_load_playlist(*playlist_id, true);
+      owner_->load_playlist(*playlist_id, true);
       owner_->select_playlist_item(entry_id);
     }
     prompts().information(
         this, QStringLiteral("Switched to Existing URL"),
         QStringLiteral("This playlist item now points to the existing URL asset in your library."));
-    const TimerLaunchPreferences preferences = owner_->_get_timer_launch_preferences();
-    navigation_in_progress = true;
+    const TimerLaunchPreferences preferences = owner_->timer_launch_preferences();
+    navigation_in_progress_ = true;
     owner_->set_navigation_in_progress(true);
     close();
     // As when moving to another entry, the launch may delete this window.
     TimerOwner* owner = owner_;
-    owner->_launch_timer(preferences.with_metronome, preferences.start_immediately, nullptr);
-    _end_navigation(self, owner);
+    owner->launch_timer(preferences.with_metronome, preferences.start_immediately, nullptr);
+    end_navigation(self, owner);
     return;
   } catch (const std::exception& error) {
     prompts().warning(
@@ -408,31 +408,31 @@ void TimerDialog::_switch_to_existing_url_asset(const Asset& existing) {
 // ---------------------------------------------------------------------------------------------------
 // Notes
 
-void TimerDialog::_show_notes_tooltip() {
-  if (!playlist_item_id) return;
+void TimerDialog::show_notes_tooltip() {
+  if (!playlist_item_id_) return;
   Store* store = owner_ ? owner_->store() : nullptr;
   if (store == nullptr) return;
   try {
-    const std::optional<PlaylistItem> entry = store->get_playlist_item(*playlist_item_id);
+    const std::optional<PlaylistItem> entry = store->get_playlist_item(*playlist_item_id_);
     if (!entry) return;
     const QString notes = qstr(entry->notes.value_or(std::string()));
     if (!notes.isEmpty()) {
-      QToolTip::showText(QCursor::pos(), notes, compact_notes_btn, {}, NOTES_TOOLTIP_MS);
+      QToolTip::showText(QCursor::pos(), notes, compact_notes_btn_, {}, NOTES_TOOLTIP_MS);
     } else {
       QToolTip::showText(QCursor::pos(), QStringLiteral("No notes yet\nClick to add notes"),
-                         compact_notes_btn, {}, NO_NOTES_TOOLTIP_MS);
+                         compact_notes_btn_, {}, NO_NOTES_TOOLTIP_MS);
     }
   } catch (const std::exception& error) {
     console_print(QStringLiteral("Error showing notes tooltip: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 
-void TimerDialog::_edit_notes() {
-  if (!playlist_item_id) return;
+void TimerDialog::edit_notes() {
+  if (!playlist_item_id_) return;
   Store* store = owner_ ? owner_->store() : nullptr;
   if (store == nullptr) return;
   try {
-    const std::optional<PlaylistItem> entry = store->get_playlist_item(*playlist_item_id);
+    const std::optional<PlaylistItem> entry = store->get_playlist_item(*playlist_item_id_);
     if (!entry) return;
     if (notes_editor_) notes_editor_->close();
 
@@ -440,7 +440,7 @@ void TimerDialog::_edit_notes() {
     editor->setObjectName(QStringLiteral("NotesEditor"));
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
-    editor->setWindowTitle(QStringLiteral("Edit Notes - %1").arg(asset_name));
+    editor->setWindowTitle(QStringLiteral("Edit Notes - %1").arg(asset_name_));
     editor->setMinimumSize(400, 300);
     auto* rows = new QVBoxLayout(editor);
     auto* text = new QPlainTextEdit(editor);
@@ -452,7 +452,7 @@ void TimerDialog::_edit_notes() {
     auto* save = dialog_button(QStringLiteral("Save"), "DialogSaveButton", editor);
     rows->addLayout(lumetto::button_row(cancel, save));
     connect(cancel, &QPushButton::clicked, editor, &QDialog::close);
-    connect(save, &QPushButton::clicked, this, [this, text] { _save_notes(text); });
+    connect(save, &QPushButton::clicked, this, [this, text] { save_notes(text); });
 
     notes_editor_ = editor;
     place_beside_bar(editor, this);
@@ -464,11 +464,11 @@ void TimerDialog::_edit_notes() {
   }
 }
 
-void TimerDialog::_save_notes(QPlainTextEdit* editor) {
+void TimerDialog::save_notes(QPlainTextEdit* editor) {
   Store* store = owner_ ? owner_->store() : nullptr;
-  if (!playlist_item_id || store == nullptr) return;
+  if (!playlist_item_id_ || store == nullptr) return;
   try {
-    store->update_playlist_item_notes(*playlist_item_id, editor->toPlainText().toStdString());
+    store->update_playlist_item_notes(*playlist_item_id_, editor->toPlainText().toStdString());
   } catch (const std::exception& error) {
     // The text stays in the open editor, so nothing typed is lost.
     console_print(QStringLiteral("Error saving notes: %1").arg(QString::fromUtf8(error.what())));
@@ -481,77 +481,78 @@ void TimerDialog::_save_notes(QPlainTextEdit* editor) {
 // ---------------------------------------------------------------------------------------------------
 // Duration, tempo and timer mode
 
-void TimerDialog::_show_mode_time() { _show_time(_mode_seconds()); }
+void TimerDialog::show_mode_time() { show_time(mode_seconds()); }
 
-void TimerDialog::_edit_duration_inline() {
-  if (timer_mode == QLatin1String(TIMER_MODE_STOPWATCH.data())) {
+void TimerDialog::edit_duration_inline() {
+  if (timer_mode_ == QLatin1String(TIMER_MODE_STOPWATCH.data())) {
     prompts().information(this, QStringLiteral("Not Available"),
                           QStringLiteral("Duration editing is only available in Countdown mode.\n\n"
                                          "Right-click the timer button to switch modes."));
     return;
   }
-  if (is_running) {
+  if (is_running_) {
     const auto answer =
         prompts().question(this, QStringLiteral("Reset Timer?"),
                            QStringLiteral("Changing duration while running will reset the timer. Continue?"));
     if (answer != QMessageBox::Yes) return;
-    _pause_clock();
+    pause_clock();
   }
   const std::optional<int> minutes =
       prompts().get_int(this, QStringLiteral("Edit Duration"), QStringLiteral("Duration (minutes):"),
-                        total_seconds / 60, MINUTES_BOX_MIN, MINUTES_BOX_MAX, 1);
-  if (!minutes || *minutes == total_seconds / 60) return;
-  total_seconds = *minutes * 60;
-  remaining_seconds = total_seconds;
-  spin_minutes->setValue(*minutes);
-  countdown_label->setText(format_time(remaining_seconds));
-  compact_countdown->setText(format_time(remaining_seconds));
-  _set_countdown_state("normal");
-  _save_duration_to_db(*minutes);
+                        total_seconds_ / 60, MINUTES_BOX_MIN, MINUTES_BOX_MAX, 1);
+  if (!minutes || *minutes == total_seconds_ / 60) return;
+  total_seconds_ = *minutes * 60;
+  remaining_seconds_ = total_seconds_;
+  spin_minutes_->setValue(*minutes);
+  countdown_label_->setText(format_time(remaining_seconds_));
+  compact_countdown_->setText(format_time(remaining_seconds_));
+  set_countdown_state("normal");
+  save_duration_to_db(*minutes);
 }
 
-void TimerDialog::_save_duration_to_db(int minutes) {
+void TimerDialog::save_duration_to_db(int minutes) {
   Store* store = owner_ ? owner_->store() : nullptr;
-  if (!playlist_item_id || store == nullptr) return;
+  if (!playlist_item_id_ || store == nullptr) return;
   try {
-    store->update_playlist_item_time(*playlist_item_id, minutes);
-    console_print(
-        QStringLiteral("Saved duration: %1 minutes to playlist_item %2").arg(minutes).arg(*playlist_item_id));
+    store->update_playlist_item_time(*playlist_item_id_, minutes);
+    console_print(QStringLiteral("Saved duration: %1 minutes to playlist_item %2")
+                      .arg(minutes)
+                      .arg(*playlist_item_id_));
     owner_->refresh_playlist_table();
   } catch (const std::exception& error) {
     console_print(QStringLiteral("Error saving duration: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 
-void TimerDialog::_edit_bpm_inline() {
+void TimerDialog::edit_bpm_inline() {
   const std::optional<int> bpm =
-      prompts().get_int(this, QStringLiteral("Edit BPM"), QStringLiteral("Tempo (BPM):"), current_bpm,
+      prompts().get_int(this, QStringLiteral("Edit BPM"), QStringLiteral("Tempo (BPM):"), current_bpm_,
                         BPM_PROMPT_MIN, BPM_PROMPT_MAX, 1);
-  if (bpm) _set_bpm_as_typed(*bpm);
+  if (bpm) set_bpm_as_typed(*bpm);
 }
 
-void TimerDialog::_set_bpm_as_typed(int bpm) {
-  if (bpm == current_bpm) return;
-  current_bpm = bpm;
+void TimerDialog::set_bpm_as_typed(int bpm) {
+  if (bpm == current_bpm_) return;
+  current_bpm_ = bpm;
   // The field stops at its own maximum and stores what it took; the value entered is played and
   // stored below, so the bar's tempo is what is heard.
-  spin_bpm->setValue(bpm);
-  compact_bpm_label->setText(QStringLiteral("♩ %1").arg(bpm));
-  if (metronome_running) _metronome_engine->set_bpm(bpm);
-  _save_bpm_to_db(bpm);
+  spin_bpm_->setValue(bpm);
+  compact_bpm_label_->setText(QStringLiteral("♩ %1").arg(bpm));
+  if (metronome_running_) metronome_engine_->set_bpm(bpm);
+  save_bpm_to_db(bpm);
 }
 
-void TimerDialog::_step_tempo(int delta) {
-  _set_bpm_as_typed(std::clamp(current_bpm + delta, BPM_PROMPT_MIN, BPM_PROMPT_MAX));
+void TimerDialog::step_tempo(int delta) {
+  set_bpm_as_typed(std::clamp(current_bpm_ + delta, BPM_PROMPT_MIN, BPM_PROMPT_MAX));
 }
 
-void TimerDialog::_save_bpm_to_db(int bpm) {
+void TimerDialog::save_bpm_to_db(int bpm) {
   Store* store = owner_ ? owner_->store() : nullptr;
-  if (!playlist_item_id || store == nullptr) return;
+  if (!playlist_item_id_ || store == nullptr) return;
   try {
-    const std::optional<PlaylistItem> entry = store->get_playlist_item(*playlist_item_id);
+    const std::optional<PlaylistItem> entry = store->get_playlist_item(*playlist_item_id_);
     if (!entry) return;
-    const std::string subdivision = current_subdivision.toStdString();
+    const std::string subdivision = current_subdivision_.toStdString();
     if (entry->item_type == ITEM_TYPE_COLLECTION) {
       store->update_collection_metronome(entry->item_id, bpm, subdivision);
       console_print(QStringLiteral("Saved BPM: %1 to collection %2 (propagated to all items)")
@@ -568,48 +569,48 @@ void TimerDialog::_save_bpm_to_db(int bpm) {
   }
 }
 
-void TimerDialog::_show_timer_mode_menu(const QPoint& pos) {
-  const bool stopwatch = timer_mode == QLatin1String(TIMER_MODE_STOPWATCH.data());
+void TimerDialog::show_timer_mode_menu(const QPoint& pos) {
+  const bool stopwatch = timer_mode_ == QLatin1String(TIMER_MODE_STOPWATCH.data());
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   const QString target =
       QString::fromLatin1(stopwatch ? TIMER_MODE_COUNTDOWN.data() : TIMER_MODE_STOPWATCH.data());
   menu->addAction(stopwatch ? QStringLiteral("Switch to Countdown") : QStringLiteral("Switch to Stopwatch"),
-                  this, [this, target] { _switch_timer_mode(target); });
+                  this, [this, target] { switch_timer_mode(target); });
   popup_menu_ = menu;
-  menu->popup(compact_timer_btn->mapToGlobal(pos));
+  menu->popup(compact_timer_btn_->mapToGlobal(pos));
 }
 
-void TimerDialog::_switch_timer_mode(const QString& new_mode) {
-  if (new_mode == timer_mode) return;
-  if (is_running) _pause_clock();
-  timer_mode = new_mode;
-  if (timer_mode == QLatin1String(TIMER_MODE_STOPWATCH.data())) {
-    elapsed_seconds = 0;
+void TimerDialog::switch_timer_mode(const QString& new_mode) {
+  if (new_mode == timer_mode_) return;
+  if (is_running_) pause_clock();
+  timer_mode_ = new_mode;
+  if (timer_mode_ == QLatin1String(TIMER_MODE_STOPWATCH.data())) {
+    elapsed_seconds_ = 0;
   } else {
-    remaining_seconds = total_seconds;
+    remaining_seconds_ = total_seconds_;
   }
-  _show_mode_time();
-  _update_timer_button();
-  _update_mode_arrow();
-  _save_timer_mode_to_db();
+  show_mode_time();
+  update_timer_button();
+  update_mode_arrow();
+  save_timer_mode_to_db();
 }
 
-void TimerDialog::_save_timer_mode_to_db() {
+void TimerDialog::save_timer_mode_to_db() {
   Store* store = owner_ ? owner_->store() : nullptr;
-  if (!playlist_item_id || store == nullptr) return;
+  if (!playlist_item_id_ || store == nullptr) return;
   try {
-    const std::optional<PlaylistItem> entry = store->get_playlist_item_by_id(*playlist_item_id);
+    const std::optional<PlaylistItem> entry = store->get_playlist_item_by_id(*playlist_item_id_);
     if (!entry) return;
     if (entry->item_type == ITEM_TYPE_COLLECTION) {
-      store->update_collection_timer_mode(entry->item_id, timer_mode.toStdString());
+      store->update_collection_timer_mode(entry->item_id, timer_mode_.toStdString());
     } else {
-      store->update_asset_timer_mode(entry->item_id, timer_mode.toStdString());
+      store->update_asset_timer_mode(entry->item_id, timer_mode_.toStdString());
     }
     // Only when the practice window still holds this entry: replacing another entry it moved to
     // would make its next Start open the wrong item.
-    if (owner_->owner_current_playlist_item_id() == playlist_item_id) {
-      owner_->set_owner_current_item(store->get_playlist_item_by_id(*playlist_item_id));
+    if (owner_->owner_current_playlist_item_id() == playlist_item_id_) {
+      owner_->set_owner_current_item(store->get_playlist_item_by_id(*playlist_item_id_));
     }
   } catch (const std::exception& error) {
     console_print(QStringLiteral("Error saving timer mode: %1").arg(QString::fromUtf8(error.what())));

@@ -55,23 +55,23 @@ void TimerDialog::set_default_browser_lookup(DefaultBrowserLookup lookup) {
 // ---------------------------------------------------------------------------------------------------
 // Position memory
 
-void TimerDialog::_save_position() {
+void TimerDialog::save_position() {
   // A window that never reached the screen stands at a place nobody chose; keeping it would
   // overwrite where the musician last had the bar.
   if (!shown_once_) return;
   try {
-    const QPoint corner = _screen_corner();
-    if (playlist_item_id) {
-      const std::optional<PlaylistItem> entry = _read_entry();
+    const QPoint corner = screen_corner();
+    if (playlist_item_id_) {
+      const std::optional<PlaylistItem> entry = read_entry();
       if (!entry) return;
-      const auto [ref_type, ref_id] = _reference_of(*entry);
+      const auto [ref_type, ref_id] = reference_of(*entry);
       Store* store = owner_->store();
       TimerPosition position;
       if (const auto record =
               store->get_window_snapshot(ref_type, ref_id, std::string(SNAPSHOT_COMPACT_TIMER))) {
         position = parse_timer_position(record->snapshot_data);
       }
-      if (is_compact) {
+      if (is_compact_) {
         position.compact_x = corner.x();
         position.compact_y = corner.y();
       } else {
@@ -83,14 +83,14 @@ void TimerDialog::_save_position() {
       return;
     }
     // write() syncs each key, so the pair is on disk when this returns.
-    prefs::write(is_compact ? prefs::compact_x : prefs::expanded_x, corner.x());
-    prefs::write(is_compact ? prefs::compact_y : prefs::expanded_y, corner.y());
+    prefs::write(is_compact_ ? prefs::compact_x : prefs::expanded_x, corner.x());
+    prefs::write(is_compact_ ? prefs::compact_y : prefs::expanded_y, corner.y());
   } catch (const std::exception& error) {
     console_print(QStringLiteral("Error saving timer position: %1").arg(error_text(error)));
   }
 }
 
-QPoint TimerDialog::_screen_corner() {
+QPoint TimerDialog::screen_corner() {
   if (owner_ != nullptr && owner_->window_manager() != nullptr) {
     if (const auto frame = owner_->window_manager()->own_window_frame(windowTitle().toStdString())) {
       return {(*frame)[0], (*frame)[1]};
@@ -99,22 +99,22 @@ QPoint TimerDialog::_screen_corner() {
   return pos();
 }
 
-void TimerDialog::_keep_placed_by_desktop(std::optional<QPoint> at) {
+void TimerDialog::keep_placed_by_desktop(std::optional<QPoint> at) {
   if (owner_ == nullptr || owner_->window_manager() == nullptr) return;
   std::optional<std::array<int, 4>> frame;
   if (at) frame = std::array<int, 4>{at->x(), at->y(), width(), height()};
   // Where the desktop does not place our windows this does nothing: the window's flags and move() did.
-  owner_->window_manager()->keep_own_window_above(windowTitle().toStdString(), is_compact, frame);
+  owner_->window_manager()->keep_own_window_above(windowTitle().toStdString(), is_compact_, frame);
 }
 
-void TimerDialog::_restore_position() {
+void TimerDialog::restore_position() {
   try {
     std::optional<int> x;
     std::optional<int> y;
-    std::optional<PlaylistItem> entry = playlist_item_id ? _read_entry() : std::nullopt;
+    std::optional<PlaylistItem> entry = playlist_item_id_ ? read_entry() : std::nullopt;
     if (entry) {
       Store* store = owner_->store();
-      const auto [ref_type, ref_id] = _reference_of(*entry);
+      const auto [ref_type, ref_id] = reference_of(*entry);
       // A layout saved with the bar showing says where the bar belongs with those windows.
       if (const auto layout = store->get_window_snapshot(ref_type, ref_id, std::string(SNAPSHOT_DEFAULT))) {
         for (const auto& window : parse_window_layout(layout->snapshot_data)) {
@@ -128,19 +128,19 @@ void TimerDialog::_restore_position() {
         if (const auto record =
                 store->get_window_snapshot(ref_type, ref_id, std::string(SNAPSHOT_COMPACT_TIMER))) {
           const TimerPosition position = parse_timer_position(record->snapshot_data);
-          x = is_compact ? position.compact_x : position.expanded_x;
-          y = is_compact ? position.compact_y : position.expanded_y;
+          x = is_compact_ ? position.compact_x : position.expanded_x;
+          y = is_compact_ ? position.compact_y : position.expanded_y;
         }
       }
     }
     if (!x || !y) {
-      x = prefs::read(is_compact ? prefs::compact_x : prefs::expanded_x);
-      y = prefs::read(is_compact ? prefs::compact_y : prefs::expanded_y);
+      x = prefs::read(is_compact_ ? prefs::compact_x : prefs::expanded_x);
+      y = prefs::read(is_compact_ ? prefs::compact_y : prefs::expanded_y);
     }
     if (!x || !y) return;
     const QPoint target(*x, *y);
     move(target);
-    _keep_placed_by_desktop(target);
+    keep_placed_by_desktop(target);
     // Some desktops shift a frameless window once it is placed; put it back once.
     QTimer::singleShot(RESTORE_CHECK_MS, this, [this, target] {
       const QPoint now = pos();
@@ -162,23 +162,23 @@ void TimerDialog::_restore_position() {
 void TimerDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   shown_once_ = true;
-  if (!position_restored && !is_compact) {
-    position_restored = true;
-    QTimer::singleShot(RESTORE_DELAY_MS, this, &TimerDialog::_restore_position);
+  if (!position_restored_ && !is_compact_) {
+    position_restored_ = true;
+    QTimer::singleShot(RESTORE_DELAY_MS, this, &TimerDialog::restore_position);
   }
-  if (is_compact) _update_navigation_tooltips();
+  if (is_compact_) update_navigation_tooltips();
   raise();
   activateWindow();
 }
 
 void TimerDialog::closeEvent(QCloseEvent* event) {
-  run_recorder_->end(PracticeRunRecorder::EndReason::Closed, current_bpm);
-  _pause_clock();
-  scroll_timer->stop();
-  _save_position();
+  run_recorder_->end(PracticeRunRecorder::EndReason::Closed, current_bpm_);
+  pause_clock();
+  scroll_timer_->stop();
+  save_position();
 
   if (owner_ != nullptr && owner_->can_navigate() && owner_->owner_current_playlist_id()) {
-    if (navigation_in_progress) {
+    if (navigation_in_progress_) {
       console_print(QStringLiteral("Skipping selection restore - navigation in progress"));
     } else {
       const std::optional<std::int64_t> remembered = owner_->owner_current_playlist_item_id();
@@ -201,7 +201,7 @@ void TimerDialog::closeEvent(QCloseEvent* event) {
 }
 
 void TimerDialog::mousePressEvent(QMouseEvent* event) {
-  if (is_compact && event->button() == Qt::LeftButton) {
+  if (is_compact_ && event->button() == Qt::LeftButton) {
     drag_offset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
     event->accept();
     return;
@@ -210,7 +210,7 @@ void TimerDialog::mousePressEvent(QMouseEvent* event) {
 }
 
 void TimerDialog::mouseMoveEvent(QMouseEvent* event) {
-  if (is_compact && drag_offset_ && event->buttons() == Qt::LeftButton) {
+  if (is_compact_ && drag_offset_ && event->buttons() == Qt::LeftButton) {
     move(event->globalPosition().toPoint() - *drag_offset_);
     event->accept();
     return;
@@ -219,10 +219,10 @@ void TimerDialog::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TimerDialog::mouseReleaseEvent(QMouseEvent* event) {
-  if (is_compact && event->button() == Qt::LeftButton) {
+  if (is_compact_ && event->button() == Qt::LeftButton) {
     const bool dragged = drag_offset_.has_value();
     drag_offset_.reset();
-    if (dragged) _save_position();
+    if (dragged) save_position();
     event->accept();
     return;
   }
@@ -232,47 +232,47 @@ void TimerDialog::mouseReleaseEvent(QMouseEvent* event) {
 // ---------------------------------------------------------------------------------------------------
 // Window layouts
 
-void TimerDialog::_update_window_layout_button() {
+void TimerDialog::update_window_layout_button() {
   try {
-    const std::optional<PlaylistItem> entry = _read_entry();
+    const std::optional<PlaylistItem> entry = read_entry();
     if (!entry || (!entry->asset && !entry->collection)) return;
-    const auto [ref_type, ref_id] = _reference_of(*entry);
+    const auto [ref_type, ref_id] = reference_of(*entry);
     const bool saved =
         owner_->store()->get_window_snapshot(ref_type, ref_id, std::string(SNAPSHOT_DEFAULT)).has_value();
-    compact_layout_btn->setToolTip(saved ? QStringLiteral("Window layout saved (click to save again)")
-                                         : QStringLiteral("Save window layout"));
-    set_style_property(compact_layout_btn, "hasSnapshot",
+    compact_layout_btn_->setToolTip(saved ? QStringLiteral("Window layout saved (click to save again)")
+                                          : QStringLiteral("Save window layout"));
+    set_style_property(compact_layout_btn_, "hasSnapshot",
                        saved ? QStringLiteral("true") : QStringLiteral("false"));
   } catch (const std::exception& error) {
     console_print(QStringLiteral("Error updating window layout button: %1").arg(error_text(error)));
   }
 }
 
-void TimerDialog::_show_window_layout_menu(const QPoint& pos) {
+void TimerDialog::show_window_layout_menu(const QPoint& pos) {
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->addAction(QStringLiteral("Save Window Layout"), this, &TimerDialog::_save_window_layout);
+  menu->addAction(QStringLiteral("Save Window Layout"), this, &TimerDialog::save_window_layout);
   try {
-    const std::optional<PlaylistItem> entry = _read_entry();
+    const std::optional<PlaylistItem> entry = read_entry();
     if (entry) {
-      const auto [ref_type, ref_id] = _reference_of(*entry);
+      const auto [ref_type, ref_id] = reference_of(*entry);
       if (owner_->store()->get_window_snapshot(ref_type, ref_id, std::string(SNAPSHOT_DEFAULT))) {
-        menu->addAction(QStringLiteral("Clear Saved Layout"), this, &TimerDialog::_clear_window_layout);
+        menu->addAction(QStringLiteral("Clear Saved Layout"), this, &TimerDialog::clear_window_layout);
       }
     }
   } catch (const std::exception& error) {
     console_print(QStringLiteral("Error checking for saved layout: %1").arg(error_text(error)));
   }
   popup_menu_ = menu;
-  menu->popup(compact_layout_btn->mapToGlobal(pos));
+  menu->popup(compact_layout_btn_->mapToGlobal(pos));
 }
 
-void TimerDialog::_save_window_layout() {
-  if (!playlist_item_id || owner_ == nullptr || owner_->store() == nullptr) return;
+void TimerDialog::save_window_layout() {
+  if (!playlist_item_id_ || owner_ == nullptr || owner_->store() == nullptr) return;
   Store& store = *owner_->store();
   QPointer<QProgressDialog> progress;
   try {
-    const std::optional<PlaylistItem> entry = _read_entry();
+    const std::optional<PlaylistItem> entry = read_entry();
     if (!entry) return;
     WindowManager* wm = owner_->window_manager();
     if (wm == nullptr) {
@@ -343,13 +343,13 @@ void TimerDialog::_save_window_layout() {
       return;
     }
 
-    progress = _busy_progress(QStringLiteral("Storing Window Layout"),
-                              QStringLiteral("Capturing window positions..."), this);
+    progress = busy_progress(QStringLiteral("Storing Window Layout"),
+                             QStringLiteral("Capturing window positions..."), this);
     QCoreApplication::processEvents();
 
     WindowLayout layout = wm->capture_snapshot(resolved);
-    if (is_compact && isVisible()) {
-      const QPoint corner = _screen_corner();
+    if (is_compact_ && isVisible()) {
+      const QPoint corner = screen_corner();
       layout.push_back(compact_timer_entry(corner.x(), corner.y(), width(), height()));
     }
     if (layout.empty()) {
@@ -359,10 +359,10 @@ void TimerDialog::_save_window_layout() {
       return;
     }
 
-    const auto [ref_type, ref_id] = _reference_of(*entry);
+    const auto [ref_type, ref_id] = reference_of(*entry);
     store.save_window_snapshot({ref_type, ref_id, std::string(SNAPSHOT_DEFAULT)}, window_layout_text(layout));
     QCoreApplication::processEvents();
-    _update_window_layout_button();
+    update_window_layout_button();
     if (progress) progress->close();
 
     std::set<std::string> apps;
@@ -370,7 +370,7 @@ void TimerDialog::_save_window_layout() {
     prompts().information(
         this, QStringLiteral("Layout Saved"),
         QStringLiteral("Saved %1 window(s) from %2 app(s)").arg(layout.size()).arg(apps.size()));
-    _update_window_layout_button();
+    update_window_layout_button();
   } catch (const std::exception& error) {
     if (progress) progress->close();
     prompts().critical(this, QStringLiteral("Error Saving Layout"),
@@ -378,13 +378,13 @@ void TimerDialog::_save_window_layout() {
   }
 }
 
-void TimerDialog::_clear_window_layout() {
+void TimerDialog::clear_window_layout() {
   try {
-    const std::optional<PlaylistItem> entry = _read_entry();
+    const std::optional<PlaylistItem> entry = read_entry();
     if (!entry) return;
-    const auto [ref_type, ref_id] = _reference_of(*entry);
+    const auto [ref_type, ref_id] = reference_of(*entry);
     owner_->store()->delete_window_snapshot(ref_type, ref_id, std::string(SNAPSHOT_DEFAULT));
-    _update_window_layout_button();
+    update_window_layout_button();
     prompts().information(this, QStringLiteral("Layout Cleared"),
                           QStringLiteral("Saved window layout has been cleared."));
   } catch (const std::exception& error) {

@@ -44,114 +44,114 @@ bool is_text_field(const QWidget* widget) {
 
 }  // namespace
 
-void TimerDialog::_connect_trainer_controls() {
+void TimerDialog::connect_trainer_controls() {
   if (!tap_clock_) {
     QElapsedTimer since;
     since.start();
     tap_clock_ = [since] { return static_cast<std::int64_t>(since.elapsed()); };
   }
-  compact_bpm_label->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(compact_bpm_label, &QWidget::customContextMenuRequested, this, &TimerDialog::_show_tempo_trainer);
+  compact_bpm_label_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(compact_bpm_label_, &QWidget::customContextMenuRequested, this, &TimerDialog::show_tempo_trainer);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Count-in
 
-bool TimerDialog::_start_count_in() {
+bool TimerDialog::start_count_in() {
   // A metronome that already plays has given the pulse; so has none at all.
-  if (metronome_running || !prefs::read(prefs::count_in_enabled) ||
-      !_metronome_engine->audio_output_available()) {
+  if (metronome_running_ || !prefs::read(prefs::count_in_enabled) ||
+      !metronome_engine_->audio_output_available()) {
     return false;
   }
-  _start_metronome(/*count_in=*/true);
-  if (!_metronome_engine->counting_in()) {
+  start_metronome(/*count_in=*/true);
+  if (!metronome_engine_->counting_in()) {
     // The engine could not start (already reported): the clock starts at once instead.
-    if (!metronome_enabled) _stop_metronome();
+    if (!metronome_enabled_) stop_metronome();
     return false;
   }
-  counting_in = true;
-  compact_beat_position->setToolTip(QStringLiteral("Count-in"));
+  counting_in_ = true;
+  compact_beat_position_->setToolTip(QStringLiteral("Count-in"));
   return true;
 }
 
-void TimerDialog::_end_count_in() {
-  counting_in = false;
-  compact_beat_position->setToolTip(QString());
-  timer->start(CLOCK_INTERVAL_MS);
+void TimerDialog::end_count_in() {
+  counting_in_ = false;
+  compact_beat_position_->setToolTip(QString());
+  clock_->start(CLOCK_INTERVAL_MS);
   // The silent bar after a count-in only marked the first beat.
-  if (!metronome_enabled) {
-    _stop_metronome();
-    current_beat = 0;
-    _update_beat_position_display();
+  if (!metronome_enabled_) {
+    stop_metronome();
+    current_beat_ = 0;
+    update_beat_position_display();
   }
 }
 
-void TimerDialog::_cancel_count_in() {
-  counting_in = false;
-  compact_beat_position->setToolTip(QString());
-  current_beat = 0;
-  _update_beat_position_display();
+void TimerDialog::cancel_count_in() {
+  counting_in_ = false;
+  compact_beat_position_->setToolTip(QString());
+  current_beat_ = 0;
+  update_beat_position_display();
 }
 
-void TimerDialog::_show_count_in_beat(int beat_index) {
-  compact_beat_position->setText(QStringLiteral("−%1").arg(beats_per_measure - beat_index));
+void TimerDialog::show_count_in_beat(int beat_index) {
+  compact_beat_position_->setText(QStringLiteral("−%1").arg(beats_per_measure_ - beat_index));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Tap tempo
 
-void TimerDialog::_tap_tempo() {
+void TimerDialog::tap_tempo() {
   // Typing a "t" into the notes or the tempo field is not a tap.
   if (is_text_field(QApplication::focusWidget()) || is_text_field(focusWidget())) return;
-  if (const std::optional<int> bpm = tap_tempo_.tap(tap_clock_())) _set_bpm_as_typed(*bpm);
+  if (const std::optional<int> bpm = tap_tempo_.tap(tap_clock_())) set_bpm_as_typed(*bpm);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Tempo trainer
 
-void TimerDialog::_follow_engine_tempo() {
-  if (!_metronome_engine->tempo_ramp()) return;
-  const int bpm = _metronome_engine->bpm();
-  if (bpm == current_bpm) return;
-  current_bpm = bpm;
+void TimerDialog::follow_engine_tempo() {
+  if (!metronome_engine_->tempo_ramp()) return;
+  const int bpm = metronome_engine_->bpm();
+  if (bpm == current_bpm_) return;
+  current_bpm_ = bpm;
   // Shown, not stored: the item keeps the tempo it starts from.
-  const QSignalBlocker quiet(spin_bpm);
-  spin_bpm->setValue(bpm);
-  compact_bpm_label->setText(QStringLiteral("♩%1").arg(bpm));
+  const QSignalBlocker quiet(spin_bpm_);
+  spin_bpm_->setValue(bpm);
+  compact_bpm_label_->setText(QStringLiteral("♩%1").arg(bpm));
 }
 
-void TimerDialog::_load_tempo_trainer() {
+void TimerDialog::load_tempo_trainer() {
   if (trainer_loaded_) return;
   trainer_loaded_ = true;
   Store* store = owner_ ? owner_->store() : nullptr;
   if (store == nullptr) return;
   try {
-    const std::optional<PlaylistItem> entry = _read_entry();
+    const std::optional<PlaylistItem> entry = read_entry();
     if (!entry) return;
-    const auto [ref_type, ref_id] = _reference_of(*entry);
-    tempo_trainer = store->get_tempo_trainer(ref_type, ref_id);
+    const auto [ref_type, ref_id] = reference_of(*entry);
+    tempo_trainer_ = store->get_tempo_trainer(ref_type, ref_id);
   } catch (const std::exception& error) {
     console_print(QStringLiteral("Error reading the tempo trainer: %1").arg(QString::fromUtf8(error.what())));
   }
 }
 
-void TimerDialog::_apply_tempo_trainer() {
-  _load_tempo_trainer();
-  if (!tempo_trainer || !tempo_trainer->enabled) {
-    _metronome_engine->set_tempo_ramp(std::nullopt);
+void TimerDialog::apply_tempo_trainer() {
+  load_tempo_trainer();
+  if (!tempo_trainer_ || !tempo_trainer_->enabled) {
+    metronome_engine_->set_tempo_ramp(std::nullopt);
     return;
   }
-  _metronome_engine->set_tempo_ramp(MetronomeEngine::TempoRamp{
-      tempo_trainer->step_bpm, tempo_trainer->every_bars, tempo_trainer->target_bpm});
+  metronome_engine_->set_tempo_ramp(MetronomeEngine::TempoRamp{
+      tempo_trainer_->step_bpm, tempo_trainer_->every_bars, tempo_trainer_->target_bpm});
 }
 
-void TimerDialog::_save_tempo_trainer(const TempoTrainerSettings& settings) {
+void TimerDialog::save_tempo_trainer(const TempoTrainerSettings& settings) {
   Store* store = owner_ ? owner_->store() : nullptr;
   if (store == nullptr) return;
   try {
-    const std::optional<PlaylistItem> entry = _read_entry();
+    const std::optional<PlaylistItem> entry = read_entry();
     if (!entry) return;
-    const auto [ref_type, ref_id] = _reference_of(*entry);
+    const auto [ref_type, ref_id] = reference_of(*entry);
     store->save_tempo_trainer(ref_type, ref_id, settings);
     console_print(QStringLiteral("Saved tempo trainer: %1 BPM every %2 bars to %3 BPM for %4 %5")
                       .arg(settings.step_bpm)
@@ -166,15 +166,15 @@ void TimerDialog::_save_tempo_trainer(const TempoTrainerSettings& settings) {
 
 QDialog* TimerDialog::tempo_trainer_dialog() const { return trainer_dialog_.data(); }
 
-void TimerDialog::_show_tempo_trainer() {
+void TimerDialog::show_tempo_trainer() {
   if (trainer_dialog_) {
     trainer_dialog_->raise();
     trainer_dialog_->activateWindow();
     return;
   }
-  _load_tempo_trainer();
+  load_tempo_trainer();
   const TempoTrainerSettings shown =
-      tempo_trainer.value_or(TempoTrainerSettings{5, 4, std::min(current_bpm + 20, BPM_ENGINE_MAX), false});
+      tempo_trainer_.value_or(TempoTrainerSettings{5, 4, std::min(current_bpm_ + 20, BPM_ENGINE_MAX), false});
 
   auto* dialog = new QDialog(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -215,10 +215,10 @@ void TimerDialog::_show_tempo_trainer() {
   connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, enabled, step, every, target] {
     const TempoTrainerSettings settings{step->value(), every->value(), target->value(), enabled->isChecked()};
-    tempo_trainer = settings;
-    _save_tempo_trainer(settings);
+    tempo_trainer_ = settings;
+    save_tempo_trainer(settings);
     // A running metronome takes it from its next bar line.
-    if (metronome_running) _apply_tempo_trainer();
+    if (metronome_running_) apply_tempo_trainer();
     dialog->accept();
   });
   trainer_dialog_ = dialog;

@@ -53,12 +53,12 @@ class TimerOwner {
   virtual void set_owner_current_item(const std::optional<PlaylistItem>& /*item*/) {}
   // The applications the previous item opened and that are still open (wording of the navigation text).
   virtual std::set<std::string> owner_last_opened_apps() const { return {}; }
-  virtual TimerLaunchPreferences _get_timer_launch_preferences() const { return {}; }
+  virtual TimerLaunchPreferences timer_launch_preferences() const { return {}; }
   // Launches the current item and a new timer window, which replaces the asking one. `progress` is an
   // already visible progress window, or null.
-  virtual void _launch_timer(bool /*with_metronome*/, bool /*start_immediately*/,
-                             QProgressDialog* /*progress*/) {}
-  virtual void _load_playlist(std::int64_t /*playlist_id*/, bool /*preserve_selection*/) {}
+  virtual void launch_timer(bool /*with_metronome*/, bool /*start_immediately*/,
+                            QProgressDialog* /*progress*/) {}
+  virtual void load_playlist(std::int64_t /*playlist_id*/, bool /*preserve_selection*/) {}
   // Selects the playlist table's row for `playlist_item_id`, when the entry is shown.
   virtual void select_playlist_item(std::int64_t /*playlist_item_id*/) {}
   // Set while the timer closes itself to move to another item, so the close does not restore the

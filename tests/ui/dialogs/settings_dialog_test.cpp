@@ -94,7 +94,7 @@ TEST_F(Settings, ShowsTheStoredValuesAndOkWritesTheEditedOnesBack) {
     d.ok_button->click();
     return d.result();
   });
-  w.preferences_action->trigger();
+  w.preferences_action()->trigger();
   EXPECT_TRUE(script.done());
   EXPECT_EQ(eight_values().at(0).toBool(), true);
   EXPECT_EQ(eight_values().at(1).toBool(), false);
@@ -364,9 +364,9 @@ TEST_F(Settings, ImportEndsAPracticeRunFirstAndWritesNothingOfTheOldLibraryIntoT
   item.asset_name = QStringLiteral("Etude");
   item.playlist_item_id = etude_entry;
   auto* timer = new TimerDialog(item, &w, &w, output);
-  w.timer_dialog = timer;
-  timer->_switch_to_compact();
-  timer->_toggle_compact_timer(false);
+  w.attach_timer(timer);
+  timer->switch_to_compact();
+  timer->toggle_compact_timer(false);
   for (int i = 0; i < 5; ++i) timer->update_countdown();
   ASSERT_TRUE(timer->practice_run_in_progress());
 
@@ -379,7 +379,7 @@ TEST_F(Settings, ImportEndsAPracticeRunFirstAndWritesNothingOfTheOldLibraryIntoT
   });
   show_settings(w);
   ASSERT_EQ(prompts.message_titles(), (QStringList{"Replace Library?", "Import Complete"}));
-  if (timer != nullptr && w.timer_dialog) {
+  if (timer != nullptr && w.timer_dialog()) {
     timer->update_countdown();
     timer->close();
   }

@@ -77,7 +77,7 @@ TEST_F(DialogsX11, TagEditorAndAddTag) {
   editor.table->selectRow(2);
   show_and_picture(editor, QStringLiteral("tag_editor.png"));
 
-  _AddTagDialog add({"song", "exercise", "scales"}, nullptr);
+  AddTagDialog add({"song", "exercise", "scales"}, nullptr);
   add.preset_combo->setCurrentIndex(3);
   show_and_picture(add, QStringLiteral("add_tag.png"));
 }

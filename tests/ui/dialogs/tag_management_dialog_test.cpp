@@ -54,9 +54,9 @@ int row_of(const TagManagementDialog& dialog, const QString& name) {
 }
 
 // A step for the add dialog: pick the preset shown as `preset` (or none), then type what is given.
-std::function<int(_AddTagDialog&)> add_tag(const QString& preset, const QString& name = {},
-                                           const QString& icon = {}) {
-  return [preset, name, icon](_AddTagDialog& dialog) {
+std::function<int(AddTagDialog&)> add_tag(const QString& preset, const QString& name = {},
+                                          const QString& icon = {}) {
+  return [preset, name, icon](AddTagDialog& dialog) {
     if (!preset.isEmpty()) dialog.preset_combo->setCurrentIndex(dialog.preset_combo->findText(preset));
     if (!name.isEmpty()) dialog.name_edit->setText(name);
     if (!icon.isEmpty()) dialog.icon_edit->setText(icon);
@@ -114,7 +114,7 @@ TEST_F(TagEditor, ATagDeletedAndAddedAgainInOneSaveIsNewAndLosesItsAssignments) 
   EXPECT_EQ(prompts.messages[0].buttons[prompts.messages[0].default_button], "No");
 
   DialogScript script;
-  script.then<_AddTagDialog>(add_tag(QStringLiteral("🥁  Rhythm")));
+  script.then<AddTagDialog>(add_tag(QStringLiteral("🥁  Rhythm")));
   editor.add_button->click();
   EXPECT_TRUE(script.done());
   editor.save_button->click();
@@ -156,7 +156,7 @@ TEST_F(TagEditor, TenTagsDisableAddUntilOneIsDeleted) {
   EXPECT_TRUE(editor.add_button->isEnabled());
 
   DialogScript script;
-  script.then<_AddTagDialog>(add_tag({}, "e"));
+  script.then<AddTagDialog>(add_tag({}, "e"));
   editor.add_button->click();
   EXPECT_FALSE(editor.add_button->isEnabled());
   EXPECT_EQ(editor.table->selectionModel()->selectedRows().front().row(), 9);
@@ -166,19 +166,19 @@ TEST_F(TagEditor, PresetsLeaveOutNamesInUseIncludingUnsavedRows) {
   TagManagementDialog editor(store, nullptr);
   DialogScript script;
   QStringList first_offer, second_offer, third_offer;
-  script.then<_AddTagDialog>([&](_AddTagDialog& dialog) {
+  script.then<AddTagDialog>([&](AddTagDialog& dialog) {
     first_offer = combo_texts(dialog.preset_combo);
     return add_tag(QStringLiteral("📖  Theory"))(dialog);
   });
   editor.add_button->click();
-  script.then<_AddTagDialog>([&](_AddTagDialog& dialog) {
+  script.then<AddTagDialog>([&](AddTagDialog& dialog) {
     second_offer = combo_texts(dialog.preset_combo);
     dialog.reject();
     return dialog.result();
   });
   editor.add_button->click();
   editor.delete_button_at(row_of(editor, "song"))->click();
-  script.then<_AddTagDialog>([&](_AddTagDialog& dialog) {
+  script.then<AddTagDialog>([&](AddTagDialog& dialog) {
     third_offer = combo_texts(dialog.preset_combo);
     dialog.reject();
     return dialog.result();
@@ -198,7 +198,7 @@ TEST_F(TagEditor, PresetsLeaveOutNamesInUseIncludingUnsavedRows) {
 }
 
 TEST_F(TagEditor, AddDialogRefusesEmptyAndUsedNamesAndKeepsTypedValues) {
-  _AddTagDialog dialog({"song"}, nullptr);
+  AddTagDialog dialog({"song"}, nullptr);
   EXPECT_EQ(dialog.windowTitle(), "Add Tag");
   dialog.add_button->click();
   dialog.name_edit->setText(" Song ");
@@ -214,12 +214,12 @@ TEST_F(TagEditor, AddDialogRefusesEmptyAndUsedNamesAndKeepsTypedValues) {
   dialog.name_edit->setText("  Power Chords ");
   dialog.add_button->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  const _AddTagDialog::NewTag tag = dialog.get_tag();
+  const AddTagDialog::NewTag tag = dialog.get_tag();
   EXPECT_EQ(tag.name, "power chords");
   EXPECT_EQ(tag.icon, "🎸");
   EXPECT_EQ(tag.color, "#ec4899");
 
-  _AddTagDialog typed({}, nullptr);
+  AddTagDialog typed({}, nullptr);
   typed.name_edit->setText("Drills");
   typed.icon_edit->setText(" 🔁 ");
   typed.add_button->click();
@@ -242,7 +242,7 @@ TEST_F(TagEditor, NothingIsWrittenBeforeAValidSave) {
     // Edits of every kind first.
     editor.delete_button_at(row_of(editor, "technique"))->click();
     DialogScript script;
-    script.then<_AddTagDialog>(add_tag({}, "drills", "🔁"));
+    script.then<AddTagDialog>(add_tag({}, "drills", "🔁"));
     editor.add_button->click();
     editor.name_edit_at(2)->setText("modes");
     editor.table->selectRow(1);

@@ -20,8 +20,8 @@ TEST_F(PracticeTest, PracticeMenuOpensTheJournalWithTheRunTheTimerRecorded) {
   item.asset_name = QStringLiteral("Etude");
   item.playlist_item_id = warm_up_entry;
   TimerDialog timer(item, &w, nullptr, output);
-  timer._switch_to_compact();
-  timer._toggle_compact_timer(false);
+  timer.switch_to_compact();
+  timer.toggle_compact_timer(false);
   for (int i = 0; i < 90; ++i) timer.update_countdown();
   timer.close();
 
@@ -31,11 +31,11 @@ TEST_F(PracticeTest, PracticeMenuOpensTheJournalWithTheRunTheTimerRecorded) {
   }
   ASSERT_NE(practice, nullptr);
   ASSERT_EQ(practice->actions().size(), 1);
-  EXPECT_EQ(practice->actions()[0], w.journal_action);
-  EXPECT_EQ(w.journal_action->text(), QStringLiteral("Practice Journal"));
-  EXPECT_EQ(w.journal_action->shortcut(), QKeySequence(QStringLiteral("Ctrl+J")));
+  EXPECT_EQ(practice->actions()[0], named<QAction>(w, "JournalAction"));
+  EXPECT_EQ(named<QAction>(w, "JournalAction")->text(), QStringLiteral("Practice Journal"));
+  EXPECT_EQ(named<QAction>(w, "JournalAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+J")));
 
-  w.journal_action->trigger();
+  named<QAction>(w, "JournalAction")->trigger();
   auto* journal = w.findChild<PracticeJournalWindow*>();
   ASSERT_NE(journal, nullptr);
   EXPECT_TRUE(journal->isVisible());

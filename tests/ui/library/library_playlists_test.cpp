@@ -81,7 +81,7 @@ TEST_F(LibraryPlaylists, NewPlaylistIsCreatedAsTypedAndTakenNamesAreReported) {
   EXPECT_EQ(prompts.asked.at(0).label, "Name");
   EXPECT_EQ(count("FROM playlists WHERE name = ' Warm-ups'"), 1);
   EXPECT_TRUE(playlist_names().contains(" Warm-ups"));
-  EXPECT_EQ(practice->playlist_list->count(), 2);
+  EXPECT_EQ(central<QListWidget>(*practice, "PlaylistList")->count(), 2);
   EXPECT_EQ(status_text(), "Created playlist ' Warm-ups'");
 
   prompts.text_answers = {QString("Daily")};
@@ -237,7 +237,7 @@ TEST_F(LibraryPlaylists, AddSelectedToPlaylistNeedsAPlaylistAndRows) {
   const auto set = store.create_collection("Set", {etude}).id;
   window->refresh_playlists();
   window->reload_library();
-  practice->_load_playlist(evening);
+  practice->load_playlist(evening);
 
   action(LibraryWindow::ADD_SELECTED_ACTION_NAME)->trigger();
   EXPECT_EQ(prompts.messages.back().title, "Select playlist");
@@ -254,31 +254,32 @@ TEST_F(LibraryPlaylists, AddSelectedToPlaylistNeedsAPlaylistAndRows) {
             "asset:" + std::to_string(tab) + " collection:" + std::to_string(set));
   EXPECT_EQ(window->loaded_playlist_id(), evening);
   EXPECT_EQ(status_text(), "Added 2 item(s) to playlist");
-  EXPECT_EQ(practice->pl_items_model->rowCount(), 2);  // the practice window showed Evening and reloaded
+  EXPECT_EQ(named<PracticePlaylistModel>(*practice, "PlaylistItemsModel")->rowCount(),
+            2);  // the practice window showed Evening and reloaded
 }
 
 TEST_F(LibraryPlaylists, ThePracticeWindowFollowsReorderingAndOpensTheLibraryOnItsPlaylist) {
   store.create_playlist("Evening");
   window->refresh_playlists();
   link_practice();
-  practice->_populate_playlists();
+  practice->populate_playlists();
   const QStringList before = playlist_names();
   ASSERT_EQ(before.size(), 2);
-  EXPECT_EQ(practice->playlist_list->item(0)->text(), before[0]);
+  EXPECT_EQ(central<QListWidget>(*practice, "PlaylistList")->item(0)->text(), before[0]);
 
   // A drag in the library's list: the first playlist onto the gap below the second.
   // The list's own drag and drop: the model it shows takes the move.
   QAbstractItemModel* list = playlist_list()->model();
   std::unique_ptr<QMimeData> drag(list->mimeData({list->index(0, 0)}));
   ASSERT_TRUE(list->dropMimeData(drag.get(), Qt::MoveAction, 2, 0, {}));
-  EXPECT_EQ(practice->playlist_list->item(0)->text(), before[1]);
-  EXPECT_EQ(practice->playlist_list->item(1)->text(), before[0]);
+  EXPECT_EQ(central<QListWidget>(*practice, "PlaylistList")->item(0)->text(), before[1]);
+  EXPECT_EQ(central<QListWidget>(*practice, "PlaylistList")->item(1)->text(), before[0]);
 
   // The practice window's Library action shows this window on the practice window's playlist.
-  practice->_load_playlist(daily);
+  practice->load_playlist(daily);
   practice->show();
-  ASSERT_TRUE(practice->library_action->isEnabled());
-  practice->library_action->trigger();
+  ASSERT_TRUE(practice->library_action()->isEnabled());
+  practice->library_action()->trigger();
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->loaded_playlist_id(), daily);
   EXPECT_EQ(playlist_list()->currentIndex().row(), playlist_row("Daily"));

@@ -211,8 +211,8 @@ TEST_F(LibraryWindowFlow, NewFileTypesWithoutAnApplicationCanBeAssignedAtOnce) {
             "The following imported file type(s) have no default app configured:\n\n    .xyz\n\n"
             "Would you like to assign an app now?");
   EXPECT_EQ(offered, std::optional<std::string>(""));
-  EXPECT_EQ(practice->locked_apps.at(".xyz"), "mousepad");
-  EXPECT_EQ(practice->app_restore_delays.at("mousepad"), 1.5);
+  EXPECT_EQ(practice->application_choices().locked_apps().at(".xyz"), "mousepad");
+  EXPECT_EQ(practice->application_choices().restore_delays().at("mousepad"), 1.5);
   EXPECT_EQ(prefs::open(prefs::group::PRACTICE_WINDOW)->value("locked_apps").toMap().value(".xyz").toString(),
             "mousepad");
 }
@@ -241,11 +241,11 @@ TEST_F(LibraryWindowFlow, ReturningToPracticeShowsTheLoadedPlaylistThere) {
   store.add_to_playlist(evening, {a});
   make_window();
   link_practice();
-  practice->_load_playlist(daily);
+  practice->load_playlist(daily);
   window->select_playlist(evening);
   window->show();
   action(LibraryWindow::RETURN_TO_PRACTICE_ACTION_NAME)->trigger();
-  EXPECT_EQ(practice->current_playlist_id, evening);
+  EXPECT_EQ(practice->owner_current_playlist_id(), evening);
   EXPECT_TRUE(practice->isVisible());
   EXPECT_FALSE(window->isVisible());
 }

@@ -26,8 +26,9 @@ class PracticeControls : public PracticeTest {
  protected:
   PracticeWindow& window_on_daily(int row) {
     PracticeWindow& w = make_window();
-    w._load_playlist(daily);
-    w.pl_items_view->setCurrentIndex(w.pl_items_model->index(row, 0));
+    w.load_playlist(daily);
+    central<QTableView>(w, "PlaylistItemsView")
+        ->setCurrentIndex(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->index(row, 0));
     return w;
   }
   std::optional<std::string> column_of(const char* table, const char* column, std::int64_t id) {
@@ -49,16 +50,18 @@ TEST_F(PracticeControls, SaveStoresTheMetronomeSettingsForTheAssetOrCollection) 
   PracticeWindow& w = window_on_daily(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
-    w.pl_items_view->setCurrentIndex(w.pl_items_model->index(c.row, 0));
+    central<QTableView>(w, "PlaylistItemsView")
+        ->setCurrentIndex(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->index(c.row, 0));
     const auto stored_before = column_of(c.table, "default_bpm", c.target);
-    w.spin_bpm->setValue(96);
-    w.combo_subdivision->setCurrentText(QStringLiteral("Sixteenth Notes"));
-    w.combo_time_signature->setCurrentText(QStringLiteral("6/8"));
+    central<QSpinBox>(w, "PracticeBpm")->setValue(96);
+    central<QComboBox>(w, "PracticeSubdivision")->setCurrentText(QStringLiteral("Sixteenth Notes"));
+    central<QComboBox>(w, "PracticeTimeSignature")->setCurrentText(QStringLiteral("6/8"));
     // Changing the controls stores nothing.
     EXPECT_EQ(column_of(c.table, "default_bpm", c.target), stored_before);
-    EXPECT_EQ(w.btn_metro_save->property("dirty").toString(), QStringLiteral("true"));
+    EXPECT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->property("dirty").toString(),
+              QStringLiteral("true"));
 
-    w.btn_metro_save->click();
+    central<QPushButton>(w, "MetronomeSaveBtn")->click();
     EXPECT_EQ(column_of(c.table, "default_bpm", c.target), "96");
     EXPECT_EQ(column_of(c.table, "metronome_subdivision", c.target), "sixteenth");
     EXPECT_EQ(column_of(c.table, "time_signature", c.target), "6/8");
@@ -68,14 +71,19 @@ TEST_F(PracticeControls, SaveStoresTheMetronomeSettingsForTheAssetOrCollection) 
                 "sixteenth");
       EXPECT_EQ(text("SELECT time_signature FROM playlist_items WHERE id = " + std::to_string(entry)), "6/8");
     }
-    EXPECT_EQ(w.btn_metro_save->text(), QStringLiteral("Saved ✓"));
-    EXPECT_EQ(w.btn_metro_save->property("dirty").toString(), QStringLiteral("false"));
+    EXPECT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->text(), QStringLiteral("Saved ✓"));
+    EXPECT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->property("dirty").toString(),
+              QStringLiteral("false"));
     // The table shows the stored tempo, and the entry stays selected with its stored settings.
-    EXPECT_EQ(w.pl_items_model->data(w.pl_items_model->index(c.row, 2)).toString(), QStringLiteral("96"));
-    EXPECT_EQ(w.pl_items_view->currentIndex().row(), c.row);
-    EXPECT_EQ(w.combo_time_signature->currentText(), QStringLiteral("6/8"));
+    EXPECT_EQ(named<PracticePlaylistModel>(w, "PlaylistItemsModel")
+                  ->data(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->index(c.row, 2))
+                  .toString(),
+              QStringLiteral("96"));
+    EXPECT_EQ(central<QTableView>(w, "PlaylistItemsView")->currentIndex().row(), c.row);
+    EXPECT_EQ(central<QComboBox>(w, "PracticeTimeSignature")->currentText(), QStringLiteral("6/8"));
   }
-  EXPECT_TRUE(wait_for([&] { return w.btn_metro_save->text() == QStringLiteral("Save"); }, 10000));
+  EXPECT_TRUE(wait_for(
+      [&] { return central<QPushButton>(w, "MetronomeSaveBtn")->text() == QStringLiteral("Save"); }, 10000));
   // The third entry was never touched.
   EXPECT_EQ(entry_value("bpm", tab_entry), 60);
   EXPECT_EQ(text("SELECT time_signature FROM playlist_items WHERE id = " + std::to_string(tab_entry)),
@@ -84,23 +92,24 @@ TEST_F(PracticeControls, SaveStoresTheMetronomeSettingsForTheAssetOrCollection) 
 
 TEST_F(PracticeControls, SaveWithoutAnEntryStoresNothing) {
   PracticeWindow& w = make_window();  // no playlist loaded
-  w.spin_bpm->setValue(100);
-  w.btn_metro_save->click();
+  central<QSpinBox>(w, "PracticeBpm")->setValue(100);
+  central<QPushButton>(w, "MetronomeSaveBtn")->click();
   EXPECT_EQ(number("SELECT COUNT(*) FROM assets WHERE default_bpm <> 60"), 0);
   EXPECT_EQ(number("SELECT COUNT(*) FROM playlist_items WHERE bpm <> 60"), 0);
-  EXPECT_EQ(w.btn_metro_save->text(), QStringLiteral("Save"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->text(), QStringLiteral("Save"));
 }
 
 TEST_F(PracticeControls, OwnMetronomeStartsRetunesAndStops) {
   PracticeWindow& w = window_on_daily(1);  // Warm-up: 60 BPM, quarters, 4/4
-  MetronomeEngine& engine = *w._metro_engine;
+  MetronomeEngine& engine = *w.metronome_engine();
   EXPECT_FALSE(output->has_started_stream());
 
-  w.btn_metro_play->click();
-  EXPECT_TRUE(w._metro_running);
+  central<QPushButton>(w, "MetronomePlayBtn")->click();
+  EXPECT_TRUE(w.metronome_running());
   EXPECT_TRUE(output->has_started_stream());
-  EXPECT_EQ(w.btn_metro_play->text(), QStringLiteral("⏸"));
-  EXPECT_EQ(w.btn_metro_play->property("playing").toString(), QStringLiteral("true"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomePlayBtn")->text(), QStringLiteral("⏸"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomePlayBtn")->property("playing").toString(),
+            QStringLiteral("true"));
   EXPECT_EQ(engine.bpm(), 60);
   EXPECT_EQ(engine.beats_per_measure(), 4);
   EXPECT_FLOAT_EQ(engine.volume(), 0.8f);
@@ -109,22 +118,23 @@ TEST_F(PracticeControls, OwnMetronomeStartsRetunesAndStops) {
       << "the first block holds the downbeat click";
 
   // Changes are heard at once.
-  w.spin_bpm->setValue(132);
-  w.combo_subdivision->setCurrentText(QStringLiteral("Triplets"));
-  w.combo_time_signature->setCurrentText(QStringLiteral("7/8"));
-  w.volume_slider->setValue(40);
+  central<QSpinBox>(w, "PracticeBpm")->setValue(132);
+  central<QComboBox>(w, "PracticeSubdivision")->setCurrentText(QStringLiteral("Triplets"));
+  central<QComboBox>(w, "PracticeTimeSignature")->setCurrentText(QStringLiteral("7/8"));
+  central<QSlider>(w, "PracticeVolume")->setValue(40);
   EXPECT_EQ(engine.bpm(), 132);
   EXPECT_EQ(engine.subdivision(), "triplet");
   EXPECT_EQ(engine.beats_per_measure(), 7);
   EXPECT_FLOAT_EQ(engine.volume(), 0.4f);
-  EXPECT_EQ(w.volume_percent->text(), QStringLiteral("40%"));
+  EXPECT_EQ(central<QLabel>(w, "VolumePercent")->text(), QStringLiteral("40%"));
   EXPECT_TRUE(output->has_started_stream());
 
-  w.btn_metro_play->click();
-  EXPECT_FALSE(w._metro_running);
+  central<QPushButton>(w, "MetronomePlayBtn")->click();
+  EXPECT_FALSE(w.metronome_running());
   EXPECT_FALSE(output->has_started_stream());
-  EXPECT_EQ(w.btn_metro_play->text(), QStringLiteral("▶"));
-  EXPECT_EQ(w.btn_metro_play->property("playing").toString(), QStringLiteral("false"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomePlayBtn")->text(), QStringLiteral("▶"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomePlayBtn")->property("playing").toString(),
+            QStringLiteral("false"));
   // Nothing of this was stored.
   EXPECT_EQ(entry_value("bpm", warm_up_entry), 60);
 }
@@ -136,55 +146,56 @@ TEST_F(PracticeControls, TheAudioSystemIsSetUpOnlyWhenTheMetronomeFirstPlays) {
     return std::shared_ptr<AudioOutput>(output);
   });
   window = std::make_unique<PracticeWindow>(store, &wm, deferred);
-  window->_load_playlist(daily);
+  window->load_playlist(daily);
   EXPECT_EQ(set_ups, 0);
-  window->btn_metro_play->click();
+  central<QPushButton>(*window, "MetronomePlayBtn")->click();
   EXPECT_EQ(set_ups, 1);
   EXPECT_TRUE(output->has_started_stream());
-  window->btn_metro_play->click();
-  window->btn_metro_play->click();
+  central<QPushButton>(*window, "MetronomePlayBtn")->click();
+  central<QPushButton>(*window, "MetronomePlayBtn")->click();
   EXPECT_EQ(set_ups, 1);
 }
 
 TEST_F(PracticeControls, AMetronomeThatCannotSoundDoesNotLookAsIfItPlays) {
   output->fail_start_with(std::string("Device unavailable"));
   PracticeWindow& w = window_on_daily(0);
-  w.btn_metro_play->click();
-  EXPECT_FALSE(w._metro_running);
-  EXPECT_EQ(w.btn_metro_play->text(), QStringLiteral("▶"));
+  central<QPushButton>(w, "MetronomePlayBtn")->click();
+  EXPECT_FALSE(w.metronome_running());
+  EXPECT_EQ(central<QPushButton>(w, "MetronomePlayBtn")->text(), QStringLiteral("▶"));
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].title, QStringLiteral("No Audio Output"));
   EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("Device unavailable")));
   output->fail_start_with(std::nullopt);
-  w.btn_metro_play->click();
-  EXPECT_TRUE(w._metro_running);
+  central<QPushButton>(w, "MetronomePlayBtn")->click();
+  EXPECT_TRUE(w.metronome_running());
 }
 
 TEST_F(PracticeControls, ARunningTimerMetronomeFollowsTheControls) {
   PracticeWindow& w = window_on_daily(0);
   auto* timer = new TimerDialog(TimerItemSettings{}, &w, &w, output);
-  w.timer_dialog = timer;
-  timer->_start_metronome();
-  ASSERT_TRUE(timer->metronome_running);
-  const int timer_box_bpm = timer->spin_bpm->value();
+  w.attach_timer(timer);
+  timer->start_metronome();
+  ASSERT_TRUE(timer->metronome_running());
+  const int timer_box_bpm = named<QSpinBox>(*timer, "TimerBpm")->value();
 
-  w.spin_bpm->setValue(144);
-  w.combo_subdivision->setCurrentText(QStringLiteral("Eighth Notes"));
-  w.combo_time_signature->setCurrentText(QStringLiteral("5/4"));
-  w.volume_slider->setValue(30);
-  EXPECT_EQ(timer->current_bpm, 144);
+  central<QSpinBox>(w, "PracticeBpm")->setValue(144);
+  central<QComboBox>(w, "PracticeSubdivision")->setCurrentText(QStringLiteral("Eighth Notes"));
+  central<QComboBox>(w, "PracticeTimeSignature")->setCurrentText(QStringLiteral("5/4"));
+  central<QSlider>(w, "PracticeVolume")->setValue(30);
+  EXPECT_EQ(timer->current_bpm(), 144);
   EXPECT_EQ(timer->metronome_engine().bpm(), 144);
-  EXPECT_EQ(timer->current_subdivision, QStringLiteral("eighth"));
+  EXPECT_EQ(timer->current_subdivision(), QStringLiteral("eighth"));
   EXPECT_EQ(timer->metronome_engine().subdivision(), "eighth");
-  EXPECT_EQ(timer->beats_per_measure, 5);
+  EXPECT_EQ(timer->beats_per_measure(), 5);
   EXPECT_EQ(timer->metronome_engine().beats_per_measure(), 5);
-  EXPECT_EQ(timer->volume_slider->value(), 30);
-  EXPECT_EQ(timer->spin_bpm->value(), timer_box_bpm);  // its own controls stay as they were
+  EXPECT_EQ(named<QSlider>(*timer, "TimerVolume")->value(), 30);
+  EXPECT_EQ(named<QSpinBox>(*timer, "TimerBpm")->value(),
+            timer_box_bpm);  // its own controls stay as they were
 
   // A stopped timer metronome is left alone.
-  timer->_stop_metronome();
-  w.spin_bpm->setValue(90);
-  EXPECT_EQ(timer->current_bpm, 144);
+  timer->stop_metronome();
+  central<QSpinBox>(w, "PracticeBpm")->setValue(90);
+  EXPECT_EQ(timer->current_bpm(), 144);
 }
 
 }  // namespace

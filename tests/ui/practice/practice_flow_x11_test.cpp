@@ -20,11 +20,13 @@
 
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "practice_x11_fixture.h"
 #include "support/app_style.h"
 #include "support/fake_audio_output.h"
 #include "support/generated_media.h"
 #include "support/launched_programs.h"
 #include "support/test_environment.h"
+#include "support/widget_texts.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_window.h"
 #include "ui/timer/timer_dialog.h"
@@ -42,30 +44,17 @@ namespace {
 
 using desktop::Rect;
 using desktop::WindowHandle;
+using testing::central;
+using testing::named;
+using testing::toolbar_button;
 
-class PracticeFlowX11Test : public ::testing::Test {
+class PracticeFlowX11Test : public testing::PracticeOnX11<::testing::Test> {
  protected:
   void SetUp() override {
-    testing::apply_app_style_once();
-    desktop_ = desktop::X11Desktop::connect();
-    if (!desktop_) {
-      FAIL() << "no X display with an EWMH window manager (test.sh starts Xvfb and openbox)";
-    }
-    manager_ = std::make_unique<WindowsWindowManager>(*desktop_, &pause_with_event_loop);
-    ASSERT_TRUE(files_.isValid());
+    connect_desktop({});
+    if (HasFatalFailure()) return;
     prefs::open(prefs::group::PRACTICE_WINDOW)->clear();
-    shots_ = qEnvironmentVariable("LUMETTO_SHOTS");
     if (!shots_.isEmpty()) QDir().mkpath(shots_);
-  }
-
-  void TearDown() override {
-    window_.reset();
-    store_.reset();
-    testing::end_programs_given_files_of(files_);
-  }
-
-  std::string file(const QString& name, const QByteArray& content) {
-    return testing::write_material(files_, name, content);
   }
 
   std::optional<WindowHandle> window_where(const std::function<bool(const std::string&)>& fits) {
@@ -77,11 +66,9 @@ class PracticeFlowX11Test : public ::testing::Test {
 
   void shot(const QString& name) { testing::save_screen(shots_, name); }
 
-  bool progress_visible() { return testing::progress_visible(); }
-
   // The timer bar above every program window.
   ::testing::AssertionResult timer_on_top(const std::vector<WindowHandle>& programs) {
-    if (!window_->timer_dialog) return ::testing::AssertionFailure() << "no timer window";
+    if (!window_->timer_dialog()) return ::testing::AssertionFailure() << "no timer window";
     // Found by its title: the bar's native window is made anew when it turns compact.
     const QString title = QStringLiteral("Practice Timer");
     const long timer = testing::stacking_position(testing::window_titled(title.toStdString()));
@@ -94,16 +81,10 @@ class PracticeFlowX11Test : public ::testing::Test {
   }
 
   void start(int row) {
-    window_->pl_items_view->setCurrentIndex(window_->pl_items_model->index(row, 0));
-    window_->_on_start_practice_click();
+    central<QTableView>(*window_, "PlaylistItemsView")
+        ->setCurrentIndex(named<PracticePlaylistModel>(*window_, "PlaylistItemsModel")->index(row, 0));
+    window_->on_start_practice_click();
   }
-
-  std::unique_ptr<desktop::X11Desktop> desktop_;
-  std::unique_ptr<WindowsWindowManager> manager_;
-  QTemporaryDir files_;
-  QString shots_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<PracticeWindow> window_;
 };
 
 TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayoutWasSaved) {
@@ -135,10 +116,10 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
 
   window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
   PracticeWindow& w = *window_;
-  w.locked_apps = {{".pdf", "mupdf"}, {".wav", "mpv"}, {".notes", notes_app}};
-  w.app_restore_delays = {{"mupdf", 0.5}, {"mpv", 0.5}, {"x11_test_window", 0.5}};
+  w.application_choices().set_locked_apps({{".pdf", "mupdf"}, {".wav", "mpv"}, {".notes", notes_app}});
+  w.application_choices().set_restore_delays({{"mupdf", 0.5}, {"mpv", 0.5}, {"x11_test_window", 0.5}});
   w.show();
-  w._load_playlist(playlist);
+  w.load_playlist(playlist);
   QTest::qWait(200);
 
   const auto score_window = [&] {
@@ -154,11 +135,11 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
 
   // 1. Launch: the three programs open, the timer bar is up and running.
   start(0);
-  ASSERT_TRUE(testing::wait_for([&] { return all_three() && w.timer_dialog && !progress_visible(); }, 30000))
+  ASSERT_TRUE(testing::wait_for([&] { return all_three() && w.timer_dialog() && !progress_visible(); }, 30000))
       << "the three programs did not open";
-  EXPECT_EQ(w.last_opened_apps, (std::set<std::string>{"mupdf", "mpv", "notes-app"}));
+  EXPECT_EQ(w.owner_last_opened_apps(), (std::set<std::string>{"mupdf", "mpv", "notes-app"}));
   QTest::qWait(1000);
-  EXPECT_TRUE(w.timer_dialog->is_compact);
+  EXPECT_TRUE(w.timer_dialog()->is_compact());
   shot("1-launched");
 
   // 2. The musician arranges the windows and saves the layout (what the bar's layout button stores).
@@ -175,7 +156,8 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
   saved["score"] = *desktop_->window_rect(*score_window());
   saved["take"] = *desktop_->window_rect(*take_window());
   saved["notes"] = *desktop_->window_rect(*notes_window());
-  const std::vector<std::string> apps(w.last_opened_apps.begin(), w.last_opened_apps.end());
+  const std::set<std::string> opened = w.owner_last_opened_apps();
+  const std::vector<std::string> apps(opened.begin(), opened.end());
   const WindowLayout layout = manager_->capture_snapshot(apps);
   ASSERT_EQ(layout.size(), 3u) << layout.dump(1);
   store_->save_window_snapshot({"collection", etude.id, "default"}, window_layout_text(layout));
@@ -212,7 +194,7 @@ TEST_F(PracticeFlowX11Test, AnEntrysProgramsAreClosedAndReopenedWhereTheirLayout
           shot("5-restore-progress");
           progress_shot = true;
         }
-        return all_three() && w.timer_dialog && w.timer_dialog->is_running && !progress_visible();
+        return all_three() && w.timer_dialog() && w.timer_dialog()->is_running() && !progress_visible();
       },
       60000))
       << "the restore did not end";

@@ -94,26 +94,29 @@ class LaunchFlowTest : public PracticeTest {
   PracticeWindow& launch_window() {
     window = std::make_unique<PracticeWindow>(store, &manager, output);
     PracticeWindow& w = *window;
-    w.locked_apps = {{".pdf", "scorepad"}, {".mp3", "tunes"}, {".gp5", "tabber"}};
-    w.launch_seams.single_shot = [this](int ms, std::function<void()> action) {
+    w.application_choices().set_locked_apps({{".pdf", "scorepad"}, {".mp3", "tunes"}, {".gp5", "tabber"}});
+    w.launch_seams().single_shot = [this](int ms, std::function<void()> action) {
       clock.single_shot(ms, std::move(action));
     };
-    w.launch_seams.now_ms = [this] { return clock.now(); };
-    w.launch_seams.pause = [this](int ms) { clock.advance(ms); };
-    w.launch_seams.open_file = [this](const std::string& path, const std::optional<std::string>& app,
-                                      std::int64_t* pid) {
+    w.launch_seams().now_ms = [this] { return clock.now(); };
+    w.launch_seams().pause = [this](int ms) { clock.advance(ms); };
+    w.launch_seams().open_file = [this](const std::string& path, const std::optional<std::string>& app,
+                                        std::int64_t* pid) {
       opened.push_back({path, app.value_or("")});
       if (pid != nullptr) *pid = 0;
       if (failing.contains(path_file_name(path))) return OpenResult{false, std::string("no handler")};
       if (app && programs.contains(*app)) start_program(programs[*app]);
       return OpenResult{true, std::nullopt};
     };
-    w.launch_seams.open_settings = [this] { ++settings_opened; };
-    w._load_playlist(daily);
+    w.launch_seams().open_settings = [this] { ++settings_opened; };
+    w.load_playlist(daily);
     return w;
   }
 
-  void select(int row) { window->pl_items_view->setCurrentIndex(window->pl_items_model->index(row, 0)); }
+  void select(int row) {
+    central<QTableView>(*window, "PlaylistItemsView")
+        ->setCurrentIndex(named<PracticePlaylistModel>(*window, "PlaylistItemsModel")->index(row, 0));
+  }
 
   void start_program(const FakeProgram& program) {
     const long long now = desk.elapsed_ms();
@@ -155,10 +158,10 @@ class LaunchFlowTest : public PracticeTest {
     }
     return shown;
   }
-  void set_pref(const char* key, const QVariant& value) { window->settings->setValue(key, value); }
+  void set_pref(const char* key, const QVariant& value) { window->settings().setValue(key, value); }
   // A table's next case starts from a clean desktop and a new window.
   void start_next_case() {
-    window->_cleanup_practice_apps();
+    window->cleanup_practice_apps();
     window.reset();
     windows.clear();
     pids.clear();
@@ -187,23 +190,24 @@ TEST_F(LaunchFlowTest, ACollectionsWindowsComeBackAfterTheirApplicationsSettle) 
               {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED),
                entry("tunes", "Scales.mp3 - Tunes", SCALES_SAVED),
                Json{{"app", "CompactTimer"}, {"compact_x", 10}, {"compact_y", 10}}});
-  w.app_restore_delays = {{"Score Pad", 0.5}, {"tunes", 3.0}};  // found by its letters for "scorepad"
+  w.application_choices().set_restore_delays(
+      {{"Score Pad", 0.5}, {"tunes", 3.0}});  // found by its letters for "scorepad"
   set_pref("timer_auto_start_on_item_launch", true);
   programs["tunes"].window_after_ms = 2500;  // the recording's window comes late
   select(1);
 
-  w._on_start_practice_click();
-  ASSERT_TRUE(w.timer_dialog);
-  EXPECT_TRUE(w.timer_dialog->is_compact);
-  EXPECT_FALSE(w.timer_dialog->is_running) << "with a layout the clock waits for the restore";
+  w.on_start_practice_click();
+  ASSERT_TRUE(w.timer_dialog());
+  EXPECT_TRUE(w.timer_dialog()->is_compact());
+  EXPECT_FALSE(w.timer_dialog()->is_running()) << "with a layout the clock waits for the restore";
   ASSERT_EQ(visible_progress().size(), 1u);
   EXPECT_EQ(visible_progress()[0]->windowTitle(), "Restoring Window Layout");
   EXPECT_EQ(opened,
             (std::vector<std::pair<std::string, std::string>>{{(dir / "Etude.pdf").string(), "scorepad"},
                                                               {(dir / "Scales.mp3").string(), "tunes"}}));
-  EXPECT_EQ(w.last_opened_apps, (std::set<std::string>{"scorepad", "tunes"}));
-  EXPECT_EQ(w.last_launched_item_id, warm_up_entry);
-  EXPECT_EQ(w.start_practice_action->text(), "Resume Practice");
+  EXPECT_EQ(w.owner_last_opened_apps(), (std::set<std::string>{"scorepad", "tunes"}));
+  EXPECT_EQ(w.last_launched_item_id(), warm_up_entry);
+  EXPECT_EQ(named<QAction>(w, "StartPracticeAction")->text(), "Resume Practice");
 
   // The score reader remembers a window place of its own and jumps there once the reader has been
   // restored, while the recording is still settling.
@@ -220,7 +224,7 @@ TEST_F(LaunchFlowTest, ACollectionsWindowsComeBackAfterTheirApplicationsSettle) 
   EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED) << "the final pass corrects the window that moved";
   EXPECT_EQ(w.statusBar()->currentMessage(), "Adjusted 1 window(s) for 'Warm-up'");
   EXPECT_TRUE(visible_progress().empty());
-  EXPECT_TRUE(w.timer_dialog->is_running) << "auto-start after the restore ended";
+  EXPECT_TRUE(w.timer_dialog()->is_running()) << "auto-start after the restore ended";
   EXPECT_EQ(clock.pending(), 0u) << "the wait is over";
 }
 
@@ -238,7 +242,7 @@ TEST_F(LaunchFlowTest, SkipAndTimeOutFallBackToABestEffortRestore) {
     save_layout("asset", etude, {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED)});
     set_pref("timer_auto_start_on_item_launch", true);
     select(0);
-    w._on_start_practice_click();
+    w.on_start_practice_click();
     // A page counter in the title: the window never holds still.
     for (int t = 1000; t < 100000; t += 250) {
       desk.at(static_cast<int>(desk.elapsed_ms()) + t, [this, t](FakeDesktop& d) {
@@ -253,10 +257,10 @@ TEST_F(LaunchFlowTest, SkipAndTimeOutFallBackToABestEffortRestore) {
     clock.advance(1000);
     EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
     EXPECT_TRUE(visible_progress().empty());
-    ASSERT_TRUE(w.timer_dialog);
-    EXPECT_TRUE(w.timer_dialog->is_running);
+    ASSERT_TRUE(w.timer_dialog());
+    EXPECT_TRUE(w.timer_dialog()->is_running());
     // The next case starts from a clean desktop.
-    w._cleanup_practice_apps();
+    w.cleanup_practice_apps();
     window.reset();
     windows.clear();
     pids.clear();
@@ -270,24 +274,24 @@ TEST_F(LaunchFlowTest, ANewerLaunchCancelsTheOlderWait) {
   PracticeWindow& w = launch_window();
   save_layout("asset", etude, {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED)});
   save_layout("asset", tab, {entry("tabber", "Tab.gp5 - Tabber", Rect{200, 200, 800, 700})});
-  w.settings->setValue("desktop_cleanup_enabled", false);  // the older reader keeps running
+  w.settings().setValue("desktop_cleanup_enabled", false);  // the older reader keeps running
   set_pref("timer_auto_start_on_item_launch", true);
   programs["scorepad"].window_after_ms = 400;
   select(0);
-  w._on_start_practice_click();
+  w.on_start_practice_click();
   clock.advance(1000);
-  QPointer<TimerDialog> first_timer = w.timer_dialog;
+  QPointer<TimerDialog> first_timer = w.timer_dialog();
 
   select(2);
-  w._on_start_practice_click();
+  w.on_start_practice_click();
   clock.advance(20000);
   EXPECT_TRUE(desk.ops_on(windows.at("scorepad")).empty()) << "the superseded wait placed a window";
   EXPECT_EQ(rect_of("tabber"), (Rect{200, 200, 800, 700}));
   EXPECT_TRUE(visible_progress().empty());
-  ASSERT_TRUE(w.timer_dialog);
-  EXPECT_NE(w.timer_dialog.data(), first_timer.data());
-  EXPECT_TRUE(w.timer_dialog->is_running);
-  EXPECT_EQ(w._restore_cancel_token, 2);
+  ASSERT_TRUE(w.timer_dialog());
+  EXPECT_NE(w.timer_dialog(), first_timer.data());
+  EXPECT_TRUE(w.timer_dialog()->is_running());
+  EXPECT_EQ(w.restore_waits_begun(), 2);
 }
 
 // Moving on closes what the previous entry opened (unless clean-up is off); coming back reopens it and a
@@ -296,9 +300,9 @@ TEST_F(LaunchFlowTest, NextClosesThePreviousItemsApplicationsAndASavedLayoutCome
   for (const bool cleanup : {true, false}) {
     SCOPED_TRACE(cleanup ? "clean-up on" : "clean-up off");
     PracticeWindow& w = launch_window();
-    w.settings->setValue("desktop_cleanup_enabled", cleanup);
+    w.settings().setValue("desktop_cleanup_enabled", cleanup);
     select(0);
-    w._on_start_practice_click();
+    w.on_start_practice_click();
     clock.advance(3000);
     ASSERT_TRUE(windows.contains("scorepad"));
     // The musician arranges the score and saves the layout (what the bar's layout button stores).
@@ -308,21 +312,21 @@ TEST_F(LaunchFlowTest, NextClosesThePreviousItemsApplicationsAndASavedLayoutCome
     desk.window(windows["scorepad"]).normal = {0, 0, 300, 200};
 
     select(2);
-    w._on_start_practice_click();
+    w.on_start_practice_click();
     clock.advance(3000);
     EXPECT_EQ(alive("scorepad"), !cleanup);
-    EXPECT_EQ(w.last_opened_apps, (std::set<std::string>{"tabber"}));
+    EXPECT_EQ(w.owner_last_opened_apps(), (std::set<std::string>{"tabber"}));
 
     if (cleanup) {
       select(0);
-      w._on_start_practice_click();
+      w.on_start_practice_click();
       clock.advance(15000);
       EXPECT_FALSE(alive("tabber"));
       EXPECT_TRUE(alive("scorepad")) << "reopened";
       EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
       EXPECT_TRUE(visible_progress().empty());
     }
-    w._cleanup_practice_apps();
+    w.cleanup_practice_apps();
     window.reset();
     store.delete_window_snapshot("asset", etude, "default");
     windows.clear();
@@ -371,16 +375,16 @@ TEST_F(LaunchFlowTest, FilesThatWillNotOpenAreReportedAndTheAnswerDecides) {
     prompts.messages.clear();
     prompts.button_answers = {c.answer};
     select(c.row);
-    w._on_start_practice_click();
+    w.on_start_practice_click();
     clock.advance(3000);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].title, c.title);
     EXPECT_TRUE(prompts.messages[0].text.contains(c.text_part)) << prompts.messages[0].text.toStdString();
-    EXPECT_EQ(bool(w.timer_dialog), c.timer);
-    EXPECT_EQ(w.last_launched_item_id.has_value(), c.timer);
+    EXPECT_EQ(bool(w.timer_dialog()), c.timer);
+    EXPECT_EQ(w.last_launched_item_id().has_value(), c.timer);
     EXPECT_EQ(settings_opened, c.settings);
     EXPECT_TRUE(visible_progress().empty());
-    w._cleanup_practice_apps();
+    w.cleanup_practice_apps();
     window.reset();
     clock.advance(1000);
   }
@@ -393,39 +397,39 @@ TEST_F(LaunchFlowTest, AMoveFromTheBarEndsCleanlyWhetherItsLaunchFailsOrSucceeds
   PracticeWindow& w = launch_window();
   prompts.button_answers = {"No"};
   select(1);
-  w._on_start_practice_click();
+  w.on_start_practice_click();
   clock.advance(5000);
-  const QPointer<TimerDialog> first = w.timer_dialog.data();
+  const QPointer<TimerDialog> first = w.timer_dialog();
   ASSERT_TRUE(first);
 
   // ⏭ to the tablature, whose file will not open: nothing opens, no new bar.
   failing = {"Tab.gp5"};
-  first->compact_next_btn->click();
+  first->bar_button(TimerDialog::BarButton::next)->click();
   clock.advance(3000);
   ASSERT_EQ(prompts.messages.size(), 1u);
-  ASSERT_EQ(w.timer_dialog.data(), first.data()) << "a failed move made a new bar";
-  EXPECT_FALSE(first->navigation_in_progress);
+  ASSERT_EQ(w.timer_dialog(), first.data()) << "a failed move made a new bar";
+  EXPECT_FALSE(first->navigation_in_progress());
   EXPECT_FALSE(w.navigation_in_progress());
   // Back to the warm-up and Resume: the same bar; "⬆" then closes it.
   select(1);
-  w._on_start_practice_click();
+  w.on_start_practice_click();
   ASSERT_TRUE(first && first->isVisible());
-  first->compact_back_btn->click();
+  first->bar_button(TimerDialog::BarButton::back)->click();
   clock.advance(500);
   EXPECT_FALSE(first && first->isVisible()) << "the bar stayed open after ⬆";
 
   // A move that succeeds: the bar it replaces is gone once the events have run.
   failing.clear();
   select(0);
-  w._on_start_practice_click();
+  w.on_start_practice_click();
   clock.advance(3000);
-  const QPointer<TimerDialog> before = w.timer_dialog.data();
+  const QPointer<TimerDialog> before = w.timer_dialog();
   ASSERT_TRUE(before && before->isVisible());
-  before->compact_next_btn->click();
+  before->bar_button(TimerDialog::BarButton::next)->click();
   clock.advance(5000);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  ASSERT_TRUE(w.timer_dialog);
-  EXPECT_NE(w.timer_dialog.data(), before.data());
+  ASSERT_TRUE(w.timer_dialog());
+  EXPECT_NE(w.timer_dialog(), before.data());
   EXPECT_TRUE(before.isNull()) << "the replaced bar is still alive";
 }
 
@@ -446,21 +450,22 @@ TEST_F(LaunchFlowTest, ALaunchShowsTheDialogOfWhoeverStartedIt) {
     SCOPED_TRACE(c.who);
     PracticeWindow& w = launch_window();
     std::set<std::pair<QString, QString>> shown;  // (title, text) of the dialogs up at each wait
-    w.launch_seams.pause = [&](int ms) {
-      for (QProgressDialog* dialog : visible_progress()) shown.insert({dialog->windowTitle(), dialog->labelText()});
+    w.launch_seams().pause = [&](int ms) {
+      for (QProgressDialog* dialog : visible_progress())
+        shown.insert({dialog->windowTitle(), dialog->labelText()});
       clock.advance(ms);
     };
     select(0);
     if (c.from_start_practice) {
-      w._on_start_practice_click();
+      w.on_start_practice_click();
     } else {
-      w._launch_timer(false, false, nullptr);
+      w.launch_timer(false, false, nullptr);
     }
     clock.advance(3000);
-    EXPECT_TRUE(w.timer_dialog);
+    EXPECT_TRUE(w.timer_dialog());
     EXPECT_EQ(shown, (std::set<std::pair<QString, QString>>{{c.title, QString::fromUtf8(c.text)}}));
     EXPECT_TRUE(visible_progress().empty());
-    w._cleanup_practice_apps();
+    w.cleanup_practice_apps();
     window.reset();
     clock.advance(1000);
   }
@@ -471,25 +476,25 @@ TEST_F(LaunchFlowTest, ALaunchShowsTheDialogOfWhoeverStartedIt) {
 TEST_F(LaunchFlowTest, ResumeShowsTheSameTimerWithoutOpeningFilesAgain) {
   PracticeWindow& w = launch_window();
   select(2);
-  w._on_start_practice_click();
+  w.on_start_practice_click();
   clock.advance(2000);
-  QPointer<TimerDialog> timer = w.timer_dialog;
+  QPointer<TimerDialog> timer = w.timer_dialog();
   ASSERT_TRUE(timer);
-  timer->remaining_seconds = 100;
+  timer->set_remaining_seconds(100);
   timer->close();
   ASSERT_FALSE(timer->isVisible());
 
-  w._on_start_practice_click();
-  EXPECT_EQ(w.timer_dialog.data(), timer.data());
+  w.on_start_practice_click();
+  EXPECT_EQ(w.timer_dialog(), timer.data());
   EXPECT_TRUE(timer->isVisible());
-  EXPECT_TRUE(timer->is_compact);
-  EXPECT_EQ(timer->remaining_seconds, 100);
+  EXPECT_TRUE(timer->is_compact());
+  EXPECT_EQ(timer->remaining_seconds(), 100);
   EXPECT_EQ(opened.size(), 1u);
 
-  w.spin_duration->setValue(w.spin_duration->value() + 3);
+  central<QSpinBox>(w, "PracticeMinutes")->setValue(central<QSpinBox>(w, "PracticeMinutes")->value() + 3);
   timer->close();
-  w._on_start_practice_click();
-  EXPECT_EQ(timer->remaining_seconds, w.spin_duration->value() * 60);
+  w.on_start_practice_click();
+  EXPECT_EQ(timer->remaining_seconds(), central<QSpinBox>(w, "PracticeMinutes")->value() * 60);
   EXPECT_EQ(opened.size(), 1u);
 }
 
@@ -500,39 +505,39 @@ TEST_F(LaunchFlowTest, ResumeShowsTheSameTimerWithoutOpeningFilesAgain) {
 TEST_F(LaunchFlowTest, ALaunchKeepsTheEntryItBeganWithThroughItsPauses) {
   PracticeWindow& w = launch_window();
   select(2);
-  w._on_start_practice_click();
+  w.on_start_practice_click();
   clock.advance(2000);
   ASSERT_EQ(opened.size(), 1u);
 
   int pauses = 0;
   int unguarded = 0;
-  w.launch_seams.pause = [&](int ms) {
+  w.launch_seams().pause = [&](int ms) {
     if (visible_progress().empty() || visible_progress().front()->windowModality() != Qt::ApplicationModal)
       ++unguarded;
     if (pauses++ == 0) select(1);  // the collection "Warm-up"
     clock.advance(ms);
   };
   select(0);
-  w._on_start_practice_click();
+  w.on_start_practice_click();
   clock.advance(3000);
   EXPECT_GT(pauses, 0);
   EXPECT_EQ(unguarded, 0);
   ASSERT_EQ(opened.size(), 2u) << "only the etude is opened, not the collection selected meanwhile";
   EXPECT_EQ(path_file_name(opened.back().first), "Etude.pdf");
-  EXPECT_EQ(w.last_launched_item_id, std::optional<std::int64_t>(etude_entry));
-  ASSERT_TRUE(w.timer_dialog);
-  EXPECT_EQ(w.timer_dialog->asset_name, QStringLiteral("Etude"));
-  EXPECT_EQ(w.timer_dialog->playlist_item_id, std::optional<std::int64_t>(etude_entry));
+  EXPECT_EQ(w.last_launched_item_id(), std::optional<std::int64_t>(etude_entry));
+  ASSERT_TRUE(w.timer_dialog());
+  EXPECT_EQ(w.timer_dialog()->asset_name(), QStringLiteral("Etude"));
+  EXPECT_EQ(w.timer_dialog()->playlist_item_id(), std::optional<std::int64_t>(etude_entry));
 
   // The bar's own launches hand no dialog; one is put up before anything waits.
   pauses = 0;
   select(2);
-  w._launch_timer(false, false, nullptr);
+  w.launch_timer(false, false, nullptr);
   clock.advance(3000);
   EXPECT_GT(pauses, 0);
   EXPECT_EQ(unguarded, 0);
   EXPECT_EQ(path_file_name(opened.back().first), "Tab.gp5");
-  EXPECT_EQ(w.timer_dialog->playlist_item_id, std::optional<std::int64_t>(tab_entry));
+  EXPECT_EQ(w.timer_dialog()->playlist_item_id(), std::optional<std::int64_t>(tab_entry));
 }
 
 // The delay a musician set for "scorepad" holds when the program runs under another process name (a
@@ -556,9 +561,9 @@ TEST_F(LaunchFlowTest, AProgramsDelayIsFoundWhenItRunsUnderAnotherName) {
     SCOPED_TRACE(c.layout_app + " / " + c.delays.begin()->first);
     save_layout("asset", etude, {entry(c.layout_app, "Etude.pdf - Scorepad", ETUDE_SAVED)});
     PracticeWindow& fresh = launch_window();
-    fresh.app_restore_delays = c.delays;
+    fresh.application_choices().set_restore_delays(c.delays);
     select(0);
-    fresh._on_start_practice_click();
+    fresh.on_start_practice_click();
     // Running at 0.5 s, its own delay over at 1.0 s, stable at 1.5 s; the 2 s default would be 3.0 s.
     clock.advance(2000);
     EXPECT_EQ(rect_of("scorepad-bin"), ETUDE_SAVED);
@@ -576,9 +581,9 @@ TEST_F(LaunchFlowTest, LookingUpDelaysNeverTiesAnAbsentProgramToTheOneThatLaunch
   prefs::open(prefs::group::PRACTICE_WINDOW)->setValue("restore_global_delay_sec", 0.0);
   save_layout("asset", etude, {entry("scorepad", "Etude.pdf - Scorepad", ETUDE_SAVED)});
   PracticeWindow& w = launch_window();
-  w.app_restore_delays = {{"qpdfview", 0.5}, {"GuitarPro.exe", 0.5}, {"Sibelius", 0.5}};
+  w.application_choices().set_restore_delays({{"qpdfview", 0.5}, {"GuitarPro.exe", 0.5}, {"Sibelius", 0.5}});
   select(0);
-  w._on_start_practice_click();
+  w.on_start_practice_click();
   clock.advance(5000);
   EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
   for (const char* absent : {"qpdfview", "GuitarPro.exe", "Sibelius"})
@@ -618,7 +623,7 @@ TEST_F(LaunchFlowTest, TheWaitsEdgesEndAsTheMusicianExpects) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PracticeWindow& w = launch_window();
-    w.app_restore_delays = {{"scorepad", 0.5}};
+    w.application_choices().set_restore_delays({{"scorepad", 0.5}});
     set_pref("restore_poll_interval_ms", c.poll_ms);
     set_pref("restore_stable_polls_required", c.stable);
     set_pref("restore_global_delay_sec", c.global_delay);
@@ -632,7 +637,7 @@ TEST_F(LaunchFlowTest, TheWaitsEdgesEndAsTheMusicianExpects) {
     programs["scorepad"].window_after_ms = windowless ? 1000000 : c.window_after_ms;
     select(0);
     const long long start = clock.now();
-    w._on_start_practice_click();
+    w.on_start_practice_click();
     if (c.not_yet_at_ms > 0) {
       clock.advance(start + c.not_yet_at_ms - clock.now());
       EXPECT_EQ(visible_progress().size(), 1u) << "ended too early";
@@ -653,8 +658,8 @@ TEST_F(LaunchFlowTest, TheWaitsEdgesEndAsTheMusicianExpects) {
     if (windowless) {
       EXPECT_TRUE(desk.ops.empty()) << "something was placed for a program without windows";
     }
-    ASSERT_TRUE(w.timer_dialog);
-    EXPECT_TRUE(w.timer_dialog->is_running);
+    ASSERT_TRUE(w.timer_dialog());
+    EXPECT_TRUE(w.timer_dialog()->is_running());
     start_next_case();
   }
 }
@@ -686,7 +691,7 @@ TEST_F(LaunchFlowTest, WithChangeEventsAProgramIsRestoredAPollAfterItsLastChange
     SCOPED_TRACE(c.what);
     desk.reports_changes = true;
     PracticeWindow& w = launch_window();
-    w.app_restore_delays = {{"scorepad", 0.5}};
+    w.application_choices().set_restore_delays({{"scorepad", 0.5}});
     set_pref("restore_poll_interval_ms", 500);
     set_pref("restore_stable_polls_required", c.stable);
     set_pref("restore_global_delay_sec", 0.0);
@@ -695,7 +700,7 @@ TEST_F(LaunchFlowTest, WithChangeEventsAProgramIsRestoredAPollAfterItsLastChange
     programs["scorepad"].window_after_ms = c.window_after_ms;
     select(0);
     const int start = static_cast<int>(clock.now());
-    w._on_start_practice_click();
+    w.on_start_practice_click();
     for (const int at : c.retitled_at_ms) {
       desk.at(start + at, [this, at](FakeDesktop& d) {
         d.window(windows.at("scorepad")).title = "Etude.pdf - page " + std::to_string(at);
@@ -721,8 +726,8 @@ TEST_F(LaunchFlowTest, WithChangeEventsAProgramIsRestoredAPollAfterItsLastChange
     clock.advance(1000);
     EXPECT_EQ(rect_of("scorepad"), ETUDE_SAVED);
     EXPECT_TRUE(visible_progress().empty()) << "the wait did not end";
-    ASSERT_TRUE(w.timer_dialog);
-    EXPECT_TRUE(w.timer_dialog->is_running);
+    ASSERT_TRUE(w.timer_dialog());
+    EXPECT_TRUE(w.timer_dialog()->is_running());
     start_next_case();
   }
 }
@@ -741,7 +746,7 @@ TEST_F(LaunchFlowTest, TheProgressTextListsAtMostFourPrograms) {
   for (const auto& e : layout) list.push_back(e);
   store.save_window_snapshot({"asset", etude, "default"}, list.dump());
   select(0);
-  w._on_start_practice_click();
+  w.on_start_practice_click();
   clock.advance(1100);
   ASSERT_EQ(visible_progress().size(), 1u);
   const QStringList lines = visible_progress()[0]->labelText().split('\n');
@@ -764,38 +769,38 @@ TEST_F(LaunchFlowTest, ALaunchTakesEachSettingFromWhereItBelongs) {
   store.add_to_playlist(daily, {lesson});
   store.add_to_playlist(daily, {pair}, std::string(ITEM_TYPE_COLLECTION));
   PracticeWindow& w = launch_window();
-  w.app_restore_delays = {{"scorepad", 1.5}};
+  w.application_choices().set_restore_delays({{"scorepad", 1.5}});
   set_pref("timer_auto_start_on_item_launch", true);
   set_pref("timer_auto_start_with_metronome", true);
 
   select(3);  // the web lesson
-  w._on_start_practice_click();
+  w.on_start_practice_click();
   clock.advance(2000);
-  EXPECT_TRUE(w.last_opened_apps.empty());
-  ASSERT_TRUE(w.timer_dialog);
-  EXPECT_TRUE(w.timer_dialog->is_running);
-  EXPECT_TRUE(w.timer_dialog->metronome_running);
+  EXPECT_TRUE(w.owner_last_opened_apps().empty());
+  ASSERT_TRUE(w.timer_dialog());
+  EXPECT_TRUE(w.timer_dialog()->is_running());
+  EXPECT_TRUE(w.timer_dialog()->metronome_running());
 
   select(4);  // the two scores
   std::vector<long long> opened_at;
-  const auto open_file = w.launch_seams.open_file;
-  w.launch_seams.open_file = [&](const std::string& path, const std::optional<std::string>& app,
-                                 std::int64_t* pid) {
+  const auto open_file = w.launch_seams().open_file;
+  w.launch_seams().open_file = [&](const std::string& path, const std::optional<std::string>& app,
+                                   std::int64_t* pid) {
     opened_at.push_back(clock.now());
     return open_file(path, app, pid);
   };
-  w.spin_bpm->setValue(132);
-  w.combo_subdivision->setCurrentText("Eighth Notes");
-  w.combo_time_signature->setCurrentText("3/4");
-  w._on_start_practice_click();
+  central<QSpinBox>(w, "PracticeBpm")->setValue(132);
+  central<QComboBox>(w, "PracticeSubdivision")->setCurrentText("Eighth Notes");
+  central<QComboBox>(w, "PracticeTimeSignature")->setCurrentText("3/4");
+  w.on_start_practice_click();
   clock.advance(5000);
   ASSERT_EQ(opened_at.size(), 2u);
   EXPECT_GE(opened_at[1] - opened_at[0], 1500);
   EXPECT_LT(opened_at[1] - opened_at[0], 1600);
-  ASSERT_TRUE(w.timer_dialog);
-  EXPECT_EQ(w.timer_dialog->current_bpm, 132);
-  EXPECT_EQ(w.timer_dialog->current_subdivision, "eighth");
-  EXPECT_EQ(w.timer_dialog->current_time_signature, "4/4");
+  ASSERT_TRUE(w.timer_dialog());
+  EXPECT_EQ(w.timer_dialog()->current_bpm(), 132);
+  EXPECT_EQ(w.timer_dialog()->current_subdivision(), "eighth");
+  EXPECT_EQ(w.timer_dialog()->current_time_signature(), "4/4");
 }
 
 TEST(LaunchRules, WindowSignaturesIgnoreOrderCaseAndSurroundingSpace) {
@@ -807,7 +812,7 @@ TEST(LaunchRules, WindowSignaturesIgnoreOrderCaseAndSurroundingSpace) {
       window.title = title;
       live.push_back(window);
     }
-    return PracticeWindow::_window_signature(live);
+    return PracticeWindow::window_signature(live);
   };
   EXPECT_FALSE(signature({}).has_value());
   EXPECT_EQ(signature({{2, "  Score - B "}, {1, "A"}}), signature({{1, "a"}, {2, "score - b"}}));
@@ -818,10 +823,12 @@ TEST(LaunchRules, WindowSignaturesIgnoreOrderCaseAndSurroundingSpace) {
 
 TEST_F(LaunchFlowTest, RestoreDelaysAreFoundByExactNameThenByLetters) {
   PracticeWindow& w = launch_window();
-  w.app_restore_delays = {{"Guitar Pro 8", 4.0}, {"GuitarPro", 1.5}, {"Transcribe!", 3.0}};
+  w.application_choices().set_restore_delays(
+      {{"Guitar Pro 8", 4.0}, {"GuitarPro", 1.5}, {"Transcribe!", 3.0}});
   const std::pair<std::string, double> cases[] = {
       {"GuitarPro", 1.5}, {"guitarpro", 4.0}, {"Transcribe", 3.0}, {"vlc", 2.0}};
-  for (const auto& [app, seconds] : cases) EXPECT_EQ(w._get_app_restore_delay(app, 2.0), seconds) << app;
+  for (const auto& [app, seconds] : cases)
+    EXPECT_EQ(w.application_choices().restore_delay(app, 2.0), seconds) << app;
 }
 
 TEST(LaunchRules, NextUpTextIsCutAtSixtyCharacters) {

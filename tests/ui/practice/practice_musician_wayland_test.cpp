@@ -24,6 +24,7 @@
 #include "support/fake_prompts.h"
 #include "support/generated_media.h"
 #include "support/launched_programs.h"
+#include "support/wait_for.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_test_support.h"
 #include "ui/practice/practice_window.h"
@@ -79,15 +80,10 @@ class MusicianWaylandTest : public ::testing::Test {
     QTest::qWait(300);
   }
   void click_entry(int row) {
-    QTableView* view = window_->pl_items_view;
-    click(view->viewport(), view->visualRect(window_->pl_items_model->index(row, 0)).center());
-  }
-  static bool wait_for(const std::function<bool()>& condition, int ms = 30000) {
-    for (int waited = 0; waited < ms; waited += 100) {
-      if (condition()) return true;
-      QTest::qWait(100);
-    }
-    return condition();
+    QTableView* view = testing::central<QTableView>(*window_, "PlaylistItemsView");
+    click(view->viewport(),
+          view->visualRect(testing::named<PracticePlaylistModel>(*window_, "PlaylistItemsModel")->index(row, 0))
+              .center());
   }
 
   testing::KWinSession session_;
@@ -124,20 +120,20 @@ TEST_F(MusicianWaylandTest, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtonsO
   window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
   PracticeWindow& w = *window_;
   w.show();
-  w._load_playlist(playlist);
+  w.load_playlist(playlist);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
   const auto warm_up = [&] { return program_window("scales"); };
   const auto score = [&] { return program_window("etude"); };
   const auto recording = [&] { return program_window("take.wav"); };
-  const auto settled = [&] { return w.timer_dialog && !progress_visible(); };
+  const auto settled = [&] { return w.timer_dialog() && !progress_visible(); };
 
   click_entry(0);
-  click(w.start_practice_button);
-  ASSERT_TRUE(wait_for([&] { return warm_up() && settled(); })) << "the warm-up did not open";
+  click(testing::toolbar_button(w, "StartPracticeAction"));
+  ASSERT_TRUE(testing::wait_for([&] { return warm_up() && settled(); }, 30000)) << "the warm-up did not open";
 
   click(bar_button(QStringLiteral("⏭")));
-  ASSERT_TRUE(wait_for([&] { return !warm_up() && score() && recording() && settled(); }))
+  ASSERT_TRUE(testing::wait_for([&] { return !warm_up() && score() && recording() && settled(); }, 30000))
       << "the piece did not replace the warm-up";
 
   const auto place = [&](WindowHandle handle, const Rect& r) {
@@ -150,8 +146,8 @@ TEST_F(MusicianWaylandTest, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtonsO
   const std::map<std::string, Rect> saved{{"score", *desktop_->window_rect(*score())},
                                           {"take", *desktop_->window_rect(*recording())}};
   prompts.messages.clear();
-  click(w.timer_dialog->findChild<QPushButton*>(QStringLiteral("WindowLayoutButton")));
-  ASSERT_TRUE(wait_for([&] { return !prompts.messages.empty(); }, 10000));
+  click(w.timer_dialog()->findChild<QPushButton*>(QStringLiteral("WindowLayoutButton")));
+  ASSERT_TRUE(testing::wait_for([&] { return !prompts.messages.empty(); }, 10000));
   EXPECT_EQ(prompts.messages.back().title, "Layout Saved") << prompts.messages.back().text.toStdString();
   ASSERT_TRUE(store_->get_window_snapshot("collection", piece.id, "default"));
 
@@ -160,12 +156,12 @@ TEST_F(MusicianWaylandTest, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtonsO
   QTest::qWait(500);
   prompts.messages.clear();
   click(bar_button(QStringLiteral("⏮")));
-  ASSERT_TRUE(wait_for([&] { return !score() && !recording() && warm_up() && settled(); }))
+  ASSERT_TRUE(testing::wait_for([&] { return !score() && !recording() && warm_up() && settled(); }, 30000))
       << "the piece's programs are still open, or the warm-up did not open";
 
   click(bar_button(QStringLiteral("⏭")));
-  ASSERT_TRUE(wait_for([&] { return score() && recording() && !warm_up() && settled() && w.timer_dialog->is_running; },
-                       60000))
+  ASSERT_TRUE(testing::wait_for([&] { return score() && recording() && !warm_up() && settled() && w.timer_dialog()->is_running(); },
+                                60000))
       << "the restore did not end";
   QTest::qWait(800);
   desktop_->top_level_windows();

@@ -20,11 +20,13 @@
 
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "practice_x11_fixture.h"
 #include "support/app_style.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_prompts.h"
 #include "support/generated_media.h"
 #include "support/launched_programs.h"
+#include "support/widget_texts.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_test_support.h"
 #include "ui/practice/practice_window.h"
@@ -42,36 +44,16 @@ namespace {
 
 using desktop::Rect;
 using desktop::WindowHandle;
+using testing::central;
+using testing::named;
+using testing::toolbar_button;
 
-class MusicianX11Test : public ::testing::TestWithParam<const char*> {
+class MusicianX11Test : public testing::PracticeOnX11<::testing::TestWithParam<const char*>> {
  protected:
   void SetUp() override {
-    testing::apply_app_style_once();
-    desktop_ = desktop::X11Desktop::connect();
-    if (!desktop_) FAIL() << "no X display with an EWMH window manager (test.sh starts Xvfb and openbox)";
-    manager_ = std::make_unique<WindowsWindowManager>(*desktop_, &pause_with_event_loop);
-    ASSERT_TRUE(files_.isValid());
-    shots_ = qEnvironmentVariable("LUMETTO_SHOTS");
-    if (!shots_.isEmpty()) {
-      shots_ += QStringLiteral("/musician-%1-%2").arg(GetParam(), qEnvironmentVariable("LUMETTO_WM", "wm"));
-    }
+    connect_desktop(
+        QStringLiteral("musician-%1-%2").arg(GetParam(), qEnvironmentVariable("LUMETTO_WM", "wm")));
   }
-
-  void TearDown() override {
-    window_.reset();
-    store_.reset();
-    testing::end_programs_given_files_of(files_);
-  }
-
-  std::string file(const QString& name, const QByteArray& content) {
-    return testing::write_material(files_, name, content);
-  }
-
-  std::optional<WindowHandle> program_window(const std::string& prefix) {
-    return testing::program_window(*desktop_, prefix);
-  }
-
-  bool progress_visible() { return testing::progress_visible(); }
 
   // The bar's button that shows `text`.
   QPushButton* bar_button(const QString& text) { return testing::timer_bar_button(*window_, text); }
@@ -85,14 +67,16 @@ class MusicianX11Test : public ::testing::TestWithParam<const char*> {
     QTest::qWait(300);
   }
   void click_entry(int row) {
-    QTableView* view = window_->pl_items_view;
-    click(view->viewport(), view->visualRect(window_->pl_items_model->index(row, 0)).center());
+    QTableView* view = central<QTableView>(*window_, "PlaylistItemsView");
+    click(view->viewport(),
+          view->visualRect(named<PracticePlaylistModel>(*window_, "PlaylistItemsModel")->index(row, 0))
+              .center());
   }
 
   // Practising: the bar is up and in compact form, no launch or restore is under way, the practice window
   // is out of the way and the bar floats above every program window named.
   ::testing::AssertionResult practising_over(const std::vector<WindowHandle>& programs) {
-    if (!window_->timer_dialog || !window_->timer_dialog->is_compact)
+    if (!window_->timer_dialog() || !window_->timer_dialog()->is_compact())
       return ::testing::AssertionFailure() << "no compact bar";
     if (progress_visible()) return ::testing::AssertionFailure() << "a progress dialog is still up";
     if (testing::window_shown(window_->winId()))
@@ -112,13 +96,6 @@ class MusicianX11Test : public ::testing::TestWithParam<const char*> {
   }
 
   void shot(const QString& name) { testing::save_screen(shots_, name); }
-
-  std::unique_ptr<desktop::X11Desktop> desktop_;
-  std::unique_ptr<WindowsWindowManager> manager_;
-  QTemporaryDir files_;
-  QString shots_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<PracticeWindow> window_;
 };
 
 TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
@@ -152,19 +129,19 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
   PracticeWindow& w = *window_;
   w.show();
-  w._load_playlist(playlist);
+  w.load_playlist(playlist);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   shot("0-practice-window");
 
   const auto warm_up = [&] { return program_window("scales"); };
   const auto score = [&] { return program_window("etude"); };
   const auto recording = [&] { return program_window("take.wav"); };
-  const auto settled = [&] { return w.timer_dialog && !progress_visible(); };
+  const auto settled = [&] { return w.timer_dialog() && !progress_visible(); };
 
   // 1. The warm-up: pick it, press Start Practice. The score opens, the bar floats over it and the
   //    practice window is out of the way (the pointer still rests where Start Practice was).
   click_entry(0);
-  click(w.start_practice_button);
+  click(toolbar_button(w, "StartPracticeAction"));
   ASSERT_TRUE(testing::wait_for([&] { return warm_up() && settled(); }, 30000)) << "the warm-up did not open";
   testing::wait_for([&] { return bool(practising_over({*warm_up()})); }, 5000);
   shot("1-warm-up");
@@ -188,7 +165,7 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   const std::map<std::string, Rect> saved{{"score", *desktop_->window_rect(*score())},
                                           {"take", *desktop_->window_rect(*recording())}};
   prompts.messages.clear();
-  click(w.timer_dialog->findChild<QPushButton*>(QStringLiteral("WindowLayoutButton")));
+  click(w.timer_dialog()->findChild<QPushButton*>(QStringLiteral("WindowLayoutButton")));
   ASSERT_TRUE(testing::wait_for([&] { return !prompts.messages.empty(); }, 10000));
   EXPECT_EQ(prompts.messages.back().title, "Layout Saved") << prompts.messages.back().text.toStdString();
   ASSERT_TRUE(store_->get_window_snapshot("collection", piece.id, "default"));
@@ -209,7 +186,8 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   // 5. ⏭ again: the piece comes back with its windows where the layout has them.
   click(bar_button(QStringLiteral("⏭")));
   ASSERT_TRUE(testing::wait_for(
-      [&] { return score() && recording() && !warm_up() && settled() && w.timer_dialog->is_running; }, 60000))
+      [&] { return score() && recording() && !warm_up() && settled() && w.timer_dialog()->is_running(); },
+      60000))
       << "the restore did not end";
   QTest::qWait(800);
   const std::map<std::string, WindowHandle> now{{"score", *score()}, {"take", *recording()}};

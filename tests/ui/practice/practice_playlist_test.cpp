@@ -26,23 +26,31 @@ struct Panel {
 };
 
 Panel panel_of(const PracticeWindow& w) {
-  return {w.spin_duration->value(), w.spin_bpm->value(), w.combo_time_signature->currentText(),
-          w.combo_subdivision->currentText()};
+  return {central<QSpinBox>(w, "PracticeMinutes")->value(), central<QSpinBox>(w, "PracticeBpm")->value(),
+          central<QComboBox>(w, "PracticeTimeSignature")->currentText(),
+          central<QComboBox>(w, "PracticeSubdivision")->currentText()};
 }
 
 QStringList table_row(const PracticeWindow& w, int row) {
   QStringList cells;
   for (int column = 0; column < 3; ++column) {
-    cells << w.pl_items_model->data(w.pl_items_model->index(row, column)).toString();
+    cells << named<PracticePlaylistModel>(w, "PlaylistItemsModel")
+                 ->data(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->index(row, column))
+                 .toString();
   }
   return cells;
 }
 
 class PracticePlaylist : public PracticeTest {
  protected:
-  void select(int row) { window->pl_items_view->setCurrentIndex(window->pl_items_model->index(row, 0)); }
+  void select(int row) {
+    central<QTableView>(*window, "PlaylistItemsView")
+        ->setCurrentIndex(named<PracticePlaylistModel>(*window, "PlaylistItemsModel")->index(row, 0));
+  }
   bool edit_cell(int row, int column, const QString& text) {
-    return window->pl_items_model->setData(window->pl_items_model->index(row, column), text, Qt::EditRole);
+    return named<PracticePlaylistModel>(*window, "PlaylistItemsModel")
+        ->setData(named<PracticePlaylistModel>(*window, "PlaylistItemsModel")->index(row, column), text,
+                  Qt::EditRole);
   }
 };
 
@@ -59,18 +67,20 @@ TEST_F(PracticePlaylist, LoadingAPlaylistFillsTheTableAndThePanelWithFallbacks) 
       std::to_string(warm_up_entry));
   peek.exec("UPDATE playlist_items SET time_signature = '9/8' WHERE id = " + std::to_string(tab_entry));
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
 
-  EXPECT_EQ(w.current_playlist_id, daily);
-  EXPECT_EQ(w.playlist_list->currentItem()->text(), QStringLiteral("Daily"));
-  ASSERT_EQ(w.pl_items_model->rowCount(), 3);
+  EXPECT_EQ(w.owner_current_playlist_id(), daily);
+  EXPECT_EQ(central<QListWidget>(w, "PlaylistList")->currentItem()->text(), QStringLiteral("Daily"));
+  ASSERT_EQ(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->rowCount(), 3);
   EXPECT_EQ(table_row(w, 0), (QStringList{"Etude", "0", "0"}));
   EXPECT_EQ(table_row(w, 1), (QStringList{"Warm-up", "25", "90"}));
   EXPECT_EQ(table_row(w, 2), (QStringList{"Tab", "10", "60"}));
-  EXPECT_EQ(w.total_time_label->text(), QStringLiteral("Total Time: 35 min"));
-  EXPECT_EQ(
-      w.pl_items_model->data(w.pl_items_model->index(1, 2), PracticePlaylistModel::ITEM_ID_ROLE).toLongLong(),
-      warm_up_entry);
+  EXPECT_EQ(central<QLabel>(w, "TotalTimeLabel")->text(), QStringLiteral("Total Time: 35 min"));
+  EXPECT_EQ(named<PracticePlaylistModel>(w, "PlaylistItemsModel")
+                ->data(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->index(1, 2),
+                       PracticePlaylistModel::ITEM_ID_ROLE)
+                .toLongLong(),
+            warm_up_entry);
 
   struct Case {
     int row;
@@ -83,7 +93,7 @@ TEST_F(PracticePlaylist, LoadingAPlaylistFillsTheTableAndThePanelWithFallbacks) 
       {0, {5, 60, "4/4", "Quarter Notes"}},  // the stray signature leaves with its entry
   };
   // Loading selects the first row.
-  EXPECT_EQ(w.current_playlist_item_id, etude_entry);
+  EXPECT_EQ(w.owner_current_playlist_item_id(), etude_entry);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     select(c.row);
@@ -92,9 +102,10 @@ TEST_F(PracticePlaylist, LoadingAPlaylistFillsTheTableAndThePanelWithFallbacks) 
     EXPECT_EQ(shown.bpm, c.panel.bpm);
     EXPECT_EQ(shown.time_signature, c.panel.time_signature);
     EXPECT_EQ(shown.division, c.panel.division);
-    EXPECT_EQ(w.btn_metro_save->property("dirty").toString(), QStringLiteral("false"));
+    EXPECT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->property("dirty").toString(),
+              QStringLiteral("false"));
   }
-  EXPECT_EQ(w.combo_time_signature->count(), 6);
+  EXPECT_EQ(central<QComboBox>(w, "PracticeTimeSignature")->count(), 6);
   // Showing an entry stores nothing.
   EXPECT_EQ(entry_value("practice_time", etude_entry), 0);
   EXPECT_EQ(entry_value("bpm", etude_entry), std::nullopt);
@@ -102,9 +113,11 @@ TEST_F(PracticePlaylist, LoadingAPlaylistFillsTheTableAndThePanelWithFallbacks) 
 
 TEST_F(PracticePlaylist, ItemNameTooltipsAndIcons) {
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   auto tooltip = [&](int row) {
-    return w.pl_items_model->data(w.pl_items_model->index(row, 0), Qt::ToolTipRole).toString();
+    return named<PracticePlaylistModel>(w, "PlaylistItemsModel")
+        ->data(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->index(row, 0), Qt::ToolTipRole)
+        .toString();
   };
   const QString etude_path = QString::fromStdString((dir / "Etude.pdf").string());
   const QString scales_path = QString::fromStdString((dir / "Scales.mp3").string());
@@ -113,15 +126,19 @@ TEST_F(PracticePlaylist, ItemNameTooltipsAndIcons) {
   // Read each time: a member removed in the library shows at once.
   store.remove_assets_from_collection(warm_up, {etude, scales});
   EXPECT_EQ(tooltip(1), QStringLiteral("(no files)"));
-  EXPECT_FALSE(w.pl_items_model->data(w.pl_items_model->index(1, 0), Qt::DecorationRole).isNull());
-  EXPECT_EQ(w.pl_items_model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Time"));
-  EXPECT_TRUE(w.pl_items_model->headerData(1, Qt::Vertical).isNull());
+  EXPECT_FALSE(
+      named<PracticePlaylistModel>(w, "PlaylistItemsModel")
+          ->data(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->index(1, 0), Qt::DecorationRole)
+          .isNull());
+  EXPECT_EQ(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->headerData(1, Qt::Horizontal).toString(),
+            QStringLiteral("Time"));
+  EXPECT_TRUE(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->headerData(1, Qt::Vertical).isNull());
 }
 
 TEST_F(PracticePlaylist, TableEditsAreCheckedAndStoredWhereTheyBelong) {
   const auto other_playlist_entry = evening_entry;  // Etude in "Evening"
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   select(1);  // Warm-up is the current item; edits below go to other rows unless said
 
   struct Case {
@@ -156,7 +173,7 @@ TEST_F(PracticePlaylist, TableEditsAreCheckedAndStoredWhereTheyBelong) {
   EXPECT_EQ(prompts.messages.back().text, QStringLiteral("Please enter a valid number."));
   EXPECT_EQ(entry_value("practice_time", tab_entry), 45);
   EXPECT_EQ(table_row(w, 2), (QStringList{"Tab", "45", "60"}));
-  EXPECT_EQ(w.total_time_label->text(), QStringLiteral("Total Time: 65 min"));
+  EXPECT_EQ(central<QLabel>(w, "TotalTimeLabel")->text(), QStringLiteral("Total Time: 65 min"));
   EXPECT_EQ(entry_value("bpm", tab_entry), 60);
 
   // A tempo belongs to the asset: its entries in every playlist follow; the current item's panel
@@ -166,99 +183,102 @@ TEST_F(PracticePlaylist, TableEditsAreCheckedAndStoredWhereTheyBelong) {
   EXPECT_EQ(entry_value("bpm", etude_entry), 250);
   EXPECT_EQ(entry_value("bpm", other_playlist_entry), 250);
   EXPECT_EQ(table_row(w, 0), (QStringList{"Etude", "10", "250"}));
-  EXPECT_EQ(w.spin_bpm->value(), 60);  // Etude is not the current item
+  EXPECT_EQ(central<QSpinBox>(w, "PracticeBpm")->value(), 60);  // Etude is not the current item
   ASSERT_TRUE(edit_cell(1, 2, "250"));
   EXPECT_EQ(number("SELECT default_bpm FROM collections WHERE id = " + std::to_string(warm_up)), 250);
   EXPECT_EQ(entry_value("bpm", warm_up_entry), 250);
-  EXPECT_EQ(w.spin_bpm->value(), 208);
-  EXPECT_EQ(w.btn_metro_save->property("dirty").toString(), QStringLiteral("true"));
-  EXPECT_EQ(w.current_playlist_item_id, warm_up_entry);  // the reload keeps the current item
+  EXPECT_EQ(central<QSpinBox>(w, "PracticeBpm")->value(), 208);
+  EXPECT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->property("dirty").toString(),
+            QStringLiteral("true"));
+  EXPECT_EQ(w.owner_current_playlist_item_id(), warm_up_entry);  // the reload keeps the current item
   EXPECT_EQ(number("SELECT default_bpm FROM collections WHERE id = " + std::to_string(warm_up)), 250);
 }
 
 TEST_F(PracticePlaylist, MinutesTypedForTheSelectedRowGoThroughTheDurationBox) {
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   select(1);
   ASSERT_TRUE(edit_cell(1, 1, "90"));
-  EXPECT_EQ(w.spin_duration->value(), 90);
+  EXPECT_EQ(central<QSpinBox>(w, "PracticeMinutes")->value(), 90);
   EXPECT_EQ(entry_value("practice_time", warm_up_entry), 90);
   // Past the box's range the box clamps, and its own change stores what it shows.
   ASSERT_TRUE(edit_cell(1, 1, "150"));
-  EXPECT_EQ(w.spin_duration->value(), 120);
+  EXPECT_EQ(central<QSpinBox>(w, "PracticeMinutes")->value(), 120);
   EXPECT_EQ(entry_value("practice_time", warm_up_entry), 120);
   EXPECT_EQ(table_row(w, 1).at(1), QStringLiteral("120"));
-  EXPECT_EQ(w.total_time_label->text(), QStringLiteral("Total Time: 140 min"));
+  EXPECT_EQ(central<QLabel>(w, "TotalTimeLabel")->text(), QStringLiteral("Total Time: 140 min"));
 }
 
 TEST_F(PracticePlaylist, DurationChangesStoreOnThisEntryOnlyAndDropUnsavedMetronomeEdits) {
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   select(0);
-  w.spin_bpm->setValue(150);
-  w.combo_subdivision->setCurrentText(QStringLiteral("Triplets"));
-  ASSERT_EQ(w.btn_metro_save->property("dirty").toString(), QStringLiteral("true"));
+  central<QSpinBox>(w, "PracticeBpm")->setValue(150);
+  central<QComboBox>(w, "PracticeSubdivision")->setCurrentText(QStringLiteral("Triplets"));
+  ASSERT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->property("dirty").toString(),
+            QStringLiteral("true"));
 
-  for (int minutes : {11, 12, 13}) w.spin_duration->setValue(minutes);
+  for (int minutes : {11, 12, 13}) central<QSpinBox>(w, "PracticeMinutes")->setValue(minutes);
   EXPECT_EQ(entry_value("practice_time", etude_entry), 13);
   EXPECT_EQ(entry_value("practice_time", evening_entry), 10);
   EXPECT_EQ(number("SELECT practice_time FROM assets WHERE id = " + std::to_string(etude)), 10);
-  EXPECT_EQ(w.total_time_label->text(), QStringLiteral("Total Time: 33 min"));
-  EXPECT_EQ(w.pl_items_view->currentIndex().row(), 0);
+  EXPECT_EQ(central<QLabel>(w, "TotalTimeLabel")->text(), QStringLiteral("Total Time: 33 min"));
+  EXPECT_EQ(central<QTableView>(w, "PlaylistItemsView")->currentIndex().row(), 0);
   // The reload shows the stored entry again: the unsaved tempo and division are gone.
-  EXPECT_EQ(w.spin_bpm->value(), 60);
-  EXPECT_EQ(w.combo_subdivision->currentText(), QStringLiteral("Quarter Notes"));
-  EXPECT_EQ(w.btn_metro_save->property("dirty").toString(), QStringLiteral("false"));
+  EXPECT_EQ(central<QSpinBox>(w, "PracticeBpm")->value(), 60);
+  EXPECT_EQ(central<QComboBox>(w, "PracticeSubdivision")->currentText(), QStringLiteral("Quarter Notes"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->property("dirty").toString(),
+            QStringLiteral("false"));
   EXPECT_EQ(number("SELECT default_bpm FROM assets WHERE id = " + std::to_string(etude)), 60);
 }
 
 TEST_F(PracticePlaylist, NotesAreSharedByEveryEntryOfTheSameAssetOrCollection) {
   store.add_to_playlist(daily, {etude});  // Etude twice in Daily: rows 0 and 3
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   select(0);
-  w.notes_edit->setPlainText(QStringLiteral("Bars 12-16 slowly"));
+  central<QPlainTextEdit>(w, "NotesEditor")->setPlainText(QStringLiteral("Bars 12-16 slowly"));
   EXPECT_EQ(text("SELECT notes FROM assets WHERE id = " + std::to_string(etude)), "Bars 12-16 slowly");
 
   select(1);
-  EXPECT_EQ(w.notes_edit->toPlainText(), QString());
-  w.notes_edit->setPlainText(QStringLiteral("Whole set at 80"));
+  EXPECT_EQ(central<QPlainTextEdit>(w, "NotesEditor")->toPlainText(), QString());
+  central<QPlainTextEdit>(w, "NotesEditor")->setPlainText(QStringLiteral("Whole set at 80"));
   EXPECT_EQ(text("SELECT notes FROM collections WHERE id = " + std::to_string(warm_up)), "Whole set at 80");
 
   select(3);  // the same asset further down shows the text typed a moment ago
-  EXPECT_EQ(w.notes_edit->toPlainText(), QStringLiteral("Bars 12-16 slowly"));
-  w._load_playlist(evening);
-  EXPECT_EQ(w.notes_edit->toPlainText(), QStringLiteral("Bars 12-16 slowly"));
+  EXPECT_EQ(central<QPlainTextEdit>(w, "NotesEditor")->toPlainText(), QStringLiteral("Bars 12-16 slowly"));
+  w.load_playlist(evening);
+  EXPECT_EQ(central<QPlainTextEdit>(w, "NotesEditor")->toPlainText(), QStringLiteral("Bars 12-16 slowly"));
   EXPECT_EQ(entry_value("notes", etude_entry), std::nullopt);  // nothing per entry
 }
 
 TEST_F(PracticePlaylist, AnEmptyPlaylistLeavesTheCurrentItemAsItWas) {
   const auto empty = store.create_playlist("Empty").id;
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   select(1);
-  w._load_playlist(empty);
-  EXPECT_EQ(w.current_playlist_id, empty);
-  EXPECT_EQ(w.pl_items_model->rowCount(), 0);
-  EXPECT_EQ(w.current_playlist_item_id, warm_up_entry);
-  EXPECT_EQ(w.spin_duration->value(), 10);
-  EXPECT_EQ(w.total_time_label->text(), QStringLiteral("Total Time: 0 min"));
+  w.load_playlist(empty);
+  EXPECT_EQ(w.owner_current_playlist_id(), empty);
+  EXPECT_EQ(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->rowCount(), 0);
+  EXPECT_EQ(w.owner_current_playlist_item_id(), warm_up_entry);
+  EXPECT_EQ(central<QSpinBox>(w, "PracticeMinutes")->value(), 10);
+  EXPECT_EQ(central<QLabel>(w, "TotalTimeLabel")->text(), QStringLiteral("Total Time: 0 min"));
 
   // A playlist that does not exist becomes current but changes nothing else.
-  w._load_playlist(4242);
-  EXPECT_EQ(w.current_playlist_id, 4242);
-  EXPECT_EQ(w.playlist_list->currentItem()->text(), QStringLiteral("Empty"));
+  w.load_playlist(4242);
+  EXPECT_EQ(w.owner_current_playlist_id(), 4242);
+  EXPECT_EQ(central<QListWidget>(w, "PlaylistList")->currentItem()->text(), QStringLiteral("Empty"));
 }
 
 TEST_F(PracticePlaylist, RemovingTheCurrentEntryAsksFirstAndClearsTheNotes) {
   store.update_asset_notes(tab, "Palm muting");
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   select(2);
-  ASSERT_EQ(w.notes_edit->toPlainText(), QStringLiteral("Palm muting"));
+  ASSERT_EQ(central<QPlainTextEdit>(w, "NotesEditor")->toPlainText(), QStringLiteral("Palm muting"));
 
   prompts.button_answers = {QStringLiteral("No")};
-  w._remove_item_at_row(2);
+  w.remove_item_at_row(2);
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].title, QStringLiteral("Remove Item"));
   EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Remove 'Tab' from this playlist?"));
@@ -266,23 +286,23 @@ TEST_F(PracticePlaylist, RemovingTheCurrentEntryAsksFirstAndClearsTheNotes) {
   EXPECT_EQ(number("SELECT COUNT(*) FROM playlist_items WHERE playlist_id = " + std::to_string(daily)), 3);
 
   prompts.button_answers = {QStringLiteral("Yes")};
-  w._remove_item_at_row(2);
+  w.remove_item_at_row(2);
   EXPECT_EQ(number("SELECT COUNT(*) FROM playlist_items WHERE playlist_id = " + std::to_string(daily)), 2);
-  EXPECT_EQ(w.pl_items_model->rowCount(), 2);
-  EXPECT_EQ(w.current_playlist_item_id, std::nullopt);
-  EXPECT_FALSE(w.current_item.has_value());
-  EXPECT_EQ(w.notes_edit->toPlainText(), QString());
-  EXPECT_EQ(w.total_time_label->text(), QStringLiteral("Total Time: 20 min"));
+  EXPECT_EQ(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->rowCount(), 2);
+  EXPECT_EQ(w.owner_current_playlist_item_id(), std::nullopt);
+  EXPECT_FALSE(w.owner_current_item().has_value());
+  EXPECT_EQ(central<QPlainTextEdit>(w, "NotesEditor")->toPlainText(), QString());
+  EXPECT_EQ(central<QLabel>(w, "TotalTimeLabel")->text(), QStringLiteral("Total Time: 20 min"));
 
   // Start Practice then asks for an entry.
-  w._on_start_practice_click();
+  w.on_start_practice_click();
   EXPECT_EQ(prompts.messages.back().title, QStringLiteral("No Item Selected"));
   EXPECT_EQ(prompts.messages.back().text, QStringLiteral("Please select a playlist item first."));
 }
 
 TEST_F(PracticePlaylist, RelativeNavigationStaysInsideThePlaylist) {
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   struct Step {
     int offset;
     std::int64_t expected;
@@ -291,7 +311,7 @@ TEST_F(PracticePlaylist, RelativeNavigationStaysInsideThePlaylist) {
                         {+1, tab_entry},   {-2, etude_entry},   {+3, etude_entry}};
   for (const Step& step : steps) {
     w.navigate_playlist_relative(step.offset);
-    EXPECT_EQ(w.current_playlist_item_id, step.expected) << step.offset;
+    EXPECT_EQ(w.owner_current_playlist_item_id(), step.expected) << step.offset;
   }
   EXPECT_EQ(w.get_playlist_item_name(1), QStringLiteral("Warm-up"));
   EXPECT_EQ(w.get_playlist_item_name(2), QStringLiteral("Tab"));
@@ -301,22 +321,22 @@ TEST_F(PracticePlaylist, RelativeNavigationStaysInsideThePlaylist) {
 
 TEST_F(PracticePlaylist, WithoutACurrentRowOnlyForwardNavigationSelectsTheFirst) {
   PracticeWindow& w = make_window();
-  w._load_playlist(daily);
+  w.load_playlist(daily);
   prompts.button_answers = {QStringLiteral("Yes")};
-  w._remove_item_at_row(0);  // removes the current entry: no current row is left
-  w.pl_items_view->setCurrentIndex({});
+  w.remove_item_at_row(0);  // removes the current entry: no current row is left
+  central<QTableView>(w, "PlaylistItemsView")->setCurrentIndex({});
   w.navigate_playlist_relative(-1);
-  EXPECT_EQ(w.current_playlist_item_id, std::nullopt);
+  EXPECT_EQ(w.owner_current_playlist_item_id(), std::nullopt);
   w.navigate_playlist_relative(+1);
-  EXPECT_EQ(w.current_playlist_item_id, warm_up_entry);
+  EXPECT_EQ(w.owner_current_playlist_item_id(), warm_up_entry);
 }
 
 TEST_F(PracticePlaylist, DoubleClickNeverEditsButTheEditKeyDoes) {
   PracticeWindow& w = make_window();
   w.show();
-  w._load_playlist(daily);
-  QTableView* view = w.pl_items_view;
-  const QRect cell = view->visualRect(w.pl_items_model->index(0, 1));
+  w.load_playlist(daily);
+  QTableView* view = central<QTableView>(w, "PlaylistItemsView");
+  const QRect cell = view->visualRect(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->index(0, 1));
   // A cell editor is a line edit on the table's viewport.
   auto editors = [&] {
     int open = 0;
@@ -326,7 +346,7 @@ TEST_F(PracticePlaylist, DoubleClickNeverEditsButTheEditKeyDoes) {
   };
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
   EXPECT_EQ(editors(), 0);
-  view->setCurrentIndex(w.pl_items_model->index(0, 1));
+  view->setCurrentIndex(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->index(0, 1));
   QTest::keyClick(view, Qt::Key_F2);
   EXPECT_EQ(editors(), 1);
 }
@@ -335,19 +355,20 @@ TEST_F(PracticePlaylist, SidebarFollowsTheLibraryAndStoresADraggedOrder) {
   PracticeWindow& w = make_window();
   auto names = [&] {
     QStringList list;
-    for (int row = 0; row < w.playlist_list->count(); ++row) list << w.playlist_list->item(row)->text();
+    for (int row = 0; row < central<QListWidget>(w, "PlaylistList")->count(); ++row)
+      list << central<QListWidget>(w, "PlaylistList")->item(row)->text();
     return list;
   };
   EXPECT_EQ(names(), (QStringList{"Evening", "Daily"}));  // never reordered: newest first
-  EXPECT_EQ(w.playlist_list->currentRow(), -1);
-  EXPECT_EQ(w.playlist_list->item(0)->toolTip(), QStringLiteral("Evening"));
+  EXPECT_EQ(central<QListWidget>(w, "PlaylistList")->currentRow(), -1);
+  EXPECT_EQ(central<QListWidget>(w, "PlaylistList")->item(0)->toolTip(), QStringLiteral("Evening"));
 
-  w.playlist_list->setCurrentRow(1);  // choosing a playlist loads it
-  EXPECT_EQ(w.current_playlist_id, daily);
-  EXPECT_EQ(w.pl_items_model->rowCount(), 3);
+  central<QListWidget>(w, "PlaylistList")->setCurrentRow(1);  // choosing a playlist loads it
+  EXPECT_EQ(w.owner_current_playlist_id(), daily);
+  EXPECT_EQ(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->rowCount(), 3);
 
   // A drag within the list moves the row in the list's model; the order is then stored.
-  ASSERT_TRUE(w.playlist_list->model()->moveRow({}, 1, {}, 0));
+  ASSERT_TRUE(central<QListWidget>(w, "PlaylistList")->model()->moveRow({}, 1, {}, 0));
   EXPECT_EQ(names(), (QStringList{"Daily", "Evening"}));
   EXPECT_EQ(number("SELECT sort_order FROM playlists WHERE id = " + std::to_string(daily)), 0);
   EXPECT_EQ(number("SELECT sort_order FROM playlists WHERE id = " + std::to_string(evening)), 1);
@@ -356,7 +377,7 @@ TEST_F(PracticePlaylist, SidebarFollowsTheLibraryAndStoresADraggedOrder) {
   store.create_playlist("Weekend");
   w.show();
   EXPECT_EQ(names(), (QStringList{"Daily", "Evening", "Weekend"}));
-  EXPECT_EQ(w.playlist_list->currentItem()->text(), QStringLiteral("Daily"));
+  EXPECT_EQ(central<QListWidget>(w, "PlaylistList")->currentItem()->text(), QStringLiteral("Daily"));
 }
 
 }  // namespace

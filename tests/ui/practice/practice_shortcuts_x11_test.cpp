@@ -19,11 +19,13 @@
 
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "practice_x11_fixture.h"
 #include "support/app_style.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_prompts.h"
 #include "support/generated_media.h"
 #include "support/launched_programs.h"
+#include "support/widget_texts.h"
 #include "ui/dialogs/shortcuts_tab.h"
 #include "ui/practice/practice_playlist_model.h"
 #include "ui/practice/practice_window.h"
@@ -43,31 +45,17 @@ namespace lumetto {
 namespace {
 
 using desktop::WindowHandle;
+using testing::central;
+using testing::named;
+using testing::toolbar_button;
 
-class PracticeShortcutsX11Test : public ::testing::Test {
+class PracticeShortcutsX11Test : public testing::PracticeOnX11<::testing::Test> {
  protected:
   void SetUp() override {
-    testing::apply_app_style_once();
-    desktop_ = desktop::X11Desktop::connect();
-    if (!desktop_) FAIL() << "no X display with an EWMH window manager (test.sh starts Xvfb and openbox)";
-    manager_ = std::make_unique<WindowsWindowManager>(*desktop_, &pause_with_event_loop);
-    ASSERT_TRUE(files_.isValid());
-    shots_ = qEnvironmentVariable("LUMETTO_SHOTS");
-    if (!shots_.isEmpty()) shots_ += QStringLiteral("/shortcuts");
+    connect_desktop(QStringLiteral("shortcuts"));
+    if (HasFatalFailure()) return;
     prefs::open(prefs::group::GLOBAL_SHORTCUTS)->clear();
   }
-
-  void TearDown() override {
-    window_.reset();
-    store_.reset();
-    testing::end_programs_given_files_of(files_);
-  }
-
-  std::optional<WindowHandle> program_window(const std::string& prefix) {
-    return testing::program_window(*desktop_, prefix);
-  }
-
-  bool progress_visible() { return testing::progress_visible(); }
 
   void click(QWidget* widget, const QPoint& where = {}) {
     ASSERT_NE(widget, nullptr);
@@ -93,13 +81,6 @@ class PracticeShortcutsX11Test : public ::testing::Test {
   }
 
   void shot(const QString& name) { testing::save_screen(shots_, name); }
-
-  std::unique_ptr<desktop::X11Desktop> desktop_;
-  std::unique_ptr<WindowsWindowManager> manager_;
-  QTemporaryDir files_;
-  QString shots_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<PracticeWindow> window_;
 };
 
 TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus) {
@@ -132,12 +113,14 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
   window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
   PracticeWindow& w = *window_;
   w.show();
-  w._load_playlist(playlist);
+  w.load_playlist(playlist);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
   const auto warm_up = [&] { return program_window("scales"); };
   const auto piece = [&] { return program_window("etude"); };
-  const auto settled = [&] { return w.timer_dialog && w.timer_dialog->is_compact && !progress_visible(); };
+  const auto settled = [&] {
+    return w.timer_dialog() && w.timer_dialog()->is_compact() && !progress_visible();
+  };
   const auto page_of = [&](WindowHandle viewer) {
     // mupdf's title: "scales.pdf - 1/3 (100 dpi)".
     const std::string title = desktop_->window_text(viewer);
@@ -145,53 +128,56 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
     return dash == std::string::npos ? std::string() : title.substr(dash + 3, title.find(' ', dash + 3) - dash - 3);
   };
 
-  QTableView* view = w.pl_items_view;
-  click(view->viewport(), view->visualRect(w.pl_items_model->index(0, 0)).center());
-  click(w.start_practice_button);
+  QTableView* view = central<QTableView>(w, "PlaylistItemsView");
+  click(view->viewport(),
+        view->visualRect(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->index(0, 0)).center());
+  click(toolbar_button(w, "StartPracticeAction"));
   ASSERT_TRUE(testing::wait_for([&] { return warm_up() && settled(); }, 30000)) << "the warm-up did not open";
   const WindowHandle score = *warm_up();
   ASSERT_TRUE(focus_program(score));
   ASSERT_EQ(page_of(score), "1/3");
-  TimerDialog* bar = w.timer_dialog;
+  TimerDialog* bar = w.timer_dialog();
   shot("1-score-in-front");
 
   // The pedal's first key starts the bar, and pauses it again; mupdf keeps the focus.
   ASSERT_TRUE(testing::type_key(XF86XK_Tools));
-  EXPECT_TRUE(testing::wait_for([&] { return bar->is_running; }, 3000)) << "the pedal did not start the bar";
+  EXPECT_TRUE(testing::wait_for([&] { return bar->is_running(); }, 3000))
+      << "the pedal did not start the bar";
   ASSERT_TRUE(testing::type_key(XF86XK_Tools));
-  EXPECT_TRUE(testing::wait_for([&] { return !bar->is_running; }, 3000)) << "the pedal did not pause the bar";
+  EXPECT_TRUE(testing::wait_for([&] { return !bar->is_running(); }, 3000))
+      << "the pedal did not pause the bar";
   EXPECT_EQ(testing::focused_top_level(), testing::top_level_of(score));
 
   // Ctrl+. is the bar's: the tempo goes up and mupdf never sees the key. "." alone is mupdf's: it
   // turns the page, and the tempo stays.
   ASSERT_TRUE(testing::type_key(XK_period, {XK_Control_L}));
-  EXPECT_TRUE(testing::wait_for([&] { return bar->current_bpm == 65; }, 3000)) << bar->current_bpm;
+  EXPECT_TRUE(testing::wait_for([&] { return bar->current_bpm() == 65; }, 3000)) << bar->current_bpm();
   QTest::qWait(500);
   EXPECT_EQ(page_of(score), "1/3") << "the bound combination reached mupdf";
   ASSERT_TRUE(testing::type_key(XK_period));
   EXPECT_TRUE(testing::wait_for([&] { return page_of(score) == "2/3"; }, 3000))
       << "the plain key did not reach mupdf: " << desktop_->window_text(score);
-  EXPECT_EQ(bar->current_bpm, 65);
+  EXPECT_EQ(bar->current_bpm(), 65);
   ASSERT_TRUE(testing::type_key(XK_minus, {XK_Control_L}));
-  EXPECT_TRUE(testing::wait_for([&] { return bar->current_bpm == 60; }, 3000)) << bar->current_bpm;
+  EXPECT_TRUE(testing::wait_for([&] { return bar->current_bpm() == 60; }, 3000)) << bar->current_bpm();
   EXPECT_EQ(page_of(score), "2/3");
 
   // The media Play key: the metronome alone, on and off.
   ASSERT_TRUE(testing::type_key(XF86XK_AudioPlay));
-  EXPECT_TRUE(testing::wait_for([&] { return bar->metronome_running; }, 3000));
+  EXPECT_TRUE(testing::wait_for([&] { return bar->metronome_running(); }, 3000));
   shot("2-metronome-on");
   ASSERT_TRUE(testing::type_key(XF86XK_AudioPlay));
-  EXPECT_TRUE(testing::wait_for([&] { return !bar->metronome_running; }, 3000));
+  EXPECT_TRUE(testing::wait_for([&] { return !bar->metronome_running(); }, 3000));
 
   // The pedal's second key: the next entry opens with a bar of its own, which the keys work in turn.
   ASSERT_TRUE(testing::type_key(XF86XK_Launch5));
-  ASSERT_TRUE(
-      testing::wait_for([&] { return piece() && !warm_up() && settled() && w.timer_dialog != bar; }, 30000))
+  ASSERT_TRUE(testing::wait_for(
+      [&] { return piece() && !warm_up() && settled() && w.timer_dialog() != bar; }, 30000))
       << "the pedal did not move to the next entry";
   const WindowHandle next_score = *piece();
   ASSERT_TRUE(focus_program(next_score));
   ASSERT_TRUE(testing::type_key(XF86XK_Tools));
-  EXPECT_TRUE(testing::wait_for([&] { return w.timer_dialog->is_running; }, 3000))
+  EXPECT_TRUE(testing::wait_for([&] { return w.timer_dialog()->is_running(); }, 3000))
       << "the new bar did not take the keys";
   EXPECT_EQ(page_of(next_score), "1/3");
   shot("3-next-entry-running");
@@ -212,7 +198,7 @@ TEST_F(PracticeShortcutsX11Test, AKeyAnotherProgramHoldsIsRefusedAndShownSoAndTh
   prefs::write(prefs::shortcut_tap_tempo.key, QStringLiteral("F13"));  // no such key on this keyboard map
   BarShortcuts shortcuts;
   TimerDialog bar(TimerItemSettings{}, nullptr, nullptr, std::make_shared<FakeAudioOutput>());
-  bar._switch_to_compact();
+  bar.switch_to_compact();
   bar.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
   shortcuts.attach(&bar);
@@ -221,10 +207,10 @@ TEST_F(PracticeShortcutsX11Test, AKeyAnotherProgramHoldsIsRefusedAndShownSoAndTh
                                                          {BarAction::tap_tempo, hotkeys::GrabResult::unknown_key}};
   EXPECT_EQ(shortcuts.refused(), refused);
   ASSERT_TRUE(testing::type_key(XF86XK_AudioPlay));
-  EXPECT_TRUE(testing::wait_for([&] { return bar.metronome_running; }, 3000));
+  EXPECT_TRUE(testing::wait_for([&] { return bar.metronome_running(); }, 3000));
   ASSERT_TRUE(testing::type_key(XK_p, {XK_Control_L, XK_Alt_L}));
   QTest::qWait(300);
-  EXPECT_FALSE(bar.is_running) << "the other program's key reached the bar";
+  EXPECT_FALSE(bar.is_running()) << "the other program's key reached the bar";
 
   ShortcutsTab tab(&shortcuts, nullptr);
   tab.resize(680, 520);
@@ -249,7 +235,7 @@ TEST_F(PracticeShortcutsX11Test, AKeyAnotherProgramHoldsIsRefusedAndShownSoAndTh
   shortcuts.reload();
   EXPECT_EQ(shortcuts.refused().count(BarAction::start_pause), 0u);
   ASSERT_TRUE(testing::type_key(XK_p, {XK_Control_L, XK_Alt_L}));
-  EXPECT_TRUE(testing::wait_for([&] { return bar.is_running; }, 3000));
+  EXPECT_TRUE(testing::wait_for([&] { return bar.is_running(); }, 3000));
   shortcuts.detach();
 }
 

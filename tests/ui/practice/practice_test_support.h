@@ -7,28 +7,36 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "support/fake_audio_output.h"
 #include "core/commands.h"
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "support/app_style.h"
+#include "support/fake_audio_output.h"
 #include "support/fake_bar_inputs.h"
 #include "support/fake_prompts.h"
 #include "support/qt_print.h"
 #include "support/sqlite_peek.h"
 #include "support/test_environment.h"
+#include "support/widget_texts.h"
 #include "ui/practice/practice_window.h"
-#include "ui/timer/timer_dialog.h"
-#include "support/app_style.h"
 #include "ui/style.h"
+#include "ui/timer/beat_indicator.h"
+#include "ui/timer/clickable_label.h"
+#include "ui/timer/timer_dialog.h"
 #include "window_management/manager.h"
 #include "window_management/support/fake_commands.h"
 
@@ -140,8 +148,8 @@ class PracticeTest : public ::testing::Test {
 
 // The practice window's timer bar button that shows `text` (⏮, ⏭, ...); null while there is none.
 inline QPushButton* timer_bar_button(const PracticeWindow& window, const QString& text) {
-  if (!window.timer_dialog) return nullptr;
-  for (QPushButton* button : window.timer_dialog->findChildren<QPushButton*>()) {
+  if (!window.timer_dialog()) return nullptr;
+  for (QPushButton* button : window.timer_dialog()->findChildren<QPushButton*>()) {
     if (button->text() == text && button->isVisible()) return button;
   }
   return nullptr;

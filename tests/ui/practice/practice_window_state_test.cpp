@@ -52,92 +52,99 @@ TEST_F(PracticeWindowTest, WindowIsBuiltWithTheControlsMusiciansExpect) {
   QMenu* preferences = menu_named(w, QStringLiteral("Preferences"));
   ASSERT_NE(preferences, nullptr);
   EXPECT_EQ(action_texts(preferences), (QStringList{"Preferences…"}));
-  EXPECT_EQ(w.preferences_action->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
-  EXPECT_EQ(w.preferences_action->menuRole(), QAction::PreferencesRole);
+  EXPECT_EQ(w.preferences_action()->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+  EXPECT_EQ(w.preferences_action()->menuRole(), QAction::PreferencesRole);
   QMenu* help = menu_named(w, QStringLiteral("Help"));
   ASSERT_NE(help, nullptr);
   // Quick Start shows the linked library window's panel (and does nothing while none is linked).
   EXPECT_EQ(action_texts(help), (QStringList{"Quick Start Guide", "-", "User Manual", "Visit Website", "-",
                                              "Check for Updates…", "-", "About Lumetto"}));
 
-  EXPECT_EQ(w.toolbar->objectName(), QStringLiteral("MainToolbar"));
-  EXPECT_TRUE(w.toolbar->isMovable());
-  EXPECT_FALSE(w.toolbar->isFloatable());
-  EXPECT_EQ(w.toolbar->iconSize(), QSize(16, 16));
-  EXPECT_EQ(w.start_practice_button->objectName(), QStringLiteral("NavButton"));
-  EXPECT_EQ(w.start_practice_button->text(), QStringLiteral("Start Practice"));
-  EXPECT_EQ(w.start_practice_button->toolTip(), QStringLiteral("Start the playlist from the selected item"));
-  EXPECT_EQ(w.start_practice_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-  EXPECT_FALSE(w.start_practice_action->icon().isNull());
-  EXPECT_EQ(w.library_button->objectName(), QStringLiteral("NavButton"));
-  EXPECT_EQ(w.library_button->text(), QStringLiteral("Library"));
+  EXPECT_EQ(named<QToolBar>(w, "MainToolbar")->objectName(), QStringLiteral("MainToolbar"));
+  EXPECT_TRUE(named<QToolBar>(w, "MainToolbar")->isMovable());
+  EXPECT_FALSE(named<QToolBar>(w, "MainToolbar")->isFloatable());
+  EXPECT_EQ(named<QToolBar>(w, "MainToolbar")->iconSize(), QSize(16, 16));
+  EXPECT_EQ(toolbar_button(w, "StartPracticeAction")->objectName(), QStringLiteral("NavButton"));
+  EXPECT_EQ(toolbar_button(w, "StartPracticeAction")->text(), QStringLiteral("Start Practice"));
+  EXPECT_EQ(toolbar_button(w, "StartPracticeAction")->toolTip(),
+            QStringLiteral("Start the playlist from the selected item"));
+  EXPECT_EQ(toolbar_button(w, "StartPracticeAction")->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_FALSE(named<QAction>(w, "StartPracticeAction")->icon().isNull());
+  EXPECT_EQ(toolbar_button(w, "LibraryAction")->objectName(), QStringLiteral("NavButton"));
+  EXPECT_EQ(toolbar_button(w, "LibraryAction")->text(), QStringLiteral("Library"));
 
   QStringList boxes;
   for (const QGroupBox* box : w.findChildren<QGroupBox*>()) boxes << box->title();
   boxes.sort();
   EXPECT_EQ(boxes, (QStringList{"Metronome", "Notes", "Playlist Items", "Playlists", "Timer"}));
-  EXPECT_EQ(w.splitter->count(), 3);
-  EXPECT_EQ(w.total_time_label->objectName(), QStringLiteral("TotalTimeLabel"));
-  EXPECT_EQ(w.total_time_label->text(), QStringLiteral("Total Time: 0 min"));
-  EXPECT_EQ(w.notes_edit->placeholderText(), QStringLiteral("Add notes for this practice item..."));
-  EXPECT_EQ(w.pl_items_view->editTriggers(), QAbstractItemView::EditKeyPressed);
-  EXPECT_EQ(w.playlist_list->dragDropMode(), QAbstractItemView::InternalMove);
+  EXPECT_EQ(central<QSplitter>(w, "PracticeSplitter")->count(), 3);
+  EXPECT_EQ(central<QLabel>(w, "TotalTimeLabel")->objectName(), QStringLiteral("TotalTimeLabel"));
+  EXPECT_EQ(central<QLabel>(w, "TotalTimeLabel")->text(), QStringLiteral("Total Time: 0 min"));
+  EXPECT_EQ(central<QPlainTextEdit>(w, "NotesEditor")->placeholderText(),
+            QStringLiteral("Add notes for this practice item..."));
+  EXPECT_EQ(central<QTableView>(w, "PlaylistItemsView")->editTriggers(), QAbstractItemView::EditKeyPressed);
+  EXPECT_EQ(central<QListWidget>(w, "PlaylistList")->dragDropMode(), QAbstractItemView::InternalMove);
 
   struct Spin {
     const QSpinBox* box;
     int minimum, maximum, value;
     const char* suffix;
   };
-  for (const Spin& s : {Spin{w.spin_duration, 1, 120, 5, " min"}, Spin{w.spin_bpm, 40, 208, 120, ""}}) {
+  for (const Spin& s : {Spin{central<QSpinBox>(w, "PracticeMinutes"), 1, 120, 5, " min"},
+                        Spin{central<QSpinBox>(w, "PracticeBpm"), 40, 208, 120, ""}}) {
     EXPECT_EQ(s.box->minimum(), s.minimum);
     EXPECT_EQ(s.box->maximum(), s.maximum);
     EXPECT_EQ(s.box->value(), s.value);
     EXPECT_EQ(s.box->suffix(), QString::fromUtf8(s.suffix));
   }
   QStringList signatures, divisions;
-  for (int i = 0; i < w.combo_time_signature->count(); ++i) signatures << w.combo_time_signature->itemText(i);
-  for (int i = 0; i < w.combo_subdivision->count(); ++i) divisions << w.combo_subdivision->itemText(i);
+  for (int i = 0; i < central<QComboBox>(w, "PracticeTimeSignature")->count(); ++i)
+    signatures << central<QComboBox>(w, "PracticeTimeSignature")->itemText(i);
+  for (int i = 0; i < central<QComboBox>(w, "PracticeSubdivision")->count(); ++i)
+    divisions << central<QComboBox>(w, "PracticeSubdivision")->itemText(i);
   EXPECT_EQ(signatures, (QStringList{"2/4", "3/4", "4/4", "5/4", "6/8", "7/8"}));
-  EXPECT_EQ(w.combo_time_signature->currentText(), QStringLiteral("4/4"));
+  EXPECT_EQ(central<QComboBox>(w, "PracticeTimeSignature")->currentText(), QStringLiteral("4/4"));
   EXPECT_EQ(divisions, (QStringList{"Quarter Notes", "Eighth Notes", "Triplets", "Sixteenth Notes"}));
 
-  EXPECT_EQ(w.btn_metro_play->objectName(), QStringLiteral("MetronomePlayBtn"));
-  EXPECT_EQ(w.btn_metro_play->text(), QStringLiteral("▶"));
-  EXPECT_EQ(w.btn_metro_play->toolTip(), QStringLiteral("Start/Stop Metronome"));
-  EXPECT_EQ(w.btn_metro_play->width(), 36);
-  EXPECT_EQ(w.btn_metro_play->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(w.volume_slider->minimum(), 0);
-  EXPECT_EQ(w.volume_slider->maximum(), 100);
-  EXPECT_EQ(w.volume_slider->value(), 80);
-  EXPECT_EQ(w.volume_percent->objectName(), QStringLiteral("VolumePercent"));
-  EXPECT_EQ(w.volume_percent->text(), QStringLiteral("80%"));
-  EXPECT_EQ(w.btn_metro_save->objectName(), QStringLiteral("MetronomeSaveBtn"));
-  EXPECT_EQ(w.btn_metro_save->text(), QStringLiteral("Save"));
-  EXPECT_EQ(w.btn_metro_save->toolTip(), QStringLiteral("Save metronome settings for this item"));
-  EXPECT_EQ(w.btn_metro_save->property("dirty").toString(), QStringLiteral("false"));
-  EXPECT_EQ(w.btn_metro_save->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(central<QPushButton>(w, "MetronomePlayBtn")->objectName(), QStringLiteral("MetronomePlayBtn"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomePlayBtn")->text(), QStringLiteral("▶"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomePlayBtn")->toolTip(), QStringLiteral("Start/Stop Metronome"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomePlayBtn")->width(), 36);
+  EXPECT_EQ(central<QPushButton>(w, "MetronomePlayBtn")->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(central<QSlider>(w, "PracticeVolume")->minimum(), 0);
+  EXPECT_EQ(central<QSlider>(w, "PracticeVolume")->maximum(), 100);
+  EXPECT_EQ(central<QSlider>(w, "PracticeVolume")->value(), 80);
+  EXPECT_EQ(central<QLabel>(w, "VolumePercent")->objectName(), QStringLiteral("VolumePercent"));
+  EXPECT_EQ(central<QLabel>(w, "VolumePercent")->text(), QStringLiteral("80%"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->objectName(), QStringLiteral("MetronomeSaveBtn"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->text(), QStringLiteral("Save"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->toolTip(),
+            QStringLiteral("Save metronome settings for this item"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->property("dirty").toString(),
+            QStringLiteral("false"));
+  EXPECT_EQ(central<QPushButton>(w, "MetronomeSaveBtn")->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(PracticeWindowTest, TheLastPlaylistReopensAtTheNextStart) {
   {
     PracticeWindow& w = make_window();
-    EXPECT_EQ(w.current_playlist_id, std::nullopt);
-    w.playlist_list->setCurrentRow(0);  // Evening
-    ASSERT_EQ(w.current_playlist_id, evening);
+    EXPECT_EQ(w.owner_current_playlist_id(), std::nullopt);
+    central<QListWidget>(w, "PlaylistList")->setCurrentRow(0);  // Evening
+    ASSERT_EQ(w.owner_current_playlist_id(), evening);
   }
   window.reset();
   PracticeWindow& again = make_window();
-  EXPECT_EQ(again.current_playlist_id, evening);
-  EXPECT_EQ(again.playlist_list->currentItem()->text(), QStringLiteral("Evening"));
-  EXPECT_EQ(again.pl_items_model->rowCount(), 1);
-  EXPECT_EQ(again.current_playlist_item_id, evening_entry);
+  EXPECT_EQ(again.owner_current_playlist_id(), evening);
+  EXPECT_EQ(central<QListWidget>(again, "PlaylistList")->currentItem()->text(), QStringLiteral("Evening"));
+  EXPECT_EQ(named<PracticePlaylistModel>(again, "PlaylistItemsModel")->rowCount(), 1);
+  EXPECT_EQ(again.owner_current_playlist_item_id(), evening_entry);
 
   // A playlist that is gone loads nothing and says nothing.
   window.reset();
   store.delete_playlist(evening);
   PracticeWindow& after_delete = make_window();
-  EXPECT_EQ(after_delete.current_playlist_id, std::nullopt);
-  EXPECT_EQ(after_delete.pl_items_model->rowCount(), 0);
+  EXPECT_EQ(after_delete.owner_current_playlist_id(), std::nullopt);
+  EXPECT_EQ(named<PracticePlaylistModel>(after_delete, "PlaylistItemsModel")->rowCount(), 0);
   EXPECT_TRUE(prompts.messages.empty());
 }
 
@@ -150,9 +157,9 @@ TEST_F(PracticeWindowTest, PreferencesAreReadMendedAndWrittenBack) {
     settings->setValue("restore_poll_interval_ms", 250);
   }
   PracticeWindow& w = make_window();
-  EXPECT_EQ(w.locked_apps,
+  EXPECT_EQ(w.application_choices().locked_apps(),
             (LockedApps{{".gp5", "Guitar Pro 8"}, {".pdf", "Preview"}, {".xsc", "Transcribe!"}}));
-  EXPECT_EQ(w.app_restore_delays, (AppRestoreDelays{{"Preview", 1.25}, {"vlc", 3.5}}));
+  EXPECT_EQ(w.application_choices().restore_delays(), (AppRestoreDelays{{"Preview", 1.25}, {"vlc", 3.5}}));
 
   auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
   const QVariantMap stored = settings->value("locked_apps").toMap();
@@ -163,8 +170,9 @@ TEST_F(PracticeWindowTest, PreferencesAreReadMendedAndWrittenBack) {
   EXPECT_EQ(settings->value("restore_poll_interval_ms").toInt(), 250);
   EXPECT_EQ(settings->value("restore_stable_polls_required").toInt(), 2);
 
-  w.app_restore_delays["Guitar Pro 8"] = 4.0;
-  w._save_restore_settings();
+  AppRestoreDelays delays = w.application_choices().restore_delays();
+  delays["Guitar Pro 8"] = 4.0;
+  w.application_choices().set_restore_delays(delays);
   EXPECT_EQ(settings->value("app_restore_delays").toMap().value("Guitar Pro 8").toDouble(), 4.0);
 }
 
@@ -175,30 +183,34 @@ TEST_F(PracticeWindowTest, MapsStoredAsSomethingElseReadAsEmpty) {
     settings->setValue("app_restore_delays", 7);
   }
   PracticeWindow& w = make_window();
-  EXPECT_TRUE(w.locked_apps.empty());
-  EXPECT_TRUE(w.app_restore_delays.empty());
+  EXPECT_TRUE(w.application_choices().locked_apps().empty());
+  EXPECT_TRUE(w.application_choices().restore_delays().empty());
   EXPECT_EQ(prefs::open(prefs::group::PRACTICE_WINDOW)->value("locked_apps").toString(),
             QStringLiteral("Preview"));
 }
 
 TEST_F(PracticeWindowTest, RescanReportsNewExtensionsAndThoseWithoutAnApplication) {
   PracticeWindow& w = make_window();
-  EXPECT_TRUE(w.app_mapping.empty()) << "the scan waits for the window's first picture";
+  EXPECT_TRUE(w.application_choices().mapping_so_far().empty())
+      << "the scan waits for the window's first picture";
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  for (int i = 0; i < 50 && w.app_mapping.empty(); ++i) QTest::qWait(10);
-  EXPECT_TRUE(w.app_mapping.contains(".pdf"));
-  EXPECT_EQ(w.rescan_for_new_file_types(), (std::pair<int, std::set<std::string>>{0, {}}));
+  for (int i = 0; i < 50 && w.application_choices().mapping_so_far().empty(); ++i) QTest::qWait(10);
+  EXPECT_TRUE(w.application_choices().mapping_so_far().contains(".pdf"));
+  EXPECT_EQ(w.application_choices().rescan_for_new_file_types(),
+            (std::pair<int, std::set<std::string>>{0, {}}));
 
   add_file("Groove.xyz");  // no application anywhere
   add_file("Chart.lck");   // no application, but locked by the user
-  w.locked_apps[".lck"] = "Notepad";
-  const auto [count, unassigned] = w.rescan_for_new_file_types();
+  LockedApps locked = w.application_choices().locked_apps();
+  locked[".lck"] = "Notepad";
+  w.application_choices().set_locked_apps(locked);
+  const auto [count, unassigned] = w.application_choices().rescan_for_new_file_types();
   EXPECT_EQ(count, 2);
   EXPECT_EQ(unassigned, (std::set<std::string>{".xyz"}));
-  EXPECT_TRUE(w.app_mapping.contains(".xyz"));
-  EXPECT_FALSE(w.app_mapping.at(".xyz").has_value());
-  EXPECT_EQ(w.rescan_for_new_file_types().first, 0);
+  EXPECT_TRUE(w.application_choices().mapping_so_far().contains(".xyz"));
+  EXPECT_FALSE(w.application_choices().mapping_so_far().at(".xyz").has_value());
+  EXPECT_EQ(w.application_choices().rescan_for_new_file_types().first, 0);
 }
 
 TEST_F(PracticeWindowTest, ClosingSavesTheWindowAndCleansUpOnlyWhenTheUserWantsIt) {
@@ -222,8 +234,7 @@ TEST_F(PracticeWindowTest, ClosingSavesTheWindowAndCleansUpOnlyWhenTheUserWantsI
     w.show();
     auto* timer = new TimerDialog(TimerItemSettings{}, &w, &w, output);
     timer->show();
-    w.timer_dialog = timer;
-    w.last_opened_apps = c.opened;
+    w.attach_timer(timer, c.opened);
 
     w.close();
     EXPECT_FALSE(w.isVisible());
@@ -232,10 +243,10 @@ TEST_F(PracticeWindowTest, ClosingSavesTheWindowAndCleansUpOnlyWhenTheUserWantsI
       ASSERT_EQ(wm.cleanups.size(), 1u);
       EXPECT_EQ(wm.cleanups[0].apps, (std::vector<std::string>{"mupdf", "vlc"}));
       EXPECT_EQ(wm.cleanups[0].timeout, 5.0);
-      EXPECT_TRUE(w.last_opened_apps.empty());
+      EXPECT_TRUE(w.owner_last_opened_apps().empty());
     } else {
       EXPECT_TRUE(wm.cleanups.empty());
-      EXPECT_EQ(w.last_opened_apps, c.opened);
+      EXPECT_EQ(w.owner_last_opened_apps(), c.opened);
     }
     auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
     EXPECT_FALSE(settings->value("window_geometry").toByteArray().isEmpty());
@@ -249,15 +260,15 @@ TEST_F(PracticeWindowTest, TheSavedSplitterIsRestoredWhenShown) {
   {
     PracticeWindow& w = make_window();
     w.show();
-    w.splitter->setSizes({350, 300, 350});
-    saved = w.splitter->sizes();
+    central<QSplitter>(w, "PracticeSplitter")->setSizes({350, 300, 350});
+    saved = central<QSplitter>(w, "PracticeSplitter")->sizes();
     w.close();
   }
   window.reset();
   PracticeWindow& again = make_window();
-  EXPECT_NE(again.splitter->sizes(), saved);
+  EXPECT_NE(central<QSplitter>(again, "PracticeSplitter")->sizes(), saved);
   again.show();
-  EXPECT_EQ(again.splitter->sizes(), saved);
+  EXPECT_EQ(central<QSplitter>(again, "PracticeSplitter")->sizes(), saved);
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ TEST_F(PracticeWindowX11Test, ScreenshotsOfASeededLibrary) {
   PracticeWindow& w = make_window();
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  w.pl_items_view->setCurrentIndex(w.pl_items_model->index(0, 0));
+  central<QTableView>(w, "PlaylistItemsView")
+      ->setCurrentIndex(named<PracticePlaylistModel>(w, "PlaylistItemsModel")->index(0, 0));
   QTest::qWait(300);
   save_shot(w.grab(), QStringLiteral("practice_window.png"));
 

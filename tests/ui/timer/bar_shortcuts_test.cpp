@@ -56,7 +56,7 @@ class BarShortcutsTest : public TimerTest {
     item.bpm = 60;
     dialogs.push_back(std::make_unique<TimerDialog>(item, &playlist, nullptr, output));
     TimerDialog& bar = *dialogs.back();
-    bar._switch_to_compact();
+    bar.switch_to_compact();
     bar.show();
     return bar;
   }
@@ -119,24 +119,24 @@ TEST_F(BarShortcutsTest, EachKeyWorksItsControlOnTheBar) {
   shortcuts->attach(&bar);
 
   ASSERT_TRUE(keys.press({F13, 0}));
-  EXPECT_TRUE(bar.is_running);
+  EXPECT_TRUE(bar.is_running());
   EXPECT_TRUE(keys.press({F13, 0}, /*repeat=*/true));
-  EXPECT_TRUE(bar.is_running) << "a held start key does not pause again";
+  EXPECT_TRUE(bar.is_running()) << "a held start key does not pause again";
   keys.press({F13, 0});
-  EXPECT_FALSE(bar.is_running);
+  EXPECT_FALSE(bar.is_running());
 
   keys.press({F14, 0});
-  EXPECT_TRUE(bar.metronome_running);
-  EXPECT_FALSE(bar.is_running) << "the metronome alone";
+  EXPECT_TRUE(bar.metronome_running());
+  EXPECT_FALSE(bar.is_running()) << "the metronome alone";
   keys.press({F14, 0});
-  EXPECT_FALSE(bar.metronome_running);
+  EXPECT_FALSE(bar.metronome_running());
 
   keys.press({F15, 0});
   keys.press({F15, 0}, /*repeat=*/true);  // held: the tempo goes on climbing
-  EXPECT_EQ(bar.current_bpm, 68);
+  EXPECT_EQ(bar.current_bpm(), 68);
   keys.press({F16, 0});
-  EXPECT_EQ(bar.current_bpm, 64);
-  EXPECT_EQ(bar.compact_bpm_label->text(), QStringLiteral("♩ 64"));
+  EXPECT_EQ(bar.current_bpm(), 64);
+  EXPECT_EQ(named<ClickableLabel>(bar, "CompactBpmLabel")->text(), QStringLiteral("♩ 64"));
   EXPECT_EQ(lib.store.playlist_items(lib.playlist_id).at(0).bpm, std::optional<int>(64))
       << "stored as a typed tempo";
 
@@ -144,7 +144,7 @@ TEST_F(BarShortcutsTest, EachKeyWorksItsControlOnTheBar) {
     now = at;
     keys.press({'T', hotkeys::CONTROL});
   }
-  EXPECT_EQ(bar.current_bpm, 120);
+  EXPECT_EQ(bar.current_bpm(), 120);
 }
 
 TEST_F(BarShortcutsTest, NextAndPreviousMoveThroughThePlaylist) {
@@ -177,7 +177,7 @@ TEST_F(BarShortcutsTest, ARefusedKeyIsReportedAndTheOthersStillWork) {
   EXPECT_EQ(shortcuts->refused(), refused);
   EXPECT_FALSE(keys.holds({F13, hotkeys::CONTROL | hotkeys::ALT}));
   ASSERT_TRUE(keys.press({F14, 0}));
-  EXPECT_TRUE(bar.metronome_running);
+  EXPECT_TRUE(bar.metronome_running());
 }
 
 TEST_F(BarShortcutsTest, AnUnreadableStoredKeyOrPedalIsIgnoredAndKeptAsItWas) {
@@ -203,14 +203,14 @@ TEST_F(BarShortcutsTest, PedalsWorkTheBarWhileItIsShown) {
   EXPECT_TRUE(keys.grabbed.empty());
 
   midi.send({0xB0, 0x40, 0x7F});  // down
-  EXPECT_TRUE(bar.is_running);
+  EXPECT_TRUE(bar.is_running());
   midi.send({0x40, 0x00});  // up, running status
   midi.send({0x40, 0x7F});  // down again
-  EXPECT_FALSE(bar.is_running);
+  EXPECT_FALSE(bar.is_running());
   midi.send({0xB1, 0x40, 0x7F});  // the same controller on another channel is another pedal
-  EXPECT_FALSE(bar.is_running);
+  EXPECT_FALSE(bar.is_running());
   midi.send({0x99, 0x24, 0x64, 0x24, 0x00});  // the note pedal: on, off
-  EXPECT_EQ(bar.current_bpm, 65);
+  EXPECT_EQ(bar.current_bpm(), 65);
 
   bar.hide();
   EXPECT_FALSE(midi.open);
@@ -233,7 +233,7 @@ TEST_F(BarShortcutsTest, LearningTakesTheNextPedalPressInsteadOfTheBar) {
   ASSERT_EQ(learned.size(), 1u);
   EXPECT_EQ(learned[0], (midi::Binding{midi::Binding::Kind::control_change, 6, 66}));
   EXPECT_FALSE(shortcuts->learning());
-  EXPECT_TRUE(bar.is_running) << "only the press after learning reached the bar";
+  EXPECT_TRUE(bar.is_running()) << "only the press after learning reached the bar";
 }
 
 TEST_F(BarShortcutsTest, WithoutAMidiSystemKeysStillWork) {
@@ -244,7 +244,7 @@ TEST_F(BarShortcutsTest, WithoutAMidiSystemKeysStillWork) {
   EXPECT_FALSE(shortcuts->start_learning([](const midi::Binding&) {}));
   EXPECT_EQ(midi.opens, 0);
   ASSERT_TRUE(keys.press({F13, 0}));
-  EXPECT_TRUE(bar.is_running);
+  EXPECT_TRUE(bar.is_running());
 }
 
 }  // namespace

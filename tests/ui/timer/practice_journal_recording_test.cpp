@@ -33,7 +33,7 @@ class JournalRecordingTest : public TimerTest {
     item.playlist_item_id = entry.id;
     dialogs.push_back(std::make_unique<TimerDialog>(item, &playlist, nullptr, output));
     dialogs.back()->show();
-    dialogs.back()->_switch_to_compact();
+    dialogs.back()->switch_to_compact();
     return *dialogs.back();
   }
 
@@ -47,10 +47,10 @@ class JournalRecordingTest : public TimerTest {
 TEST_F(JournalRecordingTest, EachWayARunEndsWritesOneRowWithTheSecondsTheClockRan) {
   using Step = std::function<void(TimerDialog&)>;
   const Step stop = [](TimerDialog& d) { d.stop_timer(); };
-  const Step reset = [](TimerDialog& d) { d.compact_reset_btn->click(); };
-  const Step next = [](TimerDialog& d) { d.compact_next_btn->click(); };
+  const Step reset = [](TimerDialog& d) { d.bar_button(TimerDialog::BarButton::reset)->click(); };
+  const Step next = [](TimerDialog& d) { d.bar_button(TimerDialog::BarButton::next)->click(); };
   const Step close_bar = [](TimerDialog& d) { d.close(); };
-  const Step to_zero = [](TimerDialog& d) { tick(d, d.remaining_seconds); };
+  const Step to_zero = [](TimerDialog& d) { tick(d, d.remaining_seconds()); };
   struct Case {
     const char* name;
     int row;
@@ -72,17 +72,18 @@ TEST_F(JournalRecordingTest, EachWayARunEndsWritesOneRowWithTheSecondsTheClockRa
     SCOPED_TRACE(c.name);
     const std::size_t before = runs().size();
     TimerDialog& dialog = entry_timer(c.row, c.minutes);
-    dialog._toggle_compact_timer(true);
+    dialog.toggle_compact_timer(true);
     tick(dialog, c.seconds_before_pause);
-    dialog._toggle_compact_timer();  // pause: the seconds it stays paused do not count
+    dialog.toggle_compact_timer();  // pause: the seconds it stays paused do not count
     QTest::qWait(20);
-    dialog._toggle_compact_timer();
+    dialog.toggle_compact_timer();
     tick(dialog, c.seconds_after_pause);
-    dialog.current_bpm = 84;  // the tempo the run ends on
+    dialog.retune_bpm(84);  // the tempo the run ends on, from the practice window's control
+    ASSERT_EQ(dialog.current_bpm(), 84);
     c.end(dialog);
     ASSERT_EQ(runs().size(), before + 1) << "written the moment the run ends";
     // Anything after the end adds nothing: the alarm's tick, a close, another stop.
-    if (dialog.timer->isActive()) tick(dialog, 1);
+    if (named<QTimer>(dialog, "ClockTimer")->isActive()) tick(dialog, 1);
     dialog.close();
     dialog.stop_timer();
 
@@ -110,12 +111,12 @@ TEST_F(JournalRecordingTest, RunsThatCountedNoSecondLeaveNoRow) {
       {"started and stopped at once", [](TimerDialog& d) { d.stop_timer(); }},
       {"paused at once, then closed",
        [](TimerDialog& d) {
-         d._toggle_compact_timer();
+         d.toggle_compact_timer();
          d.close();
        }},
       {"started again at zero",
        [](TimerDialog& d) {
-         d.remaining_seconds = 0;
+         d.set_remaining_seconds(0);
          tick(d, 1);
          d.close();
        }},
@@ -123,7 +124,7 @@ TEST_F(JournalRecordingTest, RunsThatCountedNoSecondLeaveNoRow) {
   for (const auto& [name, finish] : cases) {
     SCOPED_TRACE(name);
     TimerDialog& dialog = entry_timer(0, 10);
-    dialog._toggle_compact_timer(false);
+    dialog.toggle_compact_timer(false);
     finish(dialog);
   }
   EXPECT_TRUE(runs().empty());
@@ -131,14 +132,14 @@ TEST_F(JournalRecordingTest, RunsThatCountedNoSecondLeaveNoRow) {
 
 TEST_F(JournalRecordingTest, ARunAfterAStopIsANewRowAndAResumeAfterCloseToo) {
   TimerDialog& dialog = entry_timer(0, 10);
-  dialog._toggle_compact_timer(false);
+  dialog.toggle_compact_timer(false);
   tick(dialog, 2);
   dialog.stop_timer();
-  dialog._toggle_compact_timer(false);
+  dialog.toggle_compact_timer(false);
   tick(dialog, 3);
   dialog.close();
   dialog.show();  // the practice window's Resume shows the same bar again
-  dialog._toggle_compact_timer(false);
+  dialog.toggle_compact_timer(false);
   tick(dialog, 4);
   dialog.close();
   std::vector<int> seconds;
@@ -148,16 +149,16 @@ TEST_F(JournalRecordingTest, ARunAfterAStopIsANewRowAndAResumeAfterCloseToo) {
 
 TEST_F(JournalRecordingTest, AFailedWriteIsLoggedAndPracticeGoesOn) {
   TimerDialog& dialog = entry_timer(0, 10);
-  dialog._toggle_compact_timer(false);
+  dialog.toggle_compact_timer(false);
   tick(dialog, 3);
   // The journal is gone from under the running program (another tool changed the file).
   sqlite::Connection(lib.db_path).exec("DROP TABLE practice_runs");
   EXPECT_NO_THROW(dialog.stop_timer());
-  EXPECT_FALSE(dialog.is_running);
-  dialog._toggle_compact_timer(false);
+  EXPECT_FALSE(dialog.is_running());
+  dialog.toggle_compact_timer(false);
   tick(dialog, 2);
-  EXPECT_TRUE(dialog.is_running);
-  EXPECT_EQ(dialog.remaining_seconds, 10 * 60 - 5);
+  EXPECT_TRUE(dialog.is_running());
+  EXPECT_EQ(dialog.remaining_seconds(), 10 * 60 - 5);
   EXPECT_NO_THROW(dialog.close());
 }
 

@@ -39,7 +39,7 @@ TEST_F(TimerBarX11Test, BarStaysShownOnTopWhileThePracticeWindowIsMinimised) {
 
   auto* dialog =
       new TimerDialog({.minutes = 10, .asset_name = QStringLiteral("Etude")}, &owner, &practice, output);
-  dialog->_switch_to_compact();
+  dialog->switch_to_compact();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
   EXPECT_TRUE(wait_for([&] { return practice.isMinimized(); }));
   QTest::qWait(300);  // let the window manager act on the parent's iconify
@@ -65,16 +65,17 @@ TEST_F(TimerBarX11Test, BothFormsShowEveryControlUnclipped) {
     QTest::qWait(100);
     save_shot(dialog.grab(),
               QStringLiteral("timer_expanded_%1.png").arg(QString::fromLatin1(signature).replace('/', '-')));
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{dialog.btn_compact, dialog.btn_start, dialog.btn_start_metronome,
-                                         dialog.btn_stop, dialog.btn_reset, dialog.countdown_label}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             named<QPushButton>(dialog, "CompactModeButton"), named<QPushButton>(dialog, "StartButton"),
+             named<QPushButton>(dialog, "StartMetronomeButton"), named<QPushButton>(dialog, "StopButton"),
+             named<QPushButton>(dialog, "ResetButton"), named<QLabel>(dialog, "CountdownLabel")}) {
       EXPECT_GE(control->width(), control->minimumSizeHint().width()) << control->objectName().toStdString();
     }
 
-    dialog._switch_to_compact();
+    dialog.switch_to_compact();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog._toggle_compact_timer(true);
-    dialog._process_beat(1, false, false);  // light on, position 2/N
+    dialog.toggle_compact_timer(true);
+    dialog.process_beat(1, false, false);  // light on, position 2/N
     QTest::qWait(50);
     save_shot(dialog.grab(),
               QStringLiteral("timer_bar_%1.png").arg(QString::fromLatin1(signature).replace('/', '-')));
@@ -83,25 +84,27 @@ TEST_F(TimerBarX11Test, BothFormsShowEveryControlUnclipped) {
 
     EXPECT_LE(dialog.width(), 450);
     // Sliding along the long name since the window was built.
-    EXPECT_EQ(dialog.compact_now_playing->text().size(), 52);
-    EXPECT_TRUE(LONG_NAME.contains(dialog.compact_now_playing->text()));
-    const QRect bar = dialog.compact_container->rect();
-    for (QWidget* control : dialog.compact_container->findChildren<QWidget*>()) {
+    EXPECT_EQ(named<QLabel>(dialog, "CompactNowPlaying")->text().size(), 52);
+    EXPECT_TRUE(LONG_NAME.contains(named<QLabel>(dialog, "CompactNowPlaying")->text()));
+    const QRect bar = named<QWidget>(dialog, "CompactTimerContainer")->rect();
+    for (QWidget* control : named<QWidget>(dialog, "CompactTimerContainer")->findChildren<QWidget*>()) {
       if (!control->isVisible()) continue;
-      const QRect placed(control->mapTo(dialog.compact_container, QPoint(0, 0)), control->size());
+      const QRect placed(control->mapTo(named<QWidget>(dialog, "CompactTimerContainer"), QPoint(0, 0)),
+                         control->size());
       EXPECT_TRUE(bar.contains(placed)) << control->objectName().toStdString();
-      if (qobject_cast<QLabel*>(control) && control != dialog.compact_now_playing) {
+      if (qobject_cast<QLabel*>(control) && control != named<QLabel>(dialog, "CompactNowPlaying")) {
         EXPECT_GE(control->width(), control->sizeHint().width()) << control->objectName().toStdString();
       }
     }
-    dialog._toggle_compact_timer();
+    dialog.toggle_compact_timer();
 
-    dialog.compact_volume_btn->click();
+    dialog.bar_button(TimerDialog::BarButton::volume)->click();
     VolumePopup* popup = dialog.volume_popup();
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     // Below the bar, not over it.
-    EXPECT_GT(popup->geometry().top(), dialog.compact_volume_btn->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_GT(popup->geometry().top(),
+              dialog.bar_button(TimerDialog::BarButton::volume)->mapToGlobal(QPoint(0, 0)).y());
     save_shot(popup->grab(), QStringLiteral("volume_popup.png"));
     popup->close();
   }

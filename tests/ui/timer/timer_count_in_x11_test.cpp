@@ -27,20 +27,21 @@ TEST_F(TimerCountInX11Test, TheBarShowsTheBeatsLeftWhileTheClockWaits) {
       make_compact_timer({.minutes = 5, .asset_name = QStringLiteral("Etude in E minor"), .bpm = 90});
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-  dialog._toggle_compact_timer(true);
-  ASSERT_TRUE(dialog.counting_in);
+  dialog.toggle_compact_timer(true);
+  ASSERT_TRUE(dialog.counting_in());
 
   // Into the second beat of the count-in (a beat at 90 BPM is 29400 frames): 60 blocks.
   std::vector<float> buffer(2 * MetronomeEngine::FRAMES_PER_BLOCK);
   for (int i = 0; i < 60; ++i) {
     ASSERT_TRUE(output->pump_into(buffer.data(), MetronomeEngine::FRAMES_PER_BLOCK));
-    dialog._poll_beat_queue();
+    dialog.poll_beat_queue();
   }
   QTest::qWait(50);
-  EXPECT_EQ(dialog.compact_beat_position->text(), QStringLiteral("−3"));
-  EXPECT_TRUE(dialog.compact_beat_position->isVisible());
-  EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("05:00")) << "the clock waits";
-  EXPECT_FALSE(dialog.timer->isActive());
+  EXPECT_EQ(named<QLabel>(dialog, "BeatPosition")->text(), QStringLiteral("−3"));
+  EXPECT_TRUE(named<QLabel>(dialog, "BeatPosition")->isVisible());
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("05:00"))
+      << "the clock waits";
+  EXPECT_FALSE(named<QTimer>(dialog, "ClockTimer")->isActive());
   save_shot(dialog.grab(), QStringLiteral("timer_count_in.png"));
 }
 

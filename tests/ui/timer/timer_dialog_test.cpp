@@ -40,7 +40,7 @@ TEST(TimerFormatTest, BeatsPerMeasureComeFromTheNumberBeforeTheSlash) {
       {"32/4", 32}, {"33/4", 32}, {"3000/4", 32},  // and at most 32, as the engine bounds a measure
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TimerDialog::_parse_time_signature(QString::fromLatin1(c.text)), c.beats) << c.text;
+    EXPECT_EQ(TimerDialog::parse_time_signature(QString::fromLatin1(c.text)), c.beats) << c.text;
   }
 }
 
@@ -55,50 +55,56 @@ TEST_F(TimerDialogTest, ExpandedFormShowsTheItemAndHoldsItsSettings) {
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Practice Timer — Bach Prelude"));
   EXPECT_EQ(dialog.size(), QSize(350, 450));
   EXPECT_FALSE(dialog.isModal());
-  EXPECT_EQ(dialog.title_label->text(), QStringLiteral("Bach Prelude"));
-  EXPECT_EQ(dialog.title_label->objectName(), QStringLiteral("TimerTitle"));
-  EXPECT_EQ(dialog.spin_minutes->value(), 25);
-  EXPECT_EQ(dialog.spin_minutes->minimum(), 1);
-  EXPECT_EQ(dialog.spin_minutes->maximum(), 120);
-  EXPECT_EQ(dialog.countdown_label->text(), QStringLiteral("25:00"));
-  EXPECT_EQ(dialog.countdown_label->property("state").toString(), QStringLiteral("normal"));
-  EXPECT_EQ(dialog.metronome_group->title(), QStringLiteral("Metronome"));
-  EXPECT_EQ(dialog.spin_bpm->value(), 92);
-  EXPECT_EQ(dialog.spin_bpm->minimum(), 40);
-  EXPECT_EQ(dialog.spin_bpm->maximum(), 208);
-  EXPECT_EQ(dialog.spin_bpm->suffix(), QStringLiteral(" bpm"));
+  EXPECT_EQ(named<QLabel>(dialog, "TimerTitle")->text(), QStringLiteral("Bach Prelude"));
+  EXPECT_EQ(named<QLabel>(dialog, "TimerTitle")->objectName(), QStringLiteral("TimerTitle"));
+  EXPECT_EQ(named<QSpinBox>(dialog, "TimerMinutes")->value(), 25);
+  EXPECT_EQ(named<QSpinBox>(dialog, "TimerMinutes")->minimum(), 1);
+  EXPECT_EQ(named<QSpinBox>(dialog, "TimerMinutes")->maximum(), 120);
+  EXPECT_EQ(named<QLabel>(dialog, "CountdownLabel")->text(), QStringLiteral("25:00"));
+  EXPECT_EQ(named<QLabel>(dialog, "CountdownLabel")->property("state").toString(), QStringLiteral("normal"));
+  EXPECT_EQ(named<QGroupBox>(dialog, "MetronomeGroup")->title(), QStringLiteral("Metronome"));
+  EXPECT_EQ(named<QSpinBox>(dialog, "TimerBpm")->value(), 92);
+  EXPECT_EQ(named<QSpinBox>(dialog, "TimerBpm")->minimum(), 40);
+  EXPECT_EQ(named<QSpinBox>(dialog, "TimerBpm")->maximum(), 208);
+  EXPECT_EQ(named<QSpinBox>(dialog, "TimerBpm")->suffix(), QStringLiteral(" bpm"));
   QStringList signatures;
-  for (int i = 0; i < dialog.combo_time_signature->count(); ++i)
-    signatures << dialog.combo_time_signature->itemText(i);
+  for (int i = 0; i < named<QComboBox>(dialog, "TimerTimeSignature")->count(); ++i)
+    signatures << named<QComboBox>(dialog, "TimerTimeSignature")->itemText(i);
   EXPECT_EQ(signatures, QStringList({"2/4", "3/4", "4/4", "5/4", "6/8", "7/8"}));
-  EXPECT_EQ(dialog.combo_time_signature->currentText(), QStringLiteral("6/8"));
-  EXPECT_EQ(dialog.combo_subdivision->currentText(), QStringLiteral("Triplets"));
-  EXPECT_EQ(dialog.beats_per_measure, 6);
-  EXPECT_EQ(dialog.volume_slider->value(), 80);
-  EXPECT_EQ(dialog.volume_label->text(), QStringLiteral("80%"));
-  EXPECT_EQ(dialog.btn_compact->text(), QStringLiteral("⬇ Compact"));
-  EXPECT_EQ(dialog.btn_compact->toolTip(), QStringLiteral("Switch to compact mode"));
-  EXPECT_EQ(dialog.btn_start->text(), QStringLiteral("Start"));
-  EXPECT_EQ(dialog.btn_start_metronome->text(), QStringLiteral("Start with Metronome"));
-  EXPECT_EQ(dialog.btn_stop->text(), QStringLiteral("Stop"));
-  EXPECT_EQ(dialog.btn_reset->text(), QStringLiteral("Reset"));
-  EXPECT_TRUE(dialog.compact_container->isHidden());
+  EXPECT_EQ(named<QComboBox>(dialog, "TimerTimeSignature")->currentText(), QStringLiteral("6/8"));
+  EXPECT_EQ(named<QComboBox>(dialog, "TimerSubdivision")->currentText(), QStringLiteral("Triplets"));
+  EXPECT_EQ(dialog.beats_per_measure(), 6);
+  EXPECT_EQ(named<QSlider>(dialog, "TimerVolume")->value(), 80);
+  EXPECT_EQ(named<QLabel>(dialog, "VolumePercent")->text(), QStringLiteral("80%"));
+  EXPECT_EQ(named<QPushButton>(dialog, "CompactModeButton")->text(), QStringLiteral("⬇ Compact"));
+  EXPECT_EQ(named<QPushButton>(dialog, "CompactModeButton")->toolTip(),
+            QStringLiteral("Switch to compact mode"));
+  EXPECT_EQ(named<QPushButton>(dialog, "StartButton")->text(), QStringLiteral("Start"));
+  EXPECT_EQ(named<QPushButton>(dialog, "StartMetronomeButton")->text(),
+            QStringLiteral("Start with Metronome"));
+  EXPECT_EQ(named<QPushButton>(dialog, "StopButton")->text(), QStringLiteral("Stop"));
+  EXPECT_EQ(named<QPushButton>(dialog, "ResetButton")->text(), QStringLiteral("Reset"));
+  EXPECT_TRUE(named<QWidget>(dialog, "CompactTimerContainer")->isHidden());
   // Top to bottom, all in the window's one column.
   int previous = -1;
-  for (QWidget* part :
-       std::initializer_list<QWidget*>{dialog.title_label, dialog.duration_row, dialog.countdown_label,
-                                       dialog.metronome_group, dialog.compact_container, dialog.button_row}) {
+  for (QWidget* part : std::initializer_list<QWidget*>{
+           named<QLabel>(dialog, "TimerTitle"), named<QWidget>(dialog, "DurationRow"),
+           named<QLabel>(dialog, "CountdownLabel"), named<QGroupBox>(dialog, "MetronomeGroup"),
+           named<QWidget>(dialog, "CompactTimerContainer"), named<QWidget>(dialog, "TimerButtonRow")}) {
     const int index = dialog.layout()->indexOf(part);
     EXPECT_GT(index, previous) << part->objectName().toStdString();
     previous = index;
   }
-  EXPECT_EQ(dialog.metronome_group->layout()->indexOf(dialog.beat_indicator) >= 0, true);
-  EXPECT_FALSE(dialog.is_compact || dialog.is_running || dialog.metronome_running ||
-               dialog.metronome_enabled);
+  EXPECT_EQ(named<QGroupBox>(dialog, "MetronomeGroup")
+                    ->layout()
+                    ->indexOf(named<BeatIndicator>(dialog, "TimerBeatIndicator")) >= 0,
+            true);
+  EXPECT_FALSE(dialog.is_compact() || dialog.is_running() || dialog.metronome_running() ||
+               dialog.metronome_enabled());
   // The clock ticks whole seconds on a plain timer; the beat poll is precise.
-  EXPECT_EQ(dialog.timer->interval(), 1000);
-  EXPECT_EQ(dialog.beat_poll_timer->interval(), 8);
-  EXPECT_EQ(dialog.beat_poll_timer->timerType(), Qt::PreciseTimer);
+  EXPECT_EQ(named<QTimer>(dialog, "ClockTimer")->interval(), 1000);
+  EXPECT_EQ(named<QTimer>(dialog, "BeatPollTimer")->interval(), 8);
+  EXPECT_EQ(named<QTimer>(dialog, "BeatPollTimer")->timerType(), Qt::PreciseTimer);
 }
 
 TEST_F(TimerDialogTest, AStoredTimeSignatureIsShownAndPlayedEvenWhenNotOffered) {
@@ -115,31 +121,31 @@ TEST_F(TimerDialogTest, AStoredTimeSignatureIsShownAndPlayedEvenWhenNotOffered) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     TimerDialog& dialog = make_compact_timer({.time_signature = QString::fromLatin1(c.stored)});
-    EXPECT_EQ(dialog.combo_time_signature->currentText(), QString::fromLatin1(c.stored));
-    EXPECT_EQ(dialog.combo_time_signature->count(), c.list_length);
-    EXPECT_EQ(dialog.current_time_signature, QString::fromLatin1(c.stored));
-    EXPECT_EQ(dialog.beats_per_measure, c.beats);
-    dialog._toggle_compact_metronome_only();
+    EXPECT_EQ(named<QComboBox>(dialog, "TimerTimeSignature")->currentText(), QString::fromLatin1(c.stored));
+    EXPECT_EQ(named<QComboBox>(dialog, "TimerTimeSignature")->count(), c.list_length);
+    EXPECT_EQ(dialog.current_time_signature(), QString::fromLatin1(c.stored));
+    EXPECT_EQ(dialog.beats_per_measure(), c.beats);
+    dialog.toggle_compact_metronome_only();
     EXPECT_EQ(dialog.metronome_engine().beats_per_measure(), c.beats);
-    EXPECT_EQ(dialog.compact_beat_position->text(), QStringLiteral("1/%1").arg(c.beats));
-    dialog._toggle_compact_metronome_only();
+    EXPECT_EQ(named<QLabel>(dialog, "BeatPosition")->text(), QStringLiteral("1/%1").arg(c.beats));
+    dialog.toggle_compact_metronome_only();
   }
 }
 
 TEST_F(TimerDialogTest, TheFieldFollowsATimeSignatureSetByThePracticeWindow) {
   TimerDialog& dialog = make_compact_timer({.time_signature = QStringLiteral("4/4")});
-  dialog._on_time_signature_changed(QStringLiteral("3/4"));
-  EXPECT_EQ(dialog.combo_time_signature->currentText(), QStringLiteral("3/4"));
-  EXPECT_EQ(dialog.beats_per_measure, 3);
+  dialog.on_time_signature_changed(QStringLiteral("3/4"));
+  EXPECT_EQ(named<QComboBox>(dialog, "TimerTimeSignature")->currentText(), QStringLiteral("3/4"));
+  EXPECT_EQ(dialog.beats_per_measure(), 3);
   // And picking in the field still works as before.
-  dialog.combo_time_signature->setCurrentText(QStringLiteral("5/4"));
-  EXPECT_EQ(dialog.current_time_signature, QStringLiteral("5/4"));
-  EXPECT_EQ(dialog.beats_per_measure, 5);
+  named<QComboBox>(dialog, "TimerTimeSignature")->setCurrentText(QStringLiteral("5/4"));
+  EXPECT_EQ(dialog.current_time_signature(), QStringLiteral("5/4"));
+  EXPECT_EQ(dialog.beats_per_measure(), 5);
 }
 
 TEST_F(TimerDialogTest, UnknownSubdivisionShowsQuarterNotes) {
   TimerDialog& dialog = make_timer({.subdivision = QStringLiteral("septuplet")});
-  EXPECT_EQ(dialog.combo_subdivision->currentText(), QStringLiteral("Quarter Notes"));
+  EXPECT_EQ(named<QComboBox>(dialog, "TimerSubdivision")->currentText(), QStringLiteral("Quarter Notes"));
 }
 
 TEST_F(TimerDialogTest, CompactBarHasEveryControlWithItsNameTextAndTooltip) {
@@ -153,25 +159,70 @@ TEST_F(TimerDialogTest, CompactBarHasEveryControlWithItsNameTextAndTooltip) {
     bool takes_focus;
   } controls[] = {
       // The look's sheet decides this one's exact size.
-      {dialog.compact_layout_btn, "WindowLayoutButton", "💾", "Save window layout", {}, false},
-      {dialog.compact_now_playing, "CompactNowPlaying", "Scales", "", {}, false},
-      {dialog.compact_notes_btn, "CompactBtn", "🖊", "", {28, 28}, false},
-      {dialog.compact_beat_position, "BeatPosition", "1/4", "", {}, false},
-      {dialog.compact_mode_arrow,
+      {named<QPushButton>(dialog, "WindowLayoutButton"),
+       "WindowLayoutButton",
+       "💾",
+       "Save window layout",
+       {},
+       false},
+      {named<QLabel>(dialog, "CompactNowPlaying"), "CompactNowPlaying", "Scales", "", {}, false},
+      {dialog.bar_button(TimerDialog::BarButton::notes), "CompactBtn", "🖊", "", {28, 28}, false},
+      {named<QLabel>(dialog, "BeatPosition"), "BeatPosition", "1/4", "", {}, false},
+      {named<ClickableLabel>(dialog, "CompactModeArrow"),
        "CompactModeArrow",
        "▼",
        "Countdown mode — click to switch to Stopwatch",
        {},
        false},
-      {dialog.compact_countdown, "CompactCountdown", "03:00", "Click to edit duration", {}, false},
-      {dialog.compact_timer_btn, "CompactBtn", "▶", "Start Countdown", {28, 28}, false},
-      {dialog.compact_bpm_label, "CompactBpmLabel", "♩72", "Click to edit BPM", {}, false},
-      {dialog.compact_metronome_btn, "CompactBtn", "▶♪", "Start/Stop Timer + Metronome", {28, 28}, false},
-      {dialog.compact_prev_btn, "CompactIconBtn", "⏮", "Previous playlist item", {28, 28}, false},
-      {dialog.compact_reset_btn, "CompactIconBtn", "↻", "Reset", {28, 28}, false},
-      {dialog.compact_next_btn, "CompactIconBtn", "⏭", "Next playlist item", {28, 28}, false},
-      {dialog.compact_back_btn, "CompactIconBtn", "⬆", "Return to Playlist", {28, 28}, false},
-      {dialog.compact_volume_btn, "CompactIconBtn", "🔊", "Volume control", {28, 28}, true},
+      {named<ClickableLabel>(dialog, "CompactCountdown"),
+       "CompactCountdown",
+       "03:00",
+       "Click to edit duration",
+       {},
+       false},
+      {dialog.bar_button(TimerDialog::BarButton::timer),
+       "CompactBtn",
+       "▶",
+       "Start Countdown",
+       {28, 28},
+       false},
+      {named<ClickableLabel>(dialog, "CompactBpmLabel"),
+       "CompactBpmLabel",
+       "♩72",
+       "Click to edit BPM",
+       {},
+       false},
+      {dialog.bar_button(TimerDialog::BarButton::metronome),
+       "CompactBtn",
+       "▶♪",
+       "Start/Stop Timer + Metronome",
+       {28, 28},
+       false},
+      {dialog.bar_button(TimerDialog::BarButton::previous),
+       "CompactIconBtn",
+       "⏮",
+       "Previous playlist item",
+       {28, 28},
+       false},
+      {dialog.bar_button(TimerDialog::BarButton::reset), "CompactIconBtn", "↻", "Reset", {28, 28}, false},
+      {dialog.bar_button(TimerDialog::BarButton::next),
+       "CompactIconBtn",
+       "⏭",
+       "Next playlist item",
+       {28, 28},
+       false},
+      {dialog.bar_button(TimerDialog::BarButton::back),
+       "CompactIconBtn",
+       "⬆",
+       "Return to Playlist",
+       {28, 28},
+       false},
+      {dialog.bar_button(TimerDialog::BarButton::volume),
+       "CompactIconBtn",
+       "🔊",
+       "Volume control",
+       {28, 28},
+       true},
   };
   for (const auto& c : controls) {
     SCOPED_TRACE(c.object_name + std::string(" ") + c.text);
@@ -190,16 +241,20 @@ TEST_F(TimerDialogTest, CompactBarHasEveryControlWithItsNameTextAndTooltip) {
     }
     EXPECT_TRUE(c.widget->isVisibleTo(&dialog));
   }
-  EXPECT_EQ(dialog.compact_layout_btn->property("hasSnapshot").toString(), QStringLiteral("false"));
-  EXPECT_EQ(dialog.compact_layout_btn->minimumSize(), dialog.compact_layout_btn->maximumSize());
+  EXPECT_EQ(named<QPushButton>(dialog, "WindowLayoutButton")->property("hasSnapshot").toString(),
+            QStringLiteral("false"));
+  EXPECT_EQ(named<QPushButton>(dialog, "WindowLayoutButton")->minimumSize(),
+            named<QPushButton>(dialog, "WindowLayoutButton")->maximumSize());
   // The buttons keep their size through a re-polish (a property change, a new parent).
-  repolish(dialog.compact_timer_btn);
-  EXPECT_EQ(dialog.compact_timer_btn->size(), QSize(28, 28));
-  EXPECT_EQ(dialog.compact_beat_indicator->size(), QSize(28, 28));
-  EXPECT_EQ(dialog.compact_container->objectName(), QStringLiteral("CompactTimerContainer"));
-  EXPECT_EQ(dialog.compact_container->cursor().shape(), Qt::SizeAllCursor);
-  EXPECT_LE(dialog.compact_container->width(), 450);
-  EXPECT_TRUE(dialog.compact_mode_arrow->styleSheet().contains(QStringLiteral("#ef4444")));
+  repolish(dialog.bar_button(TimerDialog::BarButton::timer));
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->size(), QSize(28, 28));
+  EXPECT_EQ(named<BeatIndicator>(dialog, "CompactBeatIndicator")->size(), QSize(28, 28));
+  EXPECT_EQ(named<QWidget>(dialog, "CompactTimerContainer")->objectName(),
+            QStringLiteral("CompactTimerContainer"));
+  EXPECT_EQ(named<QWidget>(dialog, "CompactTimerContainer")->cursor().shape(), Qt::SizeAllCursor);
+  EXPECT_LE(named<QWidget>(dialog, "CompactTimerContainer")->width(), 450);
+  EXPECT_TRUE(
+      named<ClickableLabel>(dialog, "CompactModeArrow")->styleSheet().contains(QStringLiteral("#ef4444")));
 }
 
 TEST_F(TimerDialogTest, SwitchingToCompactLeavesOnlyTheBarInAFramelessTopWindow) {
@@ -207,16 +262,17 @@ TEST_F(TimerDialogTest, SwitchingToCompactLeavesOnlyTheBarInAFramelessTopWindow)
   practice_window.show();
   auto* dialog = new TimerDialog({.minutes = 2}, &owner, &practice_window, output);
   dialog->show();
-  dialog->_switch_to_compact();
+  dialog->switch_to_compact();
 
-  EXPECT_TRUE(dialog->is_compact);
+  EXPECT_TRUE(dialog->is_compact());
   EXPECT_TRUE(dialog->isVisible());
-  for (QWidget* part :
-       std::initializer_list<QWidget*>{dialog->title_label, dialog->duration_row, dialog->countdown_label,
-                                       dialog->metronome_group, dialog->button_row}) {
+  for (QWidget* part : std::initializer_list<QWidget*>{
+           named<QLabel>(*dialog, "TimerTitle"), named<QWidget>(*dialog, "DurationRow"),
+           named<QLabel>(*dialog, "CountdownLabel"), named<QGroupBox>(*dialog, "MetronomeGroup"),
+           named<QWidget>(*dialog, "TimerButtonRow")}) {
     EXPECT_TRUE(part->isHidden());
   }
-  EXPECT_FALSE(dialog->compact_container->isHidden());
+  EXPECT_FALSE(named<QWidget>(*dialog, "CompactTimerContainer")->isHidden());
   const Qt::WindowFlags flags = dialog->windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
@@ -235,41 +291,42 @@ TEST_F(TimerDialogTest, CountdownRunsToZeroThenRingsTurnsRedAndStopsTheMetronome
   TimerDialog& dialog = make_compact_timer({.minutes = 1});
   ASSERT_TRUE(dialog.alarm_loaded());
   QSignalSpy alarms(&dialog, &TimerDialog::alarm_sounded);
-  const QColor normal = text_colour(dialog.countdown_label);
+  const QColor normal = text_colour(named<QLabel>(dialog, "CountdownLabel"));
 
-  dialog._toggle_compact_timer(true);
-  ASSERT_TRUE(dialog.is_running && dialog.timer->isActive() && dialog.metronome_running);
+  dialog.toggle_compact_timer(true);
+  ASSERT_TRUE(dialog.is_running() && named<QTimer>(dialog, "ClockTimer")->isActive() &&
+              dialog.metronome_running());
 
   tick(dialog, 1);
-  EXPECT_EQ(dialog.countdown_label->text(), QStringLiteral("00:59"));
-  EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("00:59"));
+  EXPECT_EQ(named<QLabel>(dialog, "CountdownLabel")->text(), QStringLiteral("00:59"));
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("00:59"));
   tick(dialog, 59);
-  EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("00:00"));
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("00:00"));
   EXPECT_EQ(alarms.count(), 0) << "the alarm comes one tick after 00:00 is first shown";
-  EXPECT_TRUE(dialog.timer->isActive());
+  EXPECT_TRUE(named<QTimer>(dialog, "ClockTimer")->isActive());
 
   tick(dialog, 1);
   EXPECT_EQ(alarms.count(), 1);
-  EXPECT_FALSE(dialog.timer->isActive());
-  EXPECT_FALSE(dialog.metronome_running);
-  EXPECT_FALSE(dialog.beat_poll_timer->isActive());
+  EXPECT_FALSE(named<QTimer>(dialog, "ClockTimer")->isActive());
+  EXPECT_FALSE(dialog.metronome_running());
+  EXPECT_FALSE(named<QTimer>(dialog, "BeatPollTimer")->isActive());
   EXPECT_FALSE(output->has_started_stream());
-  EXPECT_TRUE(dialog.is_running) << "expired keeps the running state";
-  EXPECT_EQ(dialog.countdown_label->text(), QStringLiteral("00:00"));
-  EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("00:00"));
-  EXPECT_EQ(dialog.countdown_label->property("state").toString(), QStringLiteral("warning"));
-  EXPECT_EQ(text_colour(dialog.countdown_label), QColor(0xdc, 0x26, 0x26));
+  EXPECT_TRUE(dialog.is_running()) << "expired keeps the running state";
+  EXPECT_EQ(named<QLabel>(dialog, "CountdownLabel")->text(), QStringLiteral("00:00"));
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("00:00"));
+  EXPECT_EQ(named<QLabel>(dialog, "CountdownLabel")->property("state").toString(), QStringLiteral("warning"));
+  EXPECT_EQ(text_colour(named<QLabel>(dialog, "CountdownLabel")), QColor(0xdc, 0x26, 0x26));
   EXPECT_NE(normal, QColor(0xdc, 0x26, 0x26));
-  EXPECT_EQ(dialog.compact_timer_btn->text(), QStringLiteral("⏸"));
-  EXPECT_EQ(dialog.compact_metronome_btn->text(), QStringLiteral("⏸♪"));
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->text(), QStringLiteral("⏸"));
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::metronome)->text(), QStringLiteral("⏸♪"));
 
   // The next press only pauses; the one after starts again and, with nothing left, rings a second later.
-  dialog.compact_timer_btn->click();
-  EXPECT_FALSE(dialog.is_running);
-  EXPECT_EQ(dialog.compact_timer_btn->text(), QStringLiteral("▶"));
+  dialog.bar_button(TimerDialog::BarButton::timer)->click();
+  EXPECT_FALSE(dialog.is_running());
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->text(), QStringLiteral("▶"));
   EXPECT_EQ(alarms.count(), 1);
-  dialog.compact_timer_btn->click();
-  EXPECT_TRUE(dialog.is_running && dialog.timer->isActive());
+  dialog.bar_button(TimerDialog::BarButton::timer)->click();
+  EXPECT_TRUE(dialog.is_running() && named<QTimer>(dialog, "ClockTimer")->isActive());
   tick(dialog, 1);
   EXPECT_EQ(alarms.count(), 2);
 }
@@ -278,32 +335,33 @@ TEST_F(TimerDialogTest, CountdownEndsSilentlyWithoutAnAlarmFile) {
   TimerDialog& dialog = make_compact_timer({.minutes = 1});
   EXPECT_FALSE(dialog.alarm_loaded());
   QSignalSpy alarms(&dialog, &TimerDialog::alarm_sounded);
-  dialog._toggle_compact_timer(false);
+  dialog.toggle_compact_timer(false);
   tick(dialog, 61);
   EXPECT_EQ(alarms.count(), 0);
-  EXPECT_FALSE(dialog.timer->isActive());
-  EXPECT_EQ(dialog.countdown_label->property("state").toString(), QStringLiteral("warning"));
+  EXPECT_FALSE(named<QTimer>(dialog, "ClockTimer")->isActive());
+  EXPECT_EQ(named<QLabel>(dialog, "CountdownLabel")->property("state").toString(), QStringLiteral("warning"));
 }
 
 TEST_F(TimerDialogTest, StopwatchCountsUpPastTheDurationWithoutEnd) {
   write_test_wav(resource_dir / ALARM_FILE_NAME);
   TimerDialog& dialog = make_compact_timer({.minutes = 1, .timer_mode = QStringLiteral("stopwatch")});
   QSignalSpy alarms(&dialog, &TimerDialog::alarm_sounded);
-  EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("00:00"));
-  EXPECT_EQ(dialog.compact_mode_arrow->text(), QStringLiteral("▲"));
-  EXPECT_EQ(dialog.compact_mode_arrow->toolTip(),
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("00:00"));
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactModeArrow")->text(), QStringLiteral("▲"));
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactModeArrow")->toolTip(),
             QStringLiteral("Stopwatch mode — click to switch to Countdown"));
-  EXPECT_TRUE(dialog.compact_mode_arrow->styleSheet().contains(QStringLiteral("#22c55e")));
-  EXPECT_EQ(dialog.compact_timer_btn->toolTip(), QStringLiteral("Start Stopwatch"));
+  EXPECT_TRUE(
+      named<ClickableLabel>(dialog, "CompactModeArrow")->styleSheet().contains(QStringLiteral("#22c55e")));
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->toolTip(), QStringLiteral("Start Stopwatch"));
 
-  dialog._toggle_compact_timer(false);
-  EXPECT_EQ(dialog.compact_timer_btn->toolTip(), QStringLiteral("Pause Stopwatch"));
+  dialog.toggle_compact_timer(false);
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->toolTip(), QStringLiteral("Pause Stopwatch"));
   tick(dialog, 1);
-  EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("00:01"));
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("00:01"));
   tick(dialog, 120);
-  EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("02:01"));
-  EXPECT_EQ(dialog.remaining_seconds, 60) << "the countdown's time is left alone";
-  EXPECT_TRUE(dialog.timer->isActive());
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("02:01"));
+  EXPECT_EQ(dialog.remaining_seconds(), 60) << "the countdown's time is left alone";
+  EXPECT_TRUE(named<QTimer>(dialog, "ClockTimer")->isActive());
   EXPECT_EQ(alarms.count(), 0);
 }
 
@@ -320,23 +378,25 @@ TEST_F(TimerDialogTest, ResetOnTheBarStopsEverythingAndShowsTheFullTimeAgain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " after " + std::to_string(c.ticks) + " s");
     TimerDialog& dialog = make_compact_timer({.minutes = 1, .timer_mode = QString::fromLatin1(c.mode)});
-    dialog._toggle_compact_timer(true);
+    dialog.toggle_compact_timer(true);
     tick(dialog, c.ticks);
-    dialog.compact_reset_btn->click();
+    dialog.bar_button(TimerDialog::BarButton::reset)->click();
 
-    EXPECT_FALSE(dialog.is_running);
-    EXPECT_FALSE(dialog.timer->isActive());
-    EXPECT_FALSE(dialog.metronome_running);
-    EXPECT_EQ(dialog.remaining_seconds, 60);
+    EXPECT_FALSE(dialog.is_running());
+    EXPECT_FALSE(named<QTimer>(dialog, "ClockTimer")->isActive());
+    EXPECT_FALSE(dialog.metronome_running());
+    EXPECT_EQ(dialog.remaining_seconds(), 60);
     if (c.mode == std::string("stopwatch")) {
-      EXPECT_EQ(dialog.elapsed_seconds, 0);
+      EXPECT_EQ(dialog.elapsed_seconds(), 0);
     }
-    EXPECT_EQ(dialog.countdown_label->text(), QString::fromLatin1(c.shown_after_reset));
-    EXPECT_EQ(dialog.compact_countdown->text(), QString::fromLatin1(c.shown_after_reset));
-    EXPECT_EQ(dialog.countdown_label->property("state").toString(), QStringLiteral("normal"));
-    EXPECT_NE(text_colour(dialog.countdown_label), QColor(0xdc, 0x26, 0x26));
-    EXPECT_EQ(dialog.compact_timer_btn->text(), QStringLiteral("▶"));
-    EXPECT_EQ(dialog.compact_metronome_btn->text(), QStringLiteral("▶♪"));
+    EXPECT_EQ(named<QLabel>(dialog, "CountdownLabel")->text(), QString::fromLatin1(c.shown_after_reset));
+    EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(),
+              QString::fromLatin1(c.shown_after_reset));
+    EXPECT_EQ(named<QLabel>(dialog, "CountdownLabel")->property("state").toString(),
+              QStringLiteral("normal"));
+    EXPECT_NE(text_colour(named<QLabel>(dialog, "CountdownLabel")), QColor(0xdc, 0x26, 0x26));
+    EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->text(), QStringLiteral("▶"));
+    EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::metronome)->text(), QStringLiteral("▶♪"));
     EXPECT_TRUE(dialog.isVisible()) << "the bar stays";
     EXPECT_EQ(owner.practice_window_shows, 0);
   }
@@ -348,10 +408,10 @@ TEST_F(TimerDialogTest, StopOrResetInTheExpandedFormReturnsToThePracticeWindow) 
     owner.practice_window_shows = 0;
     TimerDialog& dialog = make_timer({.minutes = 5});
     dialog.show();
-    dialog._toggle_compact_metronome_only();
-    ASSERT_TRUE(dialog.metronome_running);
-    (reset ? dialog.btn_reset : dialog.btn_stop)->click();
-    EXPECT_FALSE(dialog.metronome_running);
+    dialog.toggle_compact_metronome_only();
+    ASSERT_TRUE(dialog.metronome_running());
+    (reset ? named<QPushButton>(dialog, "ResetButton") : named<QPushButton>(dialog, "StopButton"))->click();
+    EXPECT_FALSE(dialog.metronome_running());
     EXPECT_FALSE(output->has_started_stream());
     EXPECT_EQ(owner.practice_window_shows, 1);
     EXPECT_FALSE(dialog.isVisible());
@@ -360,13 +420,14 @@ TEST_F(TimerDialogTest, StopOrResetInTheExpandedFormReturnsToThePracticeWindow) 
 
 TEST_F(TimerDialogTest, StopOnTheBarPausesButKeepsTheTime) {
   TimerDialog& dialog = make_compact_timer({.minutes = 2});
-  dialog._toggle_compact_timer(true);
+  dialog.toggle_compact_timer(true);
   tick(dialog, 10);
   dialog.stop_timer();
-  EXPECT_FALSE(dialog.is_running || dialog.metronome_running || dialog.timer->isActive());
-  EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("01:50"));
-  EXPECT_EQ(dialog.compact_timer_btn->text(), QStringLiteral("▶"));
-  EXPECT_EQ(dialog.compact_metronome_btn->text(), QStringLiteral("▶♪"));
+  EXPECT_FALSE(dialog.is_running() || dialog.metronome_running() ||
+               named<QTimer>(dialog, "ClockTimer")->isActive());
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("01:50"));
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->text(), QStringLiteral("▶"));
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::metronome)->text(), QStringLiteral("▶♪"));
   EXPECT_TRUE(dialog.isVisible());
 }
 
@@ -377,16 +438,19 @@ TEST_F(TimerDialogTest, StartButtonsSwitchToTheBarWithoutStartingTheClock) {
     SCOPED_TRACE(with_metronome ? "Start with Metronome" : "Start");
     TimerDialog& dialog = make_timer({.minutes = 10});
     dialog.show();
-    (with_metronome ? dialog.btn_start_metronome : dialog.btn_start)->click();
-    EXPECT_TRUE(dialog.is_compact);
-    EXPECT_EQ(dialog.metronome_enabled, with_metronome);
-    EXPECT_FALSE(dialog.is_running || dialog.timer->isActive() || dialog.metronome_running);
-    EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("10:00"));
+    (with_metronome ? named<QPushButton>(dialog, "StartMetronomeButton")
+                    : named<QPushButton>(dialog, "StartButton"))
+        ->click();
+    EXPECT_TRUE(dialog.is_compact());
+    EXPECT_EQ(dialog.metronome_enabled(), with_metronome);
+    EXPECT_FALSE(dialog.is_running() || named<QTimer>(dialog, "ClockTimer")->isActive() ||
+                 dialog.metronome_running());
+    EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("10:00"));
     // Space bar in "timer_and_metronome" mode then starts the clock, with the metronome as chosen.
     prefs::write(prefs::compact_spacebar_mode, QStringLiteral("timer_and_metronome"));
     QTest::keyClick(&dialog, Qt::Key_Space);
-    EXPECT_TRUE(dialog.is_running);
-    EXPECT_EQ(dialog.metronome_running, with_metronome);
+    EXPECT_TRUE(dialog.is_running());
+    EXPECT_EQ(dialog.metronome_running(), with_metronome);
   }
 }
 
@@ -396,13 +460,13 @@ TEST_F(TimerDialogTest, ChangedDurationIsAppliedAndStoredOnTheEntryWhenStarting)
   const std::optional<int> asset_minutes = library.store.get_asset(library.asset_id)->practice_time;
   TimerDialog& dialog = make_timer({.minutes = 10, .playlist_item_id = library.asset_entry_id});
   dialog.show();
-  dialog.spin_minutes->setValue(15);
+  named<QSpinBox>(dialog, "TimerMinutes")->setValue(15);
   EXPECT_EQ(owner.refreshes, 0) << "the field alone stores nothing";
-  dialog.btn_start->click();
+  named<QPushButton>(dialog, "StartButton")->click();
 
-  EXPECT_EQ(dialog.total_seconds, 900);
-  EXPECT_EQ(dialog.remaining_seconds, 900);
-  EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("15:00"));
+  EXPECT_EQ(dialog.total_seconds(), 900);
+  EXPECT_EQ(dialog.remaining_seconds(), 900);
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("15:00"));
   EXPECT_EQ(library.store.get_playlist_item(library.asset_entry_id)->practice_time, 15);
   EXPECT_EQ(library.store.get_asset(library.asset_id)->practice_time, asset_minutes)
       << "the entry's own minutes";
@@ -413,9 +477,9 @@ TEST_F(TimerDialogTest, UnchangedDurationStoresNothingAndKeepsTheTimeLeft) {
   TestLibrary library;
   owner.store_ptr = &library.store;
   TimerDialog& dialog = make_timer({.minutes = 10, .playlist_item_id = library.asset_entry_id});
-  dialog.remaining_seconds = 321;  // a resumed timer keeps its time
+  dialog.set_remaining_seconds(321);  // a resumed timer keeps its time
   dialog.start_with_metronome();
-  EXPECT_EQ(dialog.remaining_seconds, 321);
+  EXPECT_EQ(dialog.remaining_seconds(), 321);
   EXPECT_EQ(owner.refreshes, 0);
 }
 
@@ -423,47 +487,47 @@ TEST_F(TimerDialogTest, UnchangedDurationStoresNothingAndKeepsTheTimeLeft) {
 
 TEST_F(TimerDialogTest, MetronomeButtonStartsBothAndTimerButtonPausesBoth) {
   TimerDialog& dialog = make_compact_timer({.minutes = 5});
-  dialog.compact_metronome_btn->click();
-  EXPECT_TRUE(dialog.is_running && dialog.metronome_running && dialog.metronome_enabled);
+  dialog.bar_button(TimerDialog::BarButton::metronome)->click();
+  EXPECT_TRUE(dialog.is_running() && dialog.metronome_running() && dialog.metronome_enabled());
   EXPECT_TRUE(output->has_started_stream());
-  EXPECT_EQ(dialog.compact_timer_btn->text(), QStringLiteral("⏸"));
-  EXPECT_EQ(dialog.compact_timer_btn->toolTip(), QStringLiteral("Pause Countdown"));
-  EXPECT_EQ(dialog.compact_metronome_btn->text(), QStringLiteral("⏸♪"));
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->text(), QStringLiteral("⏸"));
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->toolTip(), QStringLiteral("Pause Countdown"));
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::metronome)->text(), QStringLiteral("⏸♪"));
 
-  dialog.compact_timer_btn->click();
-  EXPECT_FALSE(dialog.is_running || dialog.metronome_running);
+  dialog.bar_button(TimerDialog::BarButton::timer)->click();
+  EXPECT_FALSE(dialog.is_running() || dialog.metronome_running());
   EXPECT_FALSE(output->has_started_stream());
-  EXPECT_EQ(dialog.compact_timer_btn->text(), QStringLiteral("▶"));
-  EXPECT_EQ(dialog.compact_timer_btn->toolTip(), QStringLiteral("Start Countdown"));
-  EXPECT_EQ(dialog.compact_metronome_btn->text(), QStringLiteral("▶♪"));
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->text(), QStringLiteral("▶"));
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->toolTip(), QStringLiteral("Start Countdown"));
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::metronome)->text(), QStringLiteral("▶♪"));
 
   // Starting again with the timer button runs the clock alone, yet the metronome button shows pause.
-  dialog.compact_timer_btn->click();
-  EXPECT_TRUE(dialog.is_running && dialog.timer->isActive());
-  EXPECT_FALSE(dialog.metronome_running);
-  EXPECT_EQ(dialog.compact_metronome_btn->text(), QStringLiteral("⏸♪"));
+  dialog.bar_button(TimerDialog::BarButton::timer)->click();
+  EXPECT_TRUE(dialog.is_running() && named<QTimer>(dialog, "ClockTimer")->isActive());
+  EXPECT_FALSE(dialog.metronome_running());
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::metronome)->text(), QStringLiteral("⏸♪"));
   // Either button pauses a running clock.
-  dialog.compact_metronome_btn->click();
-  EXPECT_FALSE(dialog.is_running);
+  dialog.bar_button(TimerDialog::BarButton::metronome)->click();
+  EXPECT_FALSE(dialog.is_running());
 }
 
 TEST_F(TimerDialogTest, MetronomeAloneLeavesTheClockAsItIs) {
   for (const bool clock_running : {false, true}) {
     SCOPED_TRACE(clock_running ? "clock running" : "clock stopped");
     TimerDialog& dialog = make_compact_timer({.minutes = 5});
-    if (clock_running) dialog._toggle_compact_timer(false);
+    if (clock_running) dialog.toggle_compact_timer(false);
 
-    dialog._toggle_compact_metronome_only();
-    EXPECT_TRUE(dialog.metronome_running && dialog.metronome_enabled);
-    EXPECT_EQ(dialog.compact_metronome_btn->text(), QStringLiteral("⏸♪"));
-    EXPECT_EQ(dialog.is_running, clock_running);
-    EXPECT_EQ(dialog.timer->isActive(), clock_running);
+    dialog.toggle_compact_metronome_only();
+    EXPECT_TRUE(dialog.metronome_running() && dialog.metronome_enabled());
+    EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::metronome)->text(), QStringLiteral("⏸♪"));
+    EXPECT_EQ(dialog.is_running(), clock_running);
+    EXPECT_EQ(named<QTimer>(dialog, "ClockTimer")->isActive(), clock_running);
 
-    dialog._toggle_compact_metronome_only();
-    EXPECT_FALSE(dialog.metronome_running || dialog.metronome_enabled);
-    EXPECT_EQ(dialog.compact_metronome_btn->text(), QStringLiteral("▶♪"));
-    EXPECT_EQ(dialog.is_running, clock_running);
-    EXPECT_EQ(dialog.timer->isActive(), clock_running);
+    dialog.toggle_compact_metronome_only();
+    EXPECT_FALSE(dialog.metronome_running() || dialog.metronome_enabled());
+    EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::metronome)->text(), QStringLiteral("▶♪"));
+    EXPECT_EQ(dialog.is_running(), clock_running);
+    EXPECT_EQ(named<QTimer>(dialog, "ClockTimer")->isActive(), clock_running);
   }
 }
 
@@ -495,11 +559,11 @@ TEST_F(TimerDialogTest, SpaceBarFollowsTheChosenMode) {
       prefs::remove(prefs::compact_spacebar_mode);
     }
     TimerDialog& dialog = make_compact_timer({.minutes = 5});
-    dialog._toggle_compact_timer(c.start_with_metronome);  // clock running before the first press
+    dialog.toggle_compact_timer(c.start_with_metronome);  // clock running before the first press
     for (std::size_t i = 0; i < c.after_each_press.size(); ++i) {
       QTest::keyClick(&dialog, Qt::Key_Space);
-      EXPECT_EQ(dialog.is_running, c.after_each_press[i].clock) << "press " << i + 1;
-      EXPECT_EQ(dialog.metronome_running, c.after_each_press[i].metronome) << "press " << i + 1;
+      EXPECT_EQ(dialog.is_running(), c.after_each_press[i].clock) << "press " << i + 1;
+      EXPECT_EQ(dialog.metronome_running(), c.after_each_press[i].metronome) << "press " << i + 1;
     }
   }
 }
@@ -509,14 +573,14 @@ TEST_F(TimerDialogTest, SpaceBarDoesNothingInTheExpandedForm) {
   TimerDialog& dialog = make_timer();
   dialog.show();
   QTest::keyClick(&dialog, Qt::Key_Space);
-  EXPECT_FALSE(dialog.is_running || dialog.metronome_running);
+  EXPECT_FALSE(dialog.is_running() || dialog.metronome_running());
 }
 
 TEST_F(TimerDialogTest, ClosingTheBarSilencesItWhicheverWayItCloses) {
   for (const bool escape : {false, true}) {
     SCOPED_TRACE(escape ? "Escape" : "close()");
     TimerDialog& dialog = make_compact_timer({.minutes = 5});
-    dialog._toggle_compact_timer(true);
+    dialog.toggle_compact_timer(true);
     ASSERT_TRUE(output->has_started_stream());
     if (escape) {
       QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -524,10 +588,11 @@ TEST_F(TimerDialogTest, ClosingTheBarSilencesItWhicheverWayItCloses) {
       dialog.close();
     }
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_FALSE(dialog.is_running || dialog.timer->isActive() || dialog.metronome_running);
+    EXPECT_FALSE(dialog.is_running() || named<QTimer>(dialog, "ClockTimer")->isActive() ||
+                 dialog.metronome_running());
     EXPECT_FALSE(output->has_started_stream());
     // Kept, with its time, for the practice window to show again.
-    EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("05:00"));
+    EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("05:00"));
   }
 }
 
@@ -537,34 +602,35 @@ TEST_F(TimerDialogTest, LongItemNameSlidesToItsEndRestsAndSlidesBack) {
   QString name;
   for (int i = 0; i < 60; ++i) name += QChar(u'A' + i % 26);
   TimerDialog& dialog = make_timer({.asset_name = name});
-  EXPECT_EQ(dialog.compact_now_playing->text(), name) << "whole name first";
-  EXPECT_TRUE(dialog.scroll_timer->isActive()) << "scrolls from construction, bar hidden or not";
-  EXPECT_EQ(dialog.scroll_timer->interval(), 150);
+  EXPECT_EQ(named<QLabel>(dialog, "CompactNowPlaying")->text(), name) << "whole name first";
+  EXPECT_TRUE(named<QTimer>(dialog, "NameScrollTimer")->isActive())
+      << "scrolls from construction, bar hidden or not";
+  EXPECT_EQ(named<QTimer>(dialog, "NameScrollTimer")->interval(), 150);
 
-  dialog._scroll_playlist_text();
-  EXPECT_EQ(dialog.compact_now_playing->text(), name.mid(1, 52));
-  EXPECT_EQ(dialog.scroll_timer->interval(), 150);
-  for (int i = 0; i < 7; ++i) dialog._scroll_playlist_text();
-  EXPECT_EQ(dialog.compact_now_playing->text(), name.mid(8, 52));
-  EXPECT_EQ(dialog.scroll_timer->interval(), 800) << "rests at the end";
-  for (int i = 0; i < 7; ++i) dialog._scroll_playlist_text();
-  EXPECT_EQ(dialog.compact_now_playing->text(), name.mid(1, 52));
-  EXPECT_EQ(dialog.scroll_timer->interval(), 150);
-  dialog._scroll_playlist_text();
-  EXPECT_EQ(dialog.compact_now_playing->text(), name.left(52));
-  EXPECT_EQ(dialog.scroll_timer->interval(), 800) << "rests at the start";
-  dialog._scroll_playlist_text();
-  EXPECT_EQ(dialog.compact_now_playing->text(), name.mid(1, 52));
+  dialog.scroll_playlist_text();
+  EXPECT_EQ(named<QLabel>(dialog, "CompactNowPlaying")->text(), name.mid(1, 52));
+  EXPECT_EQ(named<QTimer>(dialog, "NameScrollTimer")->interval(), 150);
+  for (int i = 0; i < 7; ++i) dialog.scroll_playlist_text();
+  EXPECT_EQ(named<QLabel>(dialog, "CompactNowPlaying")->text(), name.mid(8, 52));
+  EXPECT_EQ(named<QTimer>(dialog, "NameScrollTimer")->interval(), 800) << "rests at the end";
+  for (int i = 0; i < 7; ++i) dialog.scroll_playlist_text();
+  EXPECT_EQ(named<QLabel>(dialog, "CompactNowPlaying")->text(), name.mid(1, 52));
+  EXPECT_EQ(named<QTimer>(dialog, "NameScrollTimer")->interval(), 150);
+  dialog.scroll_playlist_text();
+  EXPECT_EQ(named<QLabel>(dialog, "CompactNowPlaying")->text(), name.left(52));
+  EXPECT_EQ(named<QTimer>(dialog, "NameScrollTimer")->interval(), 800) << "rests at the start";
+  dialog.scroll_playlist_text();
+  EXPECT_EQ(named<QLabel>(dialog, "CompactNowPlaying")->text(), name.mid(1, 52));
 
   dialog.close();
-  EXPECT_FALSE(dialog.scroll_timer->isActive());
+  EXPECT_FALSE(named<QTimer>(dialog, "NameScrollTimer")->isActive());
 }
 
 TEST_F(TimerDialogTest, NameThatFitsNeverScrolls) {
   const QString name(52, QChar(u'x'));
   TimerDialog& dialog = make_timer({.asset_name = name});
-  EXPECT_FALSE(dialog.scroll_timer->isActive());
-  EXPECT_EQ(dialog.compact_now_playing->text(), name);
+  EXPECT_FALSE(named<QTimer>(dialog, "NameScrollTimer")->isActive());
+  EXPECT_EQ(named<QLabel>(dialog, "CompactNowPlaying")->text(), name);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class TimerItemsTest : public TimerTest {
     item.asset_name = QString::fromStdString(entry.asset ? entry.asset->name : entry.collection->name);
     item.playlist_item_id = entry.id;
     dialogs.push_back(std::make_unique<TimerDialog>(item, &playlist, nullptr, output));
-    if (compact) dialogs.back()->_switch_to_compact();
+    if (compact) dialogs.back()->switch_to_compact();
     return *dialogs.back();
   }
 
@@ -61,16 +61,18 @@ TEST_F(TimerItemsTest, NavigationButtonsNameTheNeighboursAndStopAtTheEnds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
     TimerDialog& dialog = make_entry_timer(c.row);
-    EXPECT_EQ(dialog.compact_prev_btn->toolTip(), QString::fromUtf8(c.previous_tip));
-    EXPECT_EQ(dialog.compact_prev_btn->isEnabled(), c.previous_enabled);
-    EXPECT_EQ(dialog.compact_next_btn->toolTip(), QString::fromUtf8(c.next_tip));
-    EXPECT_EQ(dialog.compact_next_btn->isEnabled(), c.next_enabled);
+    EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::previous)->toolTip(),
+              QString::fromUtf8(c.previous_tip));
+    EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::previous)->isEnabled(), c.previous_enabled);
+    EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::next)->toolTip(), QString::fromUtf8(c.next_tip));
+    EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::next)->isEnabled(), c.next_enabled);
   }
 
   // An owner without a playlist to move through: the plain tooltips.
   TimerDialog& lone = make_compact_timer({.asset_name = QStringLiteral("Scales")});
-  EXPECT_EQ(lone.compact_prev_btn->toolTip(), QStringLiteral("Previous playlist item"));
-  EXPECT_EQ(lone.compact_next_btn->toolTip(), QStringLiteral("Next playlist item"));
+  EXPECT_EQ(lone.bar_button(TimerDialog::BarButton::previous)->toolTip(),
+            QStringLiteral("Previous playlist item"));
+  EXPECT_EQ(lone.bar_button(TimerDialog::BarButton::next)->toolTip(), QStringLiteral("Next playlist item"));
 }
 
 TEST_F(TimerItemsTest, MovingStopsAndClosesTheBarThenLaunchesTheNewEntryBehindAProgressWindow) {
@@ -94,16 +96,19 @@ TEST_F(TimerItemsTest, MovingStopsAndClosesTheBarThenLaunchesTheNewEntryBehindAP
     playlist.preferences = {.with_metronome = true, .start_immediately = c.next};
     TimerDialog& dialog = make_entry_timer(c.from_row);
     dialog.show();
-    dialog._toggle_compact_timer(true);
+    dialog.toggle_compact_timer(true);
     ASSERT_TRUE(output->has_started_stream());
     const int refreshes_before = playlist.refreshes;
 
-    (c.next ? dialog.compact_next_btn : dialog.compact_prev_btn)->click();
+    (c.next ? dialog.bar_button(TimerDialog::BarButton::next)
+            : dialog.bar_button(TimerDialog::BarButton::previous))
+        ->click();
 
-    EXPECT_FALSE(dialog.is_running || dialog.timer->isActive() || dialog.metronome_running);
+    EXPECT_FALSE(dialog.is_running() || named<QTimer>(dialog, "ClockTimer")->isActive() ||
+                 dialog.metronome_running());
     EXPECT_FALSE(output->has_started_stream());
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_FALSE(dialog.navigation_in_progress) << "the move has ended";
+    EXPECT_FALSE(dialog.navigation_in_progress()) << "the move has ended";
     EXPECT_EQ(playlist.current_row, c.to_row);
     ASSERT_EQ(playlist.launches.size(), 1u);
     const PlaylistOwner::Launch& launch = playlist.launches[0];
@@ -126,16 +131,16 @@ TEST_F(TimerItemsTest, MovingStopsAndClosesTheBarThenLaunchesTheNewEntryBehindAP
 TEST_F(TimerItemsTest, WithoutACurrentEntryAfterMovingTheBarStaysOpenAndStopped) {
   TimerDialog& dialog = make_entry_timer(0);
   dialog.show();
-  dialog._toggle_compact_timer(false);
+  dialog.toggle_compact_timer(false);
   playlist.entries.clear();  // the playlist emptied behind the bar
   playlist.select_row(-1);
 
-  dialog._navigate_previous();
-  dialog._navigate_next();
+  dialog.navigate_previous();
+  dialog.navigate_next();
 
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_FALSE(dialog.is_running);
-  EXPECT_FALSE(dialog.navigation_in_progress);
+  EXPECT_FALSE(dialog.is_running());
+  EXPECT_FALSE(dialog.navigation_in_progress());
   EXPECT_TRUE(playlist.launches.empty());
 }
 
@@ -146,32 +151,32 @@ TEST_F(TimerItemsTest, EveryEditOnTheBarIsInTheLibraryAfterwards) {
     SCOPED_TRACE(row);
     TimerDialog& dialog = make_entry_timer(row);
     dialog.show();
-    dialog._toggle_compact_timer(true);
-    ASSERT_TRUE(dialog.metronome_running);
+    dialog.toggle_compact_timer(true);
+    ASSERT_TRUE(dialog.metronome_running());
 
     // Tempo beyond the field's 208: heard and stored as entered.
     answers.text_answers = {QStringLiteral("250")};
-    QTest::mouseClick(dialog.compact_bpm_label, Qt::LeftButton);
+    QTest::mouseClick(named<ClickableLabel>(dialog, "CompactBpmLabel"), Qt::LeftButton);
     EXPECT_EQ(answers.asked.back().title, QStringLiteral("Edit BPM"));
     EXPECT_EQ(answers.asked.back().items, (QStringList{QStringLiteral("40"), QStringLiteral("300")}));
     EXPECT_EQ(dialog.metronome_engine().bpm(), 250);
-    EXPECT_EQ(dialog.spin_bpm->value(), 208);
-    EXPECT_EQ(dialog.compact_bpm_label->text(), QStringLiteral("♩ 250"));
+    EXPECT_EQ(named<QSpinBox>(dialog, "TimerBpm")->value(), 208);
+    EXPECT_EQ(named<ClickableLabel>(dialog, "CompactBpmLabel")->text(), QStringLiteral("♩ 250"));
 
     // Duration while running: confirmed reset, then 25 minutes.
     answers.button_answers = {QStringLiteral("Yes")};
     answers.text_answers = {QStringLiteral("25")};
-    QTest::mouseClick(dialog.compact_countdown, Qt::LeftButton);
-    EXPECT_FALSE(dialog.is_running || dialog.metronome_running);
-    EXPECT_EQ(dialog.compact_timer_btn->text(), QStringLiteral("▶"));
-    EXPECT_EQ(dialog.compact_metronome_btn->text(), QStringLiteral("▶♪"));
-    EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("25:00"));
-    EXPECT_EQ(dialog.spin_minutes->value(), 25);
+    QTest::mouseClick(named<ClickableLabel>(dialog, "CompactCountdown"), Qt::LeftButton);
+    EXPECT_FALSE(dialog.is_running() || dialog.metronome_running());
+    EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->text(), QStringLiteral("▶"));
+    EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::metronome)->text(), QStringLiteral("▶♪"));
+    EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("25:00"));
+    EXPECT_EQ(named<QSpinBox>(dialog, "TimerMinutes")->value(), 25);
 
     // Timer mode through the arrow, notes through the editor.
-    QTest::mouseClick(dialog.compact_mode_arrow, Qt::LeftButton);
-    EXPECT_EQ(dialog.timer_mode, QStringLiteral("stopwatch"));
-    dialog._edit_notes();
+    QTest::mouseClick(named<ClickableLabel>(dialog, "CompactModeArrow"), Qt::LeftButton);
+    EXPECT_EQ(dialog.timer_mode(), QStringLiteral("stopwatch"));
+    dialog.edit_notes();
     ASSERT_NE(dialog.notes_editor(), nullptr);
     dialog.notes_editor()->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("Bars 12–16 slowly"));
     dialog.notes_editor()->findChild<QPushButton*>(QStringLiteral("DialogSaveButton"))->click();
@@ -237,12 +242,12 @@ TEST_F(TimerItemsTest, DurationEditAsksOnlyWhereItCanApply) {
     answers.messages.clear();
     answers.asked.clear();
     TimerDialog& dialog = make_entry_timer(0);
-    if (c.stopwatch) dialog._switch_timer_mode(QStringLiteral("stopwatch"));
-    if (c.running) dialog._toggle_compact_timer(false);
+    if (c.stopwatch) dialog.switch_timer_mode(QStringLiteral("stopwatch"));
+    if (c.running) dialog.toggle_compact_timer(false);
     answers.button_answers = std::deque<QString>(c.buttons.begin(), c.buttons.end());
     answers.text_answers = {c.minutes};
 
-    dialog._edit_duration_inline();
+    dialog.edit_duration_inline();
 
     if (*c.message != '\0') {
       ASSERT_EQ(answers.messages.size(), 1u);
@@ -251,8 +256,8 @@ TEST_F(TimerItemsTest, DurationEditAsksOnlyWhereItCanApply) {
       EXPECT_TRUE(answers.messages.empty());
     }
     EXPECT_EQ(!answers.asked.empty(), c.asked_minutes);
-    EXPECT_EQ(dialog.is_running, c.still_running);
-    EXPECT_EQ(dialog.compact_countdown->text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(dialog.is_running(), c.still_running);
+    EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QString::fromUtf8(c.shown));
     EXPECT_EQ(lib.second_connection()->get_playlist_item(playlist.entries[0].id)->practice_time, 10)
         << "nothing stored";
   }
@@ -260,27 +265,28 @@ TEST_F(TimerItemsTest, DurationEditAsksOnlyWhereItCanApply) {
 
 TEST_F(TimerItemsTest, TimerModeMenuSwitchesAndStoresTheModeForTheMaterial) {
   TimerDialog& dialog = make_entry_timer(0);
-  dialog._toggle_compact_timer(false);
+  dialog.toggle_compact_timer(false);
   dialog.update_countdown();
 
-  dialog._show_timer_mode_menu(QPoint(2, 2));
+  dialog.show_timer_mode_menu(QPoint(2, 2));
   ASSERT_NE(dialog.popup_menu(), nullptr);
   ASSERT_EQ(dialog.popup_menu()->actions().size(), 1);
   EXPECT_EQ(dialog.popup_menu()->actions()[0]->text(), QStringLiteral("Switch to Stopwatch"));
   dialog.popup_menu()->actions()[0]->trigger();
 
-  EXPECT_FALSE(dialog.is_running);
-  EXPECT_EQ(dialog.compact_timer_btn->text(), QStringLiteral("▶"));
-  EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("00:00"));
-  EXPECT_EQ(dialog.compact_mode_arrow->text(), QStringLiteral("▲"));
+  EXPECT_FALSE(dialog.is_running());
+  EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::timer)->text(), QStringLiteral("▶"));
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("00:00"));
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactModeArrow")->text(), QStringLiteral("▲"));
   EXPECT_EQ(lib.second_connection()->get_asset(lib.score.id)->timer_mode, "stopwatch");
 
   dialog.popup_menu()->close();
-  dialog._show_timer_mode_menu(QPoint(2, 2));
+  dialog.show_timer_mode_menu(QPoint(2, 2));
   EXPECT_EQ(dialog.popup_menu()->actions()[0]->text(), QStringLiteral("Switch to Countdown"));
   dialog.popup_menu()->close();
-  QTest::mouseClick(dialog.compact_mode_arrow, Qt::LeftButton);
-  EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("10:00")) << "the full duration again";
+  QTest::mouseClick(named<ClickableLabel>(dialog, "CompactModeArrow"), Qt::LeftButton);
+  EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("10:00"))
+      << "the full duration again";
   EXPECT_EQ(lib.second_connection()->get_asset(lib.score.id)->timer_mode, "countdown");
 }
 
@@ -289,10 +295,10 @@ TEST_F(TimerItemsTest, TimerModeMenuSwitchesAndStoresTheModeForTheMaterial) {
 TEST_F(TimerItemsTest, NotesEditorAndTooltipShowTheEntrysNotes) {
   TimerDialog& dialog = make_entry_timer(0);
   dialog.show();
-  dialog._show_notes_tooltip();
+  dialog.show_notes_tooltip();
   EXPECT_EQ(QToolTip::text(), QStringLiteral("No notes yet\nClick to add notes"));
 
-  dialog._edit_notes();
+  dialog.edit_notes();
   QDialog* editor = dialog.notes_editor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->windowTitle(), QStringLiteral("Edit Notes - etude"));
@@ -308,16 +314,16 @@ TEST_F(TimerItemsTest, NotesEditorAndTooltipShowTheEntrysNotes) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(dialog.notes_editor(), nullptr) << "closed after saving";
 
-  dialog._show_notes_tooltip();
+  dialog.show_notes_tooltip();
   EXPECT_EQ(QToolTip::text(), QStringLiteral("Watch the shift in bar 9"));
 
   // Cancel keeps what is stored; an emptied text is stored empty.
-  dialog._edit_notes();
+  dialog.edit_notes();
   dialog.notes_editor()->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("lost"));
   dialog.notes_editor()->findChild<QPushButton*>(QStringLiteral("DialogCancelButton"))->click();
   EXPECT_EQ(lib.second_connection()->get_playlist_item(playlist.entries[0].id)->notes,
             "Watch the shift in bar 9");
-  dialog._edit_notes();
+  dialog.edit_notes();
   EXPECT_EQ(dialog.notes_editor()->findChild<QPlainTextEdit*>()->toPlainText(),
             QStringLiteral("Watch the shift in bar 9"));
   dialog.notes_editor()->findChild<QPlainTextEdit*>()->clear();
@@ -331,7 +337,7 @@ class TimerUrlTest : public TimerItemsTest {
  protected:
   // Right-clicks the name, types `text` into the new-address field and presses "Update URL".
   void enter_url(TimerDialog& dialog, const QString& text) {
-    dialog._handle_item_name_right_click(QPoint(1, 1));
+    dialog.handle_item_name_right_click(QPoint(1, 1));
     ASSERT_NE(dialog.url_dialog(), nullptr);
     dialog.url_dialog()->findChild<QLineEdit*>(QStringLiteral("NewUrlField"))->setText(text);
     dialog.url_dialog()->findChild<QPushButton*>(QStringLiteral("DialogSaveButton"))->click();
@@ -341,13 +347,14 @@ class TimerUrlTest : public TimerItemsTest {
 };
 
 TEST_F(TimerUrlTest, OnlyAWebAddressEntryOffersTheDialogWhichShowsTheCurrentAddress) {
-  EXPECT_EQ(make_entry_timer(0).compact_now_playing->toolTip(), QString());
-  make_entry_timer(0)._handle_item_name_right_click(QPoint(1, 1));
+  EXPECT_EQ(named<QLabel>(make_entry_timer(0), "CompactNowPlaying")->toolTip(), QString());
+  make_entry_timer(0).handle_item_name_right_click(QPoint(1, 1));
   EXPECT_EQ(dialogs.back()->url_dialog(), nullptr);
 
   TimerDialog& dialog = make_entry_timer(1);
-  EXPECT_EQ(dialog.compact_now_playing->toolTip(), QStringLiteral("Right-click to update URL"));
-  dialog._handle_item_name_right_click(QPoint(1, 1));
+  EXPECT_EQ(named<QLabel>(dialog, "CompactNowPlaying")->toolTip(),
+            QStringLiteral("Right-click to update URL"));
+  dialog.handle_item_name_right_click(QPoint(1, 1));
   QDialog* box = dialog.url_dialog();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->windowTitle(), QStringLiteral("Update URL - Video lesson"));
@@ -400,7 +407,7 @@ TEST_F(TimerUrlTest, NewAddressIsCheckedThenStoredForTheAssetEverywhere) {
 TEST_F(TimerUrlTest, AnAddressForAnAssetDeletedMeanwhileIsReportedNotStored) {
   TimerDialog& dialog = make_entry_timer(1);
   answers.messages.clear();
-  dialog._handle_item_name_right_click(QPoint(1, 1));
+  dialog.handle_item_name_right_click(QPoint(1, 1));
   ASSERT_NE(dialog.url_dialog(), nullptr);
   // Deleted in the library window while the dialog was up.
   lib.second_connection()->delete_asset(lib.lesson.id);
@@ -454,7 +461,7 @@ TEST_F(TimerUrlTest, AnAddressAnotherAssetHasOffersToSwitchTheEntryToIt) {
   answers.messages.clear();
   TimerDialog& lone = make_compact_timer({.asset_name = QStringLiteral("Video lesson")});
   owner.store_ptr = &lib.store;
-  lone._show_url_update_dialog(*lib.store.get_asset(lib.lesson.id), lib.store);
+  lone.show_url_update_dialog(*lib.store.get_asset(lib.lesson.id), lib.store);
   lone.url_dialog()
       ->findChild<QLineEdit*>(QStringLiteral("NewUrlField"))
       ->setText(QStringLiteral("https://example.com/other"));

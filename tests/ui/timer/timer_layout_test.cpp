@@ -48,7 +48,7 @@ class TimerLayoutTest : public TimerTest {
     item.asset_name = QStringLiteral("etude");
     if (entry) item.playlist_item_id = entry->id;
     dialogs.push_back(std::make_unique<TimerDialog>(item, for_owner, nullptr, output));
-    if (compact) dialogs.back()->_switch_to_compact();
+    if (compact) dialogs.back()->switch_to_compact();
     return *dialogs.back();
   }
   TimerDialog& make_entry_bar(int row, bool compact = true) {
@@ -154,7 +154,7 @@ TEST_F(TimerLayoutTest, DraggingStoresTheCornerForTheMaterialAndANewBarOpensTher
   TimerDialog& bar = make_entry_bar(0);
   let_placement_settle();
   bar.move(100, 100);
-  const QPoint grab = bar.compact_now_playing->mapToGlobal(QPoint(3, 3));
+  const QPoint grab = named<QLabel>(bar, "CompactNowPlaying")->mapToGlobal(QPoint(3, 3));
   drag(bar, grab, grab + QPoint(150, 60));
   EXPECT_EQ(bar.pos(), QPoint(250, 160));
   EXPECT_EQ(stored(lib.score.id, COMPACT_TIMER_RECORD),
@@ -165,7 +165,7 @@ TEST_F(TimerLayoutTest, DraggingStoresTheCornerForTheMaterialAndANewBarOpensTher
   // Dragged again: only the compact pair changes, what else the record holds stays.
   lib.store.save_window_snapshot({"asset", lib.score.id, COMPACT_TIMER_RECORD},
                                  R"({"compact_x": 250, "compact_y": 160, "expanded_x": 5, "expanded_y": 6})");
-  const QPoint again = bar.compact_now_playing->mapToGlobal(QPoint(3, 3));
+  const QPoint again = named<QLabel>(bar, "CompactNowPlaying")->mapToGlobal(QPoint(3, 3));
   drag(bar, again, again + QPoint(-50, 0));
   EXPECT_EQ(stored(lib.score.id, COMPACT_TIMER_RECORD),
             R"({"compact_x": 200, "compact_y": 160, "expanded_x": 5, "expanded_y": 6})");
@@ -179,7 +179,7 @@ TEST_F(TimerLayoutTest, ABarWithoutAnEntryRemembersItsPlaceInThePreferencesOnly)
   TimerDialog& bar = make_bar(std::nullopt, &playlist);
   let_placement_settle();
   bar.move(60, 70);
-  const QPoint grab = bar.compact_now_playing->mapToGlobal(QPoint(3, 3));
+  const QPoint grab = named<QLabel>(bar, "CompactNowPlaying")->mapToGlobal(QPoint(3, 3));
   drag(bar, grab, grab + QPoint(10, 20));
   EXPECT_EQ(prefs::read(prefs::compact_x), 70);
   EXPECT_EQ(prefs::read(prefs::compact_y), 90);
@@ -219,7 +219,7 @@ TEST_F(TimerLayoutTest, ClosingBringsBackThePracticeWindowsSelectionUnlessMoving
     playlist.selections.clear();
     playlist.select_row(1);
     TimerDialog& bar = make_entry_bar(1);
-    bar.navigation_in_progress = after == After::moving_on;
+    bar.set_navigation_in_progress(after == After::moving_on);
     const int refreshes = playlist.refreshes;
     bar.close();
     EXPECT_TRUE(playlist.selections.empty()) << "not at once";
@@ -252,12 +252,12 @@ TEST_F(TimerLayoutTest, ReturningToThePlaylistStopsTheBarAndClosesIt) {
   TimerDialog& bar = make_entry_bar(0);
   let_placement_settle();
   bar.move(321, 123);
-  bar._toggle_compact_timer(true);
+  bar.toggle_compact_timer(true);
   ASSERT_TRUE(output->has_started_stream());
 
-  bar.compact_back_btn->click();
+  bar.bar_button(TimerDialog::BarButton::back)->click();
 
-  EXPECT_FALSE(bar.is_running || bar.metronome_running || bar.is_compact);
+  EXPECT_FALSE(bar.is_running() || bar.metronome_running() || bar.is_compact());
   EXPECT_FALSE(output->has_started_stream());
   EXPECT_FALSE(bar.isVisible());
   EXPECT_EQ(playlist.practice_window_shows, 1);
@@ -270,10 +270,10 @@ TEST_F(TimerLayoutTest, ReturningToThePlaylistStopsTheBarAndClosesIt) {
 
   // While a move to another entry hands over, the bar only forgets that it was moving.
   TimerDialog& handing_over = make_entry_bar(0);
-  handing_over.navigation_in_progress = true;
-  handing_over._switch_to_expanded();
+  handing_over.set_navigation_in_progress(true);
+  handing_over.switch_to_expanded();
   EXPECT_TRUE(handing_over.isVisible());
-  EXPECT_FALSE(handing_over.navigation_in_progress);
+  EXPECT_FALSE(handing_over.navigation_in_progress());
 }
 
 // ---- window layouts ----
@@ -287,11 +287,12 @@ TEST_F(TimerLayoutTest, SavingALayoutStoresTheApplicationsWindowsAndTheBarAndCle
 
   TimerDialog& bar = make_entry_bar(0);
   let_placement_settle();
-  EXPECT_EQ(bar.compact_layout_btn->property("hasSnapshot").toString(), QStringLiteral("false"));
-  EXPECT_EQ(bar.compact_layout_btn->toolTip(), QStringLiteral("Save window layout"));
+  EXPECT_EQ(named<QPushButton>(bar, "WindowLayoutButton")->property("hasSnapshot").toString(),
+            QStringLiteral("false"));
+  EXPECT_EQ(named<QPushButton>(bar, "WindowLayoutButton")->toolTip(), QStringLiteral("Save window layout"));
   bar.move(640, 10);
 
-  bar.compact_layout_btn->click();
+  named<QPushButton>(bar, "WindowLayoutButton")->click();
 
   ASSERT_EQ(answers.messages.size(), 1u);
   EXPECT_EQ(answers.messages[0].title, QStringLiteral("Layout Saved"));
@@ -311,10 +312,12 @@ TEST_F(TimerLayoutTest, SavingALayoutStoresTheApplicationsWindowsAndTheBarAndCle
   EXPECT_EQ(entry_integer(layout[1], "y"), 10);
   EXPECT_EQ(entry_integer(layout[1], "width"), bar.width());
   EXPECT_EQ(entry_integer(layout[1], "height"), bar.height());
-  EXPECT_EQ(bar.compact_layout_btn->property("hasSnapshot").toString(), QStringLiteral("true"));
-  EXPECT_EQ(bar.compact_layout_btn->toolTip(), QStringLiteral("Window layout saved (click to save again)"));
+  EXPECT_EQ(named<QPushButton>(bar, "WindowLayoutButton")->property("hasSnapshot").toString(),
+            QStringLiteral("true"));
+  EXPECT_EQ(named<QPushButton>(bar, "WindowLayoutButton")->toolTip(),
+            QStringLiteral("Window layout saved (click to save again)"));
 
-  bar._show_window_layout_menu(QPoint(1, 1));
+  bar.show_window_layout_menu(QPoint(1, 1));
   ASSERT_NE(bar.popup_menu(), nullptr);
   QStringList entries;
   for (QAction* action : bar.popup_menu()->actions()) entries << action->text();
@@ -327,8 +330,9 @@ TEST_F(TimerLayoutTest, SavingALayoutStoresTheApplicationsWindowsAndTheBarAndCle
   EXPECT_EQ(answers.messages.back().text, QStringLiteral("Saved window layout has been cleared."));
   EXPECT_EQ(stored(lib.score.id, LAYOUT_RECORD), std::nullopt);
   EXPECT_NE(stored(lib.score.id, COMPACT_TIMER_RECORD), std::nullopt) << "the bar's own place stays";
-  EXPECT_EQ(bar.compact_layout_btn->property("hasSnapshot").toString(), QStringLiteral("false"));
-  bar._show_window_layout_menu(QPoint(1, 1));
+  EXPECT_EQ(named<QPushButton>(bar, "WindowLayoutButton")->property("hasSnapshot").toString(),
+            QStringLiteral("false"));
+  bar.show_window_layout_menu(QPoint(1, 1));
   EXPECT_EQ(bar.popup_menu()->actions().size(), 1);
   bar.popup_menu()->close();
 }
@@ -365,7 +369,7 @@ TEST_F(TimerLayoutTest, WhereTheDesktopPlacesOurWindowsItKeepsTheBarAboveAndTell
 
     // The musician drags the bar; only the window manager knows where it went.
     desk.windows.back().normal = {700, 5, 700 + bar.width(), 5 + bar.height()};
-    bar.compact_layout_btn->click();
+    named<QPushButton>(bar, "WindowLayoutButton")->click();
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].title, QStringLiteral("Layout Saved"));
     const WindowLayout layout = parse_window_layout(*stored(lib.score.id, LAYOUT_RECORD));
@@ -384,7 +388,7 @@ TEST_F(TimerLayoutTest, OnADesktopWithoutWindowLayoutsSavingOneSaysWhyAndStoresN
   wm.set_layouts_unavailable("sway (Wayland) lets no program move other programs' windows.");
   TimerDialog& bar = make_entry_bar(0);
   let_placement_settle();
-  bar.compact_layout_btn->click();
+  named<QPushButton>(bar, "WindowLayoutButton")->click();
   ASSERT_EQ(answers.messages.size(), 1u);
   EXPECT_EQ(answers.messages[0].title, QStringLiteral("Window Layouts Not Available"));
   EXPECT_TRUE(answers.messages[0].text.startsWith(
@@ -428,7 +432,7 @@ TEST_F(TimerLayoutTest, SavingALayoutSaysWhyItCannotAndStoresNothing) {
     playlist.mapping = c.mapping;
     desk.process_list.at(0).alive = c.reader_runs;
     TimerDialog& bar = make_entry_bar(0, c.bar_shown);
-    bar._save_window_layout();
+    bar.save_window_layout();
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].title, QString::fromUtf8(c.title));
     EXPECT_EQ(answers.messages[0].text, QString::fromUtf8(c.text));
@@ -448,7 +452,7 @@ TEST_F(TimerLayoutTest, AWebAddressEntryCapturesTheRunningBrowsersElseTheDefault
   desk.add_window(editor, "notes.txt - Notepad", "Notepad", {0, 600, 400, 300});
 
   TimerDialog& bar = make_entry_bar(1);
-  bar._save_window_layout();
+  bar.save_window_layout();
   ASSERT_EQ(answers.messages.size(), 1u);
   EXPECT_EQ(answers.messages[0].text, QStringLiteral("Saved 3 window(s) from 3 app(s)"));
   std::set<std::string> apps;
@@ -462,7 +466,7 @@ TEST_F(TimerLayoutTest, AWebAddressEntryCapturesTheRunningBrowsersElseTheDefault
   desk.process(brave).alive = false;
   answers.messages.clear();
   default_browser = "vivaldi.exe";
-  bar._save_window_layout();
+  bar.save_window_layout();
   ASSERT_EQ(answers.messages.size(), 1u);
   EXPECT_EQ(answers.messages[0].title, QStringLiteral("Apps Not Running"));
   EXPECT_TRUE(answers.messages[0].text.contains(QStringLiteral("  • vivaldi.exe")))

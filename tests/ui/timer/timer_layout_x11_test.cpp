@@ -65,7 +65,7 @@ class TimerLayoutX11Test : public TimerTest {
     item.playlist_item_id = playlist.entries[0].id;
     dialogs.push_back(std::make_unique<TimerDialog>(item, &playlist, nullptr, output));
     TimerDialog& bar = *dialogs.back();
-    bar._switch_to_compact();
+    bar.switch_to_compact();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&bar));
     bar.move(700, 40);
     QTest::qWait(200);
@@ -82,12 +82,13 @@ TEST_F(TimerLayoutX11Test, LayoutSavedMessageComesUpWholeOverTheBar) {
   ShowingPrompts prompts;
   TimerDialog& bar = make_bar();
   prompts.bar = &bar;
-  bar.compact_layout_btn->click();
+  named<QPushButton>(bar, "WindowLayoutButton")->click();
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Saved 2 window(s) from 2 app(s)"));
   EXPECT_TRUE(bar.screen()->geometry().contains(prompts.box_geometry));
   EXPECT_TRUE(prompts.box_on_top_of_bar);
-  EXPECT_EQ(bar.compact_layout_btn->property("hasSnapshot").toString(), QStringLiteral("true"));
+  EXPECT_EQ(named<QPushButton>(bar, "WindowLayoutButton")->property("hasSnapshot").toString(),
+            QStringLiteral("true"));
   QTest::qWait(100);
   save_shot(bar.grab(), QStringLiteral("timer_bar_layout_saved.png"));
 }
@@ -95,7 +96,7 @@ TEST_F(TimerLayoutX11Test, LayoutSavedMessageComesUpWholeOverTheBar) {
 TEST_F(TimerLayoutX11Test, NotesEditorOpensFromTheBarOnTopAndStoresTheNotes) {
   ScopedFakePrompts prompts;
   TimerDialog& bar = make_bar();
-  bar.compact_notes_btn->click();
+  bar.bar_button(TimerDialog::BarButton::notes)->click();
   QDialog* editor = bar.notes_editor();
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));

@@ -44,10 +44,10 @@ class TimerMetronomeTest : public TimerTest {
     QObject::connect(&dialog, &TimerDialog::beat_processed, &dialog,
                      [this, &dialog](int index, bool downbeat, bool subdivision) {
                        seen.push_back({{index, downbeat, subdivision},
-                                       dialog.compact_beat_position->text(),
-                                       dialog.compact_beat_indicator->is_flashing(),
-                                       dialog.compact_beat_indicator->is_accent(),
-                                       dialog.beat_indicator->is_flashing()});
+                                       named<QLabel>(dialog, "BeatPosition")->text(),
+                                       named<BeatIndicator>(dialog, "CompactBeatIndicator")->is_flashing(),
+                                       named<BeatIndicator>(dialog, "CompactBeatIndicator")->is_accent(),
+                                       named<BeatIndicator>(dialog, "TimerBeatIndicator")->is_flashing()});
                      });
   }
 
@@ -55,7 +55,7 @@ class TimerMetronomeTest : public TimerTest {
   void play_blocks(TimerDialog& dialog, int blocks) {
     for (int i = 0; i < blocks; ++i) {
       ASSERT_TRUE(output->pump_into(buffer.data(), BLOCK));
-      dialog._poll_beat_queue();
+      dialog.poll_beat_queue();
     }
   }
 
@@ -66,17 +66,22 @@ class TimerMetronomeTest : public TimerTest {
 TEST_F(TimerMetronomeTest, StartTakesTempoAndSubdivisionFromTheControls) {
   TimerDialog& dialog = make_compact_timer(
       {.bpm = 100, .subdivision = QStringLiteral("quarter"), .time_signature = QStringLiteral("5/4")});
-  dialog.spin_bpm->setValue(90);
-  dialog.combo_subdivision->setCurrentText(QStringLiteral("Eighth Notes"));
-  dialog.current_bpm = 150;  // alone changes nothing audible
-  dialog.current_beat = 3;
-  dialog._start_metronome();
+  named<QSpinBox>(dialog, "TimerBpm")->setValue(90);
+  named<QComboBox>(dialog, "TimerSubdivision")->setCurrentText(QStringLiteral("Eighth Notes"));
+  // The practice window retuned an earlier run of the metronome: what it played last does not count.
+  dialog.start_metronome();
+  dialog.retune_bpm(150);
+  dialog.stop_metronome();
+  ASSERT_EQ(dialog.current_bpm(), 150);
+  dialog.process_beat(3, false, false);
+  ASSERT_EQ(dialog.current_beat(), 3);
+  dialog.start_metronome();
 
-  EXPECT_TRUE(dialog.metronome_running);
-  EXPECT_EQ(dialog.current_bpm, 90);
-  EXPECT_EQ(dialog.current_subdivision, QStringLiteral("eighth"));
-  EXPECT_EQ(dialog.current_beat, 0);
-  EXPECT_EQ(dialog.compact_beat_position->text(), QStringLiteral("1/5"));
+  EXPECT_TRUE(dialog.metronome_running());
+  EXPECT_EQ(dialog.current_bpm(), 90);
+  EXPECT_EQ(dialog.current_subdivision(), QStringLiteral("eighth"));
+  EXPECT_EQ(dialog.current_beat(), 0);
+  EXPECT_EQ(named<QLabel>(dialog, "BeatPosition")->text(), QStringLiteral("1/5"));
   const MetronomeEngine& engine = dialog.metronome_engine();
   EXPECT_TRUE(engine.is_running());
   EXPECT_EQ(engine.bpm(), 90);
@@ -85,20 +90,21 @@ TEST_F(TimerMetronomeTest, StartTakesTempoAndSubdivisionFromTheControls) {
   EXPECT_TRUE(output->has_started_stream());
   EXPECT_EQ(output->last_format().sample_rate, 44100);
   EXPECT_EQ(output->last_format().frames_per_block, BLOCK);
-  EXPECT_TRUE(dialog.beat_poll_timer->isActive());
+  EXPECT_TRUE(named<QTimer>(dialog, "BeatPollTimer")->isActive());
 
   // A second start while running changes nothing; a stop turns everything off.
-  dialog._start_metronome();
-  EXPECT_EQ(output->opened_count(), 1);
-  dialog._stop_metronome();
-  EXPECT_FALSE(dialog.metronome_running || engine.is_running() || dialog.beat_poll_timer->isActive());
+  dialog.start_metronome();
+  EXPECT_EQ(output->opened_count(), 2) << "one opening for each of the two starts";
+  dialog.stop_metronome();
+  EXPECT_FALSE(dialog.metronome_running() || engine.is_running() ||
+               named<QTimer>(dialog, "BeatPollTimer")->isActive());
   EXPECT_FALSE(output->has_started_stream());
 }
 
 TEST_F(TimerMetronomeTest, ThreeFourCountsOneToThreeRedOnOneGreenOnTheOthers) {
   TimerDialog& dialog = make_compact_timer({.bpm = 120, .time_signature = QStringLiteral("3/4")});
   watch(dialog);
-  dialog._toggle_compact_metronome_only();
+  dialog.toggle_compact_metronome_only();
   // 120 BPM: a beat every 22050 frames; just over one measure and a beat.
   play_blocks(dialog, int(3 * 22050 / BLOCK) + 2);
   ASSERT_EQ(seen.size(), 4u);
@@ -130,46 +136,49 @@ TEST_F(TimerMetronomeTest, EachNotificationKindMovesThePositionAndLightsTheRight
       {true, {1, false, true}, "2/4", 1, false},   {true, {3, false, false}, "4/4", 3, false},
   };
   for (const auto& step : steps) {
-    if (step.compact && !dialog.is_compact) dialog._switch_to_compact();
+    if (step.compact && !dialog.is_compact()) dialog.switch_to_compact();
     SCOPED_TRACE(std::to_string(step.beat.beat_index) + (step.beat.is_downbeat ? " down" : "") +
                  (step.beat.is_subdivision ? " sub" : ""));
     seen.clear();
-    dialog._process_beat(step.beat.beat_index, step.beat.is_downbeat, step.beat.is_subdivision);
+    dialog.process_beat(step.beat.beat_index, step.beat.is_downbeat, step.beat.is_subdivision);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(dialog.current_beat, step.current_beat);
+    EXPECT_EQ(dialog.current_beat(), step.current_beat);
     EXPECT_EQ(seen[0].position, QString::fromLatin1(step.position));
-    BeatIndicator* lit = step.compact ? dialog.compact_beat_indicator : dialog.beat_indicator;
-    BeatIndicator* dark = step.compact ? dialog.beat_indicator : dialog.compact_beat_indicator;
+    BeatIndicator* lit = step.compact ? named<BeatIndicator>(dialog, "CompactBeatIndicator")
+                                      : named<BeatIndicator>(dialog, "TimerBeatIndicator");
+    BeatIndicator* dark = step.compact ? named<BeatIndicator>(dialog, "TimerBeatIndicator")
+                                       : named<BeatIndicator>(dialog, "CompactBeatIndicator");
     EXPECT_TRUE(lit->is_flashing());
     EXPECT_EQ(lit->is_accent(), step.accent);
     EXPECT_FALSE(dark->is_flashing());
     lit->reset();
   }
-  dialog._update_beat_position_display();
-  EXPECT_EQ(dialog.compact_beat_position->text(), QStringLiteral("4/4"));
+  dialog.update_beat_position_display();
+  EXPECT_EQ(named<QLabel>(dialog, "BeatPosition")->text(), QStringLiteral("4/4"));
 }
 
 TEST_F(TimerMetronomeTest, SwitchingToCompactShowsTheBeatBeingPlayedOrBeatOne) {
   for (const bool playing : {true, false}) {
     SCOPED_TRACE(playing ? "metronome playing" : "metronome off");
     TimerDialog& dialog = make_timer({.time_signature = QStringLiteral("4/4")});
-    if (playing) dialog._toggle_compact_metronome_only();
-    dialog._process_beat(2, false, false);
-    dialog._switch_to_compact();
-    EXPECT_EQ(dialog.compact_beat_position->text(), playing ? QStringLiteral("3/4") : QStringLiteral("1/4"));
+    if (playing) dialog.toggle_compact_metronome_only();
+    dialog.process_beat(2, false, false);
+    dialog.switch_to_compact();
+    EXPECT_EQ(named<QLabel>(dialog, "BeatPosition")->text(),
+              playing ? QStringLiteral("3/4") : QStringLiteral("1/4"));
   }
 }
 
 TEST_F(TimerMetronomeTest, OnePollDrainsEverythingQueuedInOrder) {
   TimerDialog& dialog = make_compact_timer({.bpm = 120, .subdivision = QStringLiteral("sixteenth")});
   watch(dialog);
-  dialog._toggle_compact_metronome_only();
+  dialog.toggle_compact_metronome_only();
   // A whole 4/4 measure (88200 frames) rendered while the GUI was busy: 16 ticks wait in the queue.
   for (std::size_t rendered = 0; rendered + BLOCK <= 88200; rendered += BLOCK) {
     ASSERT_TRUE(output->pump_into(buffer.data(), BLOCK));
   }
   ASSERT_TRUE(seen.empty());
-  dialog._poll_beat_queue();
+  dialog.poll_beat_queue();
   ASSERT_EQ(seen.size(), 16u);
   EXPECT_TRUE(dialog.metronome_engine().beat_queue().empty());
   for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -178,22 +187,23 @@ TEST_F(TimerMetronomeTest, OnePollDrainsEverythingQueuedInOrder) {
     EXPECT_EQ(seen[i].beat.is_downbeat, i == 0);
     EXPECT_EQ(seen[i].beat.is_subdivision, i % 4 != 0);
   }
-  EXPECT_EQ(dialog.compact_beat_position->text(), QStringLiteral("4/4"));
-  EXPECT_FALSE(dialog.compact_beat_indicator->is_accent()) << "the last tick's colour wins";
+  EXPECT_EQ(named<QLabel>(dialog, "BeatPosition")->text(), QStringLiteral("4/4"));
+  EXPECT_FALSE(named<BeatIndicator>(dialog, "CompactBeatIndicator")->is_accent())
+      << "the last tick's colour wins";
 }
 
 TEST_F(TimerMetronomeTest, StoppedMetronomeLeavesTheQueueAndTurnsTheLightsOff) {
   TimerDialog& dialog = make_compact_timer({.bpm = 120});
   watch(dialog);
-  dialog._toggle_compact_metronome_only();
+  dialog.toggle_compact_metronome_only();
   ASSERT_TRUE(output->pump_into(buffer.data(), BLOCK));  // queues the downbeat
-  dialog.beat_indicator->flash(false);
-  dialog.compact_beat_indicator->flash(true);
+  named<BeatIndicator>(dialog, "TimerBeatIndicator")->flash(false);
+  named<BeatIndicator>(dialog, "CompactBeatIndicator")->flash(true);
 
-  dialog._toggle_compact_metronome_only();
-  EXPECT_FALSE(dialog.beat_indicator->is_flashing());
-  EXPECT_FALSE(dialog.compact_beat_indicator->is_flashing());
-  dialog._poll_beat_queue();
+  dialog.toggle_compact_metronome_only();
+  EXPECT_FALSE(named<BeatIndicator>(dialog, "TimerBeatIndicator")->is_flashing());
+  EXPECT_FALSE(named<BeatIndicator>(dialog, "CompactBeatIndicator")->is_flashing());
+  dialog.poll_beat_queue();
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(dialog.metronome_engine().beat_queue().size(), 1u);
 }
@@ -214,23 +224,24 @@ TEST_F(TimerMetronomeTest, TimeSignatureChangeKeepsTheBeatInsideTheNewMeasure) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to + " on beat " + std::to_string(c.beat));
     TimerDialog& dialog = make_compact_timer({.time_signature = QString::fromLatin1(c.from)});
-    dialog.current_beat = c.beat;
-    dialog.combo_time_signature->setCurrentText(QString::fromLatin1(c.to));
-    EXPECT_EQ(dialog.current_time_signature, QString::fromLatin1(c.to));
-    EXPECT_EQ(dialog.current_beat, c.beat_after);
-    EXPECT_EQ(dialog.beats_per_measure, TimerDialog::_parse_time_signature(QString::fromLatin1(c.to)));
-    EXPECT_EQ(dialog.metronome_engine().beats_per_measure(), dialog.beats_per_measure);
-    EXPECT_EQ(dialog.compact_beat_position->text(), QString::fromLatin1(c.shown));
+    dialog.process_beat(c.beat, false, false);
+    ASSERT_EQ(dialog.current_beat(), c.beat);
+    named<QComboBox>(dialog, "TimerTimeSignature")->setCurrentText(QString::fromLatin1(c.to));
+    EXPECT_EQ(dialog.current_time_signature(), QString::fromLatin1(c.to));
+    EXPECT_EQ(dialog.current_beat(), c.beat_after);
+    EXPECT_EQ(dialog.beats_per_measure(), TimerDialog::parse_time_signature(QString::fromLatin1(c.to)));
+    EXPECT_EQ(dialog.metronome_engine().beats_per_measure(), dialog.beats_per_measure());
+    EXPECT_EQ(named<QLabel>(dialog, "BeatPosition")->text(), QString::fromLatin1(c.shown));
   }
 }
 
 TEST_F(TimerMetronomeTest, TimeSignatureChangeWhileRunningIsHeardAtOnce) {
   TimerDialog& dialog = make_compact_timer({.bpm = 208, .time_signature = QStringLiteral("7/8")});
   watch(dialog);
-  dialog._toggle_compact_metronome_only();
+  dialog.toggle_compact_metronome_only();
   play_blocks(dialog, 60);  // into the measure's middle
   ASSERT_FALSE(seen.empty());
-  dialog._on_time_signature_changed(QStringLiteral("3/4"));  // as the practice window calls it
+  dialog.on_time_signature_changed(QStringLiteral("3/4"));  // as the practice window calls it
   seen.clear();
   play_blocks(dialog, 300);  // several 3-beat measures
   ASSERT_GE(seen.size(), 6u);
@@ -242,21 +253,21 @@ TEST_F(TimerMetronomeTest, TimeSignatureChangeWhileRunningIsHeardAtOnce) {
 
 TEST_F(TimerMetronomeTest, SubdivisionChangeRetunesOnlyARunningMetronome) {
   TimerDialog& dialog = make_compact_timer({.subdivision = QStringLiteral("quarter")});
-  dialog.combo_subdivision->setCurrentText(QStringLiteral("Triplets"));
-  EXPECT_EQ(dialog.current_subdivision, QStringLiteral("triplet")) << "taken at once, for storing";
+  named<QComboBox>(dialog, "TimerSubdivision")->setCurrentText(QStringLiteral("Triplets"));
+  EXPECT_EQ(dialog.current_subdivision(), QStringLiteral("triplet")) << "taken at once, for storing";
   EXPECT_EQ(dialog.metronome_engine().subdivision(), "quarter");
 
-  dialog._toggle_compact_metronome_only();
+  dialog.toggle_compact_metronome_only();
   EXPECT_EQ(dialog.metronome_engine().subdivision(), "triplet");
-  dialog.combo_subdivision->setCurrentText(QStringLiteral("Sixteenth Notes"));
-  EXPECT_EQ(dialog.current_subdivision, QStringLiteral("sixteenth"));
+  named<QComboBox>(dialog, "TimerSubdivision")->setCurrentText(QStringLiteral("Sixteenth Notes"));
+  EXPECT_EQ(dialog.current_subdivision(), QStringLiteral("sixteenth"));
   EXPECT_EQ(dialog.metronome_engine().subdivision(), "sixteenth");
 
   // The tempo field does not retune a running engine; the next start takes it.
-  dialog.spin_bpm->setValue(150);
+  named<QSpinBox>(dialog, "TimerBpm")->setValue(150);
   EXPECT_EQ(dialog.metronome_engine().bpm(), 60);
-  dialog._toggle_compact_metronome_only();
-  dialog._toggle_compact_metronome_only();
+  dialog.toggle_compact_metronome_only();
+  dialog.toggle_compact_metronome_only();
   EXPECT_EQ(dialog.metronome_engine().bpm(), 150);
 }
 
@@ -277,10 +288,10 @@ TEST_F(TimerMetronomeTest, TempoAndSubdivisionEditsAreStoredForTheItemsMaterial)
       return std::make_pair(a.default_bpm, a.metronome_subdivision);
     };
 
-    dialog.spin_bpm->setValue(96);
+    named<QSpinBox>(dialog, "TimerBpm")->setValue(96);
     EXPECT_EQ(stored(), std::make_pair(std::optional<int>(96), std::optional<std::string>("quarter")));
     EXPECT_EQ(library.store.get_playlist_item(entry_id)->bpm, 96) << "the entry follows its material";
-    dialog.combo_subdivision->setCurrentText(QStringLiteral("Eighth Notes"));
+    named<QComboBox>(dialog, "TimerSubdivision")->setCurrentText(QStringLiteral("Eighth Notes"));
     EXPECT_EQ(stored(), std::make_pair(std::optional<int>(96), std::optional<std::string>("eighth")));
     EXPECT_EQ(owner.refreshes, 2);
     owner.store_ptr = nullptr;
@@ -296,9 +307,9 @@ TEST_F(TimerMetronomeTest, ATempoChangeAfterASubdivisionChangeKeepsTheNewSubdivi
     owner.store_ptr = &library.store;
     TimerDialog& dialog = make_compact_timer(
         {.playlist_item_id = library.asset_entry_id, .bpm = 60, .subdivision = QStringLiteral("quarter")});
-    if (running) dialog._toggle_compact_metronome_only();
-    dialog.combo_subdivision->setCurrentText(QStringLiteral("Sixteenth Notes"));
-    dialog.spin_bpm->setValue(84);
+    if (running) dialog.toggle_compact_metronome_only();
+    named<QComboBox>(dialog, "TimerSubdivision")->setCurrentText(QStringLiteral("Sixteenth Notes"));
+    named<QSpinBox>(dialog, "TimerBpm")->setValue(84);
     const Asset asset = *library.store.get_asset(library.asset_id);
     EXPECT_EQ(asset.default_bpm, std::optional<int>(84));
     EXPECT_EQ(asset.metronome_subdivision, std::optional<std::string>("sixteenth"));
@@ -313,8 +324,8 @@ TEST_F(TimerMetronomeTest, WithoutAPlaylistItemNothingIsStored) {
   TestLibrary library;
   owner.store_ptr = &library.store;
   TimerDialog& dialog = make_timer({.bpm = 60});
-  dialog.spin_bpm->setValue(130);
-  dialog.combo_subdivision->setCurrentText(QStringLiteral("Triplets"));
+  named<QSpinBox>(dialog, "TimerBpm")->setValue(130);
+  named<QComboBox>(dialog, "TimerSubdivision")->setCurrentText(QStringLiteral("Triplets"));
   EXPECT_EQ(owner.refreshes, 0);
   EXPECT_NE(library.store.get_asset(library.asset_id)->default_bpm, std::optional<int>(130));
 }
@@ -335,13 +346,13 @@ TEST_F(TimerMetronomeTest, FailedStoreIsReportedAndTheWindowCarriesOn) {
   }
   TimerDialog& dialog = make_compact_timer({.playlist_item_id = library.asset_entry_id, .bpm = 60});
   ::testing::internal::CaptureStdout();
-  dialog.spin_bpm->setValue(100);
+  named<QSpinBox>(dialog, "TimerBpm")->setValue(100);
   const std::string printed = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("Error saving metronome settings: "), std::string::npos) << printed;
   EXPECT_NE(printed.find("assets are read-only today"), std::string::npos) << printed;
-  EXPECT_EQ(dialog.spin_bpm->value(), 100);
+  EXPECT_EQ(named<QSpinBox>(dialog, "TimerBpm")->value(), 100);
   EXPECT_EQ(owner.refreshes, 0);
-  dialog._toggle_compact_timer(true);
+  dialog.toggle_compact_timer(true);
   EXPECT_EQ(dialog.metronome_engine().bpm(), 100);
 }
 
@@ -354,23 +365,23 @@ TEST_F(TimerMetronomeTest, VolumeSetsEngineAndAlarmAndIsRememberedForTheNextWind
   EXPECT_FLOAT_EQ(first.metronome_engine().volume(), 0.8f);
   EXPECT_FLOAT_EQ(first.alarm_sound()->volume(), 0.8f);
 
-  first.volume_slider->setValue(35);
-  EXPECT_EQ(first.volume_label->text(), QStringLiteral("35%"));
+  named<QSlider>(first, "TimerVolume")->setValue(35);
+  EXPECT_EQ(named<QLabel>(first, "VolumePercent")->text(), QStringLiteral("35%"));
   EXPECT_FLOAT_EQ(first.metronome_engine().volume(), 0.35f);
   EXPECT_FLOAT_EQ(first.alarm_sound()->volume(), 0.35f);
   EXPECT_EQ(prefs::read(prefs::metronome_volume), 35);
   EXPECT_EQ(prefs::open(prefs::group::TIMER_SETTINGS)->value("metronome_volume").toInt(), 35);
 
   TimerDialog& second = make_timer();
-  EXPECT_EQ(second.volume_slider->value(), 35);
-  EXPECT_EQ(second.volume_label->text(), QStringLiteral("35%"));
+  EXPECT_EQ(named<QSlider>(second, "TimerVolume")->value(), 35);
+  EXPECT_EQ(named<QLabel>(second, "VolumePercent")->text(), QStringLiteral("35%"));
   EXPECT_FLOAT_EQ(second.metronome_engine().volume(), 0.35f);
   EXPECT_FLOAT_EQ(second.alarm_sound()->volume(), 0.35f);
 }
 
 TEST_F(TimerMetronomeTest, VolumePopupOpensUnderTheButtonAndDrivesTheVolume) {
   TimerDialog& dialog = make_compact_timer();
-  dialog.compact_volume_btn->click();
+  dialog.bar_button(TimerDialog::BarButton::volume)->click();
   QPointer<VolumePopup> popup = dialog.volume_popup();
   ASSERT_TRUE(popup);
   EXPECT_TRUE(popup->isVisible());
@@ -379,7 +390,8 @@ TEST_F(TimerMetronomeTest, VolumePopupOpensUnderTheButtonAndDrivesTheVolume) {
   EXPECT_TRUE(popup->windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(popup->parentWidget(), &dialog);
   const QPoint button_corner =
-      dialog.compact_volume_btn->mapToGlobal(QPoint(0, dialog.compact_volume_btn->height()));
+      dialog.bar_button(TimerDialog::BarButton::volume)
+          ->mapToGlobal(QPoint(0, dialog.bar_button(TimerDialog::BarButton::volume)->height()));
   EXPECT_EQ(popup->pos(), button_corner + QPoint(-80, 5));
   EXPECT_EQ(popup->slider()->value(), 80);
   EXPECT_EQ(popup->slider()->minimum(), 0);
@@ -393,7 +405,7 @@ TEST_F(TimerMetronomeTest, VolumePopupOpensUnderTheButtonAndDrivesTheVolume) {
 
   popup->slider()->setValue(55);
   EXPECT_EQ(popup->value_label()->text(), QStringLiteral("55%"));
-  EXPECT_EQ(dialog.volume_slider->value(), 55);
+  EXPECT_EQ(named<QSlider>(dialog, "TimerVolume")->value(), 55);
   EXPECT_FLOAT_EQ(dialog.metronome_engine().volume(), 0.55f);
   EXPECT_EQ(prefs::read(prefs::metronome_volume), 55);
 
@@ -420,24 +432,24 @@ TEST_F(TimerMetronomeTest, MetronomeThatCannotOpenTheOutputTellsTheUserOnceAndTh
       output->fail_start_with("Device unavailable");
     }
     TimerDialog& dialog = make_compact_timer({.minutes = 1});
-    dialog.compact_metronome_btn->click();
+    dialog.bar_button(TimerDialog::BarButton::metronome)->click();
 
-    EXPECT_TRUE(dialog.is_running && dialog.timer->isActive());
-    EXPECT_TRUE(dialog.metronome_running) << "the buttons keep their meaning";
-    EXPECT_FALSE(dialog.beat_poll_timer->isActive());
-    EXPECT_EQ(dialog.compact_metronome_btn->text(), QStringLiteral("⏸♪"));
+    EXPECT_TRUE(dialog.is_running() && named<QTimer>(dialog, "ClockTimer")->isActive());
+    EXPECT_TRUE(dialog.metronome_running()) << "the buttons keep their meaning";
+    EXPECT_FALSE(named<QTimer>(dialog, "BeatPollTimer")->isActive());
+    EXPECT_EQ(dialog.bar_button(TimerDialog::BarButton::metronome)->text(), QStringLiteral("⏸♪"));
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].title, QStringLiteral("No Audio Output"));
     EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Warning);
     EXPECT_TRUE(prompts.messages[0].text.contains(fail_on_open ? "Invalid device" : "Device unavailable"));
     tick(dialog, 1);
-    EXPECT_EQ(dialog.compact_countdown->text(), QStringLiteral("00:59"));
+    EXPECT_EQ(named<ClickableLabel>(dialog, "CompactCountdown")->text(), QStringLiteral("00:59"));
 
-    dialog.compact_metronome_btn->click();  // pause
-    EXPECT_FALSE(dialog.is_running || dialog.metronome_running);
-    dialog.compact_metronome_btn->click();  // again: no second message
+    dialog.bar_button(TimerDialog::BarButton::metronome)->click();  // pause
+    EXPECT_FALSE(dialog.is_running() || dialog.metronome_running());
+    dialog.bar_button(TimerDialog::BarButton::metronome)->click();  // again: no second message
     EXPECT_EQ(prompts.messages.size(), 1u);
-    EXPECT_TRUE(dialog.timer->isActive());
+    EXPECT_TRUE(named<QTimer>(dialog, "ClockTimer")->isActive());
   }
 }
 
@@ -445,9 +457,9 @@ TEST_F(TimerMetronomeTest, WithoutAnyAudioLibraryTheMetronomeCountsSilently) {
   ScopedFakePrompts prompts;
   output->set_available(false);
   TimerDialog& dialog = make_compact_timer({.time_signature = QStringLiteral("3/4")});
-  dialog._toggle_compact_metronome_only();
-  EXPECT_TRUE(dialog.metronome_running);
-  EXPECT_EQ(dialog.compact_beat_position->text(), QStringLiteral("1/3"));
+  dialog.toggle_compact_metronome_only();
+  EXPECT_TRUE(dialog.metronome_running());
+  EXPECT_EQ(named<QLabel>(dialog, "BeatPosition")->text(), QStringLiteral("1/3"));
   EXPECT_EQ(output->opened_count(), 0);
   EXPECT_TRUE(prompts.messages.empty());
 }
@@ -506,8 +518,8 @@ TEST_F(TimerMetronomeTest, EveryQueuedTickReachesTheBeatLightWithinOnePoll) {
       return false;
     }
   } poll_start(&polls);
-  dialog.beat_poll_timer->installEventFilter(&poll_start);
-  QObject::connect(dialog.beat_poll_timer, &QTimer::timeout, &dialog, [&] {
+  named<QTimer>(dialog, "BeatPollTimer")->installEventFilter(&poll_start);
+  QObject::connect(named<QTimer>(dialog, "BeatPollTimer"), &QTimer::timeout, &dialog, [&] {
     if (!polls.empty()) polls.back().shown_at_end = int(shown_at.size());
   });
   QObject::connect(&dialog, &TimerDialog::beat_processed, &dialog, [&](int index, bool, bool) {
@@ -515,8 +527,8 @@ TEST_F(TimerMetronomeTest, EveryQueuedTickReachesTheBeatLightWithinOnePoll) {
     shown_beats.push_back(index);
   });
 
-  dialog._toggle_compact_metronome_only();
-  ASSERT_TRUE(dialog.beat_poll_timer->isActive());
+  dialog.toggle_compact_metronome_only();
+  ASSERT_TRUE(named<QTimer>(dialog, "BeatPollTimer")->isActive());
 
   std::vector<Clock::time_point> block_done(BLOCKS);
   std::atomic<bool> finished{false};
@@ -543,7 +555,7 @@ TEST_F(TimerMetronomeTest, EveryQueuedTickReachesTheBeatLightWithinOnePoll) {
   audio.join();
   QTimer::singleShot(50, &loop, &QEventLoop::quit);
   loop.exec();
-  dialog._toggle_compact_metronome_only();
+  dialog.toggle_compact_metronome_only();
 
   ASSERT_EQ(shown_beats, expected_beats) << "every tick shown once, in order";
 

@@ -72,8 +72,8 @@ class PlaylistOwner : public FakeTimerOwner {
   std::optional<PlaylistItem> owner_current_item() const override { return current_item; }
   void set_owner_current_item(const std::optional<PlaylistItem>& item) override { current_item = item; }
   std::set<std::string> owner_last_opened_apps() const override { return last_opened; }
-  TimerLaunchPreferences _get_timer_launch_preferences() const override { return preferences; }
-  void _launch_timer(bool with_metronome, bool start_immediately, QProgressDialog* progress) override {
+  TimerLaunchPreferences timer_launch_preferences() const override { return preferences; }
+  void launch_timer(bool with_metronome, bool start_immediately, QProgressDialog* progress) override {
     Launch launch;
     launch.with_metronome = with_metronome;
     launch.start_immediately = start_immediately;
@@ -88,7 +88,7 @@ class PlaylistOwner : public FakeTimerOwner {
     }
     launches.push_back(launch);
   }
-  void _load_playlist(std::int64_t id, bool preserve_selection) override {
+  void load_playlist(std::int64_t id, bool preserve_selection) override {
     loads.emplace_back(id, preserve_selection);
   }
   void select_playlist_item(std::int64_t id) override { selections.push_back(id); }

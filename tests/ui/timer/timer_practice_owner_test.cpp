@@ -35,7 +35,7 @@ class TimerPracticeOwnerTest : public PracticeTest {
     item.asset_name = name;
     item.playlist_item_id = entry;
     bar = std::make_unique<TimerDialog>(item, window.get(), nullptr, output);
-    bar->_switch_to_compact();
+    bar->switch_to_compact();
     return *bar;
   }
 
@@ -46,42 +46,43 @@ class TimerPracticeOwnerTest : public PracticeTest {
 
 TEST_F(TimerPracticeOwnerTest, TheBarFollowsAndUpdatesThePracticeWindowsPlaylist) {
   PracticeWindow& practice = make_window();
-  practice._load_playlist(daily);
+  practice.load_playlist(daily);
   practice.select_playlist_item(warm_up_entry);
-  ASSERT_EQ(practice.current_playlist_item_id, warm_up_entry);
+  ASSERT_EQ(practice.owner_current_playlist_item_id(), warm_up_entry);
 
   TimerDialog& timer = make_bar(warm_up_entry, QStringLiteral("Warm-up"));
-  EXPECT_EQ(timer.compact_prev_btn->toolTip(), QStringLiteral("Previous: Etude"));
-  EXPECT_EQ(timer.compact_next_btn->toolTip(), QStringLiteral("Next: Tab"));
+  EXPECT_EQ(timer.bar_button(TimerDialog::BarButton::previous)->toolTip(), QStringLiteral("Previous: Etude"));
+  EXPECT_EQ(timer.bar_button(TimerDialog::BarButton::next)->toolTip(), QStringLiteral("Next: Tab"));
 
   // A mode change hands the window the entry as now stored.
-  timer._switch_timer_mode(QStringLiteral("stopwatch"));
-  ASSERT_TRUE(practice.current_item && practice.current_item->collection);
-  EXPECT_EQ(practice.current_item->collection->timer_mode, "stopwatch");
+  timer.switch_timer_mode(QStringLiteral("stopwatch"));
+  ASSERT_TRUE(practice.owner_current_item() && practice.owner_current_item()->collection);
+  EXPECT_EQ(practice.owner_current_item()->collection->timer_mode, "stopwatch");
 
   // A duration edited on the bar shows in the table once the bar has closed.
-  timer._switch_timer_mode(QStringLiteral("countdown"));
+  timer.switch_timer_mode(QStringLiteral("countdown"));
   prompts.text_answers = {QStringLiteral("25")};
-  timer._edit_duration_inline();
+  timer.edit_duration_inline();
   timer.close();
   QTest::qWait(150);
-  EXPECT_EQ(practice.current_playlist_item_id, warm_up_entry);
-  EXPECT_EQ(practice.pl_items_view->currentIndex().row(), 1);
-  EXPECT_EQ(practice.pl_items_model->item_at(1).practice_time, 25);
+  EXPECT_EQ(practice.owner_current_playlist_item_id(), warm_up_entry);
+  EXPECT_EQ(central<QTableView>(practice, "PlaylistItemsView")->currentIndex().row(), 1);
+  EXPECT_EQ(named<PracticePlaylistModel>(practice, "PlaylistItemsModel")->item_at(1).practice_time, 25);
 }
 
 TEST_F(TimerPracticeOwnerTest, ALayoutIsCapturedForTheApplicationsTheWindowChoseForEachFile) {
   PracticeWindow& practice = make_window_over_desktop();
-  practice.locked_apps = {{".pdf", "SumatraPDF.exe"}, {".mp3", "C:\\Program Files\\VLC\\vlc.exe"}};
+  practice.application_choices().set_locked_apps(
+      {{".pdf", "SumatraPDF.exe"}, {".mp3", "C:\\Program Files\\VLC\\vlc.exe"}});
   const auto reader = desk.add_process("SumatraPDF.exe");
   desk.add_window(reader, "Etude.pdf - SumatraPDF", "SUMATRA_PDF_FRAME", {0, 0, 900, 1000});
   const auto player = desk.add_process("vlc.exe", "C:\\Program Files\\VLC\\vlc.exe");
   desk.add_window(player, "Scales.mp3 - VLC media player", "Qt5QWindowIcon", {900, 0, 600, 400});
-  practice._load_playlist(daily);
+  practice.load_playlist(daily);
   practice.select_playlist_item(warm_up_entry);
 
   TimerDialog& timer = make_bar(warm_up_entry, QStringLiteral("Warm-up"));
-  timer._save_window_layout();
+  timer.save_window_layout();
 
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Saved 3 window(s) from 3 app(s)"));

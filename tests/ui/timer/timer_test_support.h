@@ -7,10 +7,15 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,10 +24,12 @@
 #include "audio/metronome_engine.h"
 #include "core/database/store.h"
 #include "core/preferences.h"
+#include "support/app_style.h"
 #include "support/fake_audio_output.h"
 #include "support/test_environment.h"
-#include "support/app_style.h"
+#include "support/widget_texts.h"
 #include "ui/style.h"
+#include "ui/timer/beat_indicator.h"
 #include "ui/timer/clickable_label.h"
 #include "ui/timer/timer_dialog.h"
 #include "ui/timer/timer_owner.h"
@@ -121,7 +128,7 @@ class TimerTest : public ::testing::Test {
 
   TimerDialog& make_compact_timer(const TimerItemSettings& item = {}) {
     TimerDialog& dialog = make_timer(item);
-    dialog._switch_to_compact();
+    dialog.switch_to_compact();
     return dialog;
   }
 
