@@ -100,21 +100,8 @@ TEST_F(MusicianWaylandTest, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtonsO
   const std::string take = testing::write_material(files_, "take.wav", testing::recording_wav(90));
 
   store_ = std::make_unique<Store>(files_.filePath("library.sqlite3").toStdString());
-  const auto assets = store_->add_assets({scales, etude, take});
-  ASSERT_EQ(assets.size(), 3u);
-  const auto piece = store_->create_collection("Etude in A", {assets[1].id, assets[2].id});
-  const auto playlist = store_->create_playlist("Today").id;
-  store_->add_to_playlist(playlist, {assets[0].id});
-  store_->add_to_playlist(playlist, {piece.id}, std::string(ITEM_TYPE_COLLECTION));
-
-  auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
-  settings->clear();
-  settings->setValue("locked_apps", QVariantMap{{".pdf", "qpdfview"}, {".wav", "mpv"}});
-  settings->setValue("app_restore_delays", QVariantMap{{"qpdfview", 0.5}, {"mpv", 0.5}});
-  settings->setValue("restore_poll_interval_ms", 250);
-  settings->setValue("restore_global_delay_sec", 0.5);
-  settings->setValue("timer_auto_start_on_item_launch", true);
-  settings->sync();
+  const auto [playlist, piece] = testing::add_musicians_playlist(*store_, scales, etude, take);
+  testing::choose_quick_practice({{".pdf", "qpdfview"}, {".wav", "mpv"}}, true);
 
   testing::ScopedFakePrompts prompts;
   window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
@@ -149,7 +136,7 @@ TEST_F(MusicianWaylandTest, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtonsO
   click(w.timer_dialog()->findChild<QPushButton*>(QStringLiteral("WindowLayoutButton")));
   ASSERT_TRUE(testing::wait_for([&] { return !prompts.messages.empty(); }, 10000));
   EXPECT_EQ(prompts.messages.back().title, "Layout Saved") << prompts.messages.back().text.toStdString();
-  ASSERT_TRUE(store_->get_window_snapshot("collection", piece.id, "default"));
+  ASSERT_TRUE(store_->get_window_snapshot("collection", piece, "default"));
 
   place(*score(), {300, 300, 700, 600});
   place(*recording(), {100, 500, 500, 780});

@@ -106,24 +106,10 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
 
   // Today's playlist: a warm-up score on its own, then a piece (its score and a recording of it).
   store_ = std::make_unique<Store>(files_.filePath("library.sqlite3").toStdString());
-  const auto assets = store_->add_assets({scales, etude, take});
-  ASSERT_EQ(assets.size(), 3u);
-  const auto piece = store_->create_collection("Etude in A", {assets[1].id, assets[2].id});
-  const auto playlist = store_->create_playlist("Today").id;
-  store_->add_to_playlist(playlist, {assets[0].id});
-  store_->add_to_playlist(playlist, {piece.id}, std::string(ITEM_TYPE_COLLECTION));
-
+  const auto [playlist, piece] = testing::add_musicians_playlist(*store_, scales, etude, take);
   // The musician's earlier choices in Preferences: which program opens each kind of file, and quick
   // restores.
-  auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
-  settings->clear();
-  settings->setValue("locked_apps", QVariantMap{{".pdf", QString::fromStdString(viewer)}, {".wav", "mpv"}});
-  settings->setValue("app_restore_delays",
-                     QVariantMap{{QString::fromStdString(viewer), 0.5}, {QStringLiteral("mpv"), 0.5}});
-  settings->setValue("restore_poll_interval_ms", 250);
-  settings->setValue("restore_global_delay_sec", 0.5);
-  settings->setValue("timer_auto_start_on_item_launch", true);
-  settings->sync();
+  testing::choose_quick_practice({{".pdf", QString::fromStdString(viewer)}, {".wav", "mpv"}}, true);
 
   testing::ScopedFakePrompts prompts;
   window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
@@ -168,7 +154,7 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   click(w.timer_dialog()->findChild<QPushButton*>(QStringLiteral("WindowLayoutButton")));
   ASSERT_TRUE(testing::wait_for([&] { return !prompts.messages.empty(); }, 10000));
   EXPECT_EQ(prompts.messages.back().title, "Layout Saved") << prompts.messages.back().text.toStdString();
-  ASSERT_TRUE(store_->get_window_snapshot("collection", piece.id, "default"));
+  ASSERT_TRUE(store_->get_window_snapshot("collection", piece, "default"));
   shot("3-layout-saved");
 
   // 4. ...moves them away, and goes back to the warm-up with ⏮: the piece's programs close.

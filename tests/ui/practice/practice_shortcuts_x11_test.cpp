@@ -28,6 +28,7 @@
 #include "support/widget_texts.h"
 #include "ui/dialogs/shortcuts_tab.h"
 #include "ui/practice/practice_playlist_model.h"
+#include "ui/practice/practice_test_support.h"
 #include "ui/practice/practice_window.h"
 #include "ui/timer/bar_shortcuts.h"
 #include "ui/timer/timer_dialog.h"
@@ -93,13 +94,7 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
   store_->add_to_playlist(playlist, {assets[0].id});
   store_->add_to_playlist(playlist, {assets[1].id});
 
-  auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
-  settings->clear();
-  settings->setValue("locked_apps", QVariantMap{{".pdf", QStringLiteral("mupdf")}});
-  settings->setValue("app_restore_delays", QVariantMap{{QStringLiteral("mupdf"), 0.5}});
-  settings->setValue("restore_poll_interval_ms", 250);
-  settings->setValue("restore_global_delay_sec", 0.5);
-  settings->sync();
+  testing::choose_quick_practice({{".pdf", "mupdf"}}, false);
   // The musician's choices in Preferences: a page-turn pedal's two keys (F13 and F14, which Linux
   // keyboards send as Tools and Launch5), Ctrl+. and Ctrl+- for the tempo, the media Play key for the
   // metronome.

@@ -15,9 +15,13 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
+#include <QVariantMap>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -145,6 +149,42 @@ class PracticeTest : public ::testing::Test {
   std::int64_t etude = 0, scales = 0, tab = 0, warm_up = 0, daily = 0, evening = 0;
   std::int64_t etude_entry = 0, warm_up_entry = 0, tab_entry = 0, evening_entry = 0;
 };
+
+// The end-to-end tests' library: a warm-up score on its own ("scales"), then a piece, the collection
+// "Etude in A" of its score and a recording ("etude", "take"), in the playlist "Today".
+struct MusiciansPlaylist {
+  std::int64_t playlist = 0;
+  std::int64_t piece = 0;
+};
+inline MusiciansPlaylist add_musicians_playlist(Store& store, const std::string& scales, const std::string& etude,
+                                                const std::string& take) {
+  const auto assets = store.add_assets({scales, etude, take});
+  if (assets.size() != 3u) throw std::runtime_error("the material was not added");
+  const auto piece = store.create_collection("Etude in A", {assets[1].id, assets[2].id});
+  const auto playlist = store.create_playlist("Today").id;
+  store.add_to_playlist(playlist, {assets[0].id});
+  store.add_to_playlist(playlist, {piece.id}, std::string(ITEM_TYPE_COLLECTION));
+  return {playlist, piece.id};
+}
+
+// The musician's earlier choices in Preferences: which program opens each kind of file (extension to
+// program), quick restores, and whether the bar's clock starts with the entry.
+inline void choose_quick_practice(const std::map<QString, QString>& programs, bool timer_auto_start) {
+  QVariantMap locked;
+  QVariantMap delays;
+  for (const auto& [extension, program] : programs) {
+    locked.insert(extension, program);
+    delays.insert(program, 0.5);
+  }
+  auto settings = prefs::open(prefs::group::PRACTICE_WINDOW);
+  settings->clear();
+  settings->setValue("locked_apps", locked);
+  settings->setValue("app_restore_delays", delays);
+  settings->setValue("restore_poll_interval_ms", 250);
+  settings->setValue("restore_global_delay_sec", 0.5);
+  if (timer_auto_start) settings->setValue("timer_auto_start_on_item_launch", true);
+  settings->sync();
+}
 
 // The practice window's timer bar button that shows `text` (⏮, ⏭, ...); null while there is none.
 inline QPushButton* timer_bar_button(const PracticeWindow& window, const QString& text) {
