@@ -42,7 +42,7 @@ MetronomeEngine::~MetronomeEngine() {
 bool MetronomeEngine::set_bpm(int bpm) {
   const int previous = bpm_;
   bpm_ = std::clamp(bpm, MIN_BPM, MAX_BPM);
-  if (!is_running() || _rerender()) return true;
+  if (!is_running() || rerender()) return true;
   bpm_ = previous;  // what the engine says it plays is what it plays
   return false;
 }
@@ -50,7 +50,7 @@ bool MetronomeEngine::set_bpm(int bpm) {
 bool MetronomeEngine::set_subdivision(std::string_view key) {
   if (!is_subdivision_key(key)) return true;
   std::string previous = std::exchange(subdivision_, std::string(key));
-  if (!is_running() || _rerender()) return true;
+  if (!is_running() || rerender()) return true;
   subdivision_ = std::move(previous);
   return false;
 }
@@ -64,7 +64,7 @@ void MetronomeEngine::set_volume(double volume) {
 bool MetronomeEngine::set_beats_per_measure(int beats) {
   const int previous = beats_per_measure_;
   beats_per_measure_ = std::clamp(beats, MIN_BEATS_PER_MEASURE, MAX_BEATS_PER_MEASURE);
-  if (!is_running() || _rerender()) return true;
+  if (!is_running() || rerender()) return true;
   beats_per_measure_ = previous;
   return false;
 }
@@ -73,14 +73,14 @@ void MetronomeEngine::start(CountIn count_in) {
   if (!output_->available()) return;
   stop();
   if (count_in == CountIn::none) {
-    _publish(_render_measure());
+    publish(render_measure());
   } else {
-    std::unique_ptr<const RenderedMeasure> measure = _render_measure();
+    std::unique_ptr<const RenderedMeasure> measure = render_measure();
     std::unique_ptr<const RenderedMeasure> after =
         count_in == CountIn::then_play ? std::move(measure)
                                        : std::make_unique<const RenderedMeasure>(silent_copy(*measure));
     try {
-      _publish(std::make_unique<const RenderedMeasure>(
+      publish(std::make_unique<const RenderedMeasure>(
           build_count_in(sample_rate_, bpm_, beats_per_measure_, raw_samples_)));
     } catch (const std::bad_alloc& error) {
       throw MetronomeRenderError(fmt::format("no memory to render the count-in: {}", error.what()));
@@ -101,7 +101,7 @@ void MetronomeEngine::start(CountIn count_in) {
     std::lock_guard lock(running_mutex_);
     running_.store(true, std::memory_order_release);
   }
-  _plan_step();
+  plan_step();
   try {
     std::unique_ptr<AudioStream> stream =
         output_->open(StreamFormat{sample_rate_, 2, FRAMES_PER_BLOCK}, static_cast<AudioRenderer&>(*this));
@@ -126,11 +126,11 @@ void MetronomeEngine::stop() {
     stream_.reset();
   }
   // No callback runs now: whatever is pending can go.
-  _take_switch();
-  _withdraw_pending();
+  take_switch();
+  withdraw_pending();
   counting_in_ = false;
-  _release_retired();
-  _report_xruns();
+  release_retired();
+  report_xruns();
 }
 
 bool MetronomeEngine::is_running() const {
@@ -149,17 +149,17 @@ void MetronomeEngine::set_tempo_ramp(std::optional<TempoRamp> ramp) {
   ramp_ = ramp;
   // During a count-in the pending measure is the bar after it; the ramp starts there anyway.
   if (counting_in_ || !is_running()) return;
-  _take_switch();
-  _withdraw_pending();
+  take_switch();
+  withdraw_pending();
   ramp_base_bar_ = bar_.load(std::memory_order_seq_cst) + 1;
-  _plan_step();
+  plan_step();
 }
 
 std::optional<BeatNotification> MetronomeEngine::take_beat() {
-  _report_xruns();
-  _take_switch();
-  _plan_step();
-  _release_retired();
+  report_xruns();
+  take_switch();
+  plan_step();
+  release_retired();
   return beat_queue_.pop();
 }
 
@@ -167,7 +167,7 @@ RenderedMeasure MetronomeEngine::build_render_data() const {
   return lumetto::build_render_data(sample_rate_, bpm_, subdivision_, beats_per_measure_, raw_samples_);
 }
 
-std::unique_ptr<const RenderedMeasure> MetronomeEngine::_render_measure() const {
+std::unique_ptr<const RenderedMeasure> MetronomeEngine::render_measure() const {
   try {
     return std::make_unique<const RenderedMeasure>(build_render_data());
   } catch (const std::exception& error) {
@@ -177,10 +177,10 @@ std::unique_ptr<const RenderedMeasure> MetronomeEngine::_render_measure() const 
   }
 }
 
-bool MetronomeEngine::_rerender() {
+bool MetronomeEngine::rerender() {
   std::unique_ptr<const RenderedMeasure> measure;
   try {
-    measure = _render_measure();
+    measure = render_measure();
     // Publishing needs slots for the replaced and the withdrawn measure; claim them while failing is
     // still harmless.
     retired_.reserve(retired_.size() + 3);
@@ -189,42 +189,42 @@ bool MetronomeEngine::_rerender() {
         ->error("The measure was not changed; the previous one keeps playing: {}", error.what());
     return false;
   }
-  _take_switch();
+  take_switch();
   // The pending measure was made for the old settings. Taken out before publishing, so the callback
   // can no longer switch to it once the new measure is in.
   const RenderedMeasure* pending = pending_.exchange(nullptr, std::memory_order_seq_cst);
   pending_raw_ = nullptr;
-  const RenderedMeasure* replaced = _publish(std::move(measure));
+  const RenderedMeasure* replaced = publish(std::move(measure));
   // When the callback switched to it in between, it was the measure just replaced and is retired.
-  if (pending != nullptr && pending != replaced) _retire(pending);
+  if (pending != nullptr && pending != replaced) retire(pending);
   // A change during a count-in ends it: the new measure plays at once.
   counting_in_ = false;
   pending_ends_count_in_ = false;
   ramp_base_bar_ = bar_.load(std::memory_order_seq_cst) + 1;
-  _plan_step();
+  plan_step();
   return true;
 }
 
-const RenderedMeasure* MetronomeEngine::_publish(std::unique_ptr<const RenderedMeasure> measure) {
+const RenderedMeasure* MetronomeEngine::publish(std::unique_ptr<const RenderedMeasure> measure) {
   // Room first: once the old measure is out of `render_data_`, failing to record it would free it
   // while a callback may still be reading it.
   retired_.reserve(retired_.size() + 1);
   const RenderedMeasure* old = render_data_.exchange(measure.release(), std::memory_order_seq_cst);
-  _retire(old);
+  retire(old);
   return old;
 }
 
-void MetronomeEngine::_retire(const RenderedMeasure* measure) {
+void MetronomeEngine::retire(const RenderedMeasure* measure) {
   if (measure == nullptr) return;
   // Read after the measure left every shared place (sequentially consistent): an even value means no
   // callback is inside, and every later one cannot reach it; an odd value names the callback that
   // may still hold it, and any change means it has left.
   const std::uint64_t epoch = callback_epoch_.load(std::memory_order_seq_cst);
   retired_.push_back({std::unique_ptr<const RenderedMeasure>(measure), epoch});
-  _release_retired();
+  release_retired();
 }
 
-void MetronomeEngine::_take_switch() {
+void MetronomeEngine::take_switch() {
   if (pending_raw_ != nullptr && render_data_.load(std::memory_order_seq_cst) == pending_raw_) {
     pending_.store(nullptr, std::memory_order_seq_cst);
     pending_raw_ = nullptr;
@@ -233,10 +233,10 @@ void MetronomeEngine::_take_switch() {
     pending_ends_count_in_ = false;
     ramp_base_bar_ = last_switch_bar_.load(std::memory_order_seq_cst);
   }
-  _retire(taken_over_.exchange(nullptr, std::memory_order_seq_cst));
+  retire(taken_over_.exchange(nullptr, std::memory_order_seq_cst));
 }
 
-void MetronomeEngine::_wait_for_callback_to_leave() const {
+void MetronomeEngine::wait_for_callback_to_leave() const {
   // Odd while a callback is inside; any change means it has left. A callback only copies one block,
   // so this is a wait of microseconds.
   const std::uint64_t inside = callback_epoch_.load(std::memory_order_seq_cst);
@@ -244,25 +244,25 @@ void MetronomeEngine::_wait_for_callback_to_leave() const {
   while (callback_epoch_.load(std::memory_order_seq_cst) == inside) std::this_thread::yield();
 }
 
-void MetronomeEngine::_withdraw_pending() {
+void MetronomeEngine::withdraw_pending() {
   if (pending_raw_ == nullptr) return;
   const RenderedMeasure* pending = pending_.exchange(nullptr, std::memory_order_seq_cst);
   // A callback inside may have read the measure just before it was taken out and may still switch to
   // it at its bar line; whether it did is known only once it has left. Deciding earlier would free a
   // measure that then plays.
-  _wait_for_callback_to_leave();
+  wait_for_callback_to_leave();
   if (pending != nullptr && render_data_.load(std::memory_order_seq_cst) == pending) {
     // The callback switched to it just now: it plays, so it is taken as a switch.
     pending_.store(pending, std::memory_order_seq_cst);
-    _take_switch();
+    take_switch();
     return;
   }
   pending_raw_ = nullptr;
   pending_ends_count_in_ = false;
-  _retire(pending);
+  retire(pending);
 }
 
-void MetronomeEngine::_plan_step() {
+void MetronomeEngine::plan_step() {
   if (!ramp_ || pending_raw_ != nullptr || counting_in_ || !is_running()) return;
   // The callback's last switch must be collected first: it keeps one slot for what it replaced.
   if (taken_over_.load(std::memory_order_seq_cst) != nullptr) return;
@@ -273,7 +273,7 @@ void MetronomeEngine::_plan_step() {
   const int current = std::exchange(bpm_, next);
   std::unique_ptr<const RenderedMeasure> measure;
   try {
-    measure = _render_measure();
+    measure = render_measure();
     retired_.reserve(retired_.size() + 2);
   } catch (const std::exception& error) {
     bpm_ = current;
@@ -289,7 +289,7 @@ void MetronomeEngine::_plan_step() {
   pending_.store(pending_raw_, std::memory_order_seq_cst);
 }
 
-void MetronomeEngine::_release_retired() {
+void MetronomeEngine::release_retired() {
   if (retired_.empty()) return;
   const std::uint64_t now = callback_epoch_.load(std::memory_order_acquire);
   std::erase_if(retired_, [now](const RetiredMeasure& retired) {
@@ -297,7 +297,7 @@ void MetronomeEngine::_release_retired() {
   });
 }
 
-void MetronomeEngine::_report_xruns() {
+void MetronomeEngine::report_xruns() {
   while (const std::optional<XrunRecord> record = xrun_reports_.pop()) {
     std::string what;
     if (record->gap_frames > 0) {
@@ -314,7 +314,7 @@ void MetronomeEngine::_report_xruns() {
 // ---- audio thread ----------------------------------------------------------------------------
 
 void MetronomeEngine::render(float* out, std::size_t frames, const BlockInfo& info) noexcept {
-  // Sequentially consistent against _publish(): see there. Only this thread writes the epoch, so
+  // Sequentially consistent against publish(): see there. Only this thread writes the epoch, so
   // leaving needs no read-modify-write.
   const std::uint64_t epoch = callback_epoch_.fetch_add(1, std::memory_order_seq_cst) + 1;
 
@@ -348,7 +348,7 @@ void MetronomeEngine::render(float* out, std::size_t frames, const BlockInfo& in
       const float* __restrict src = measure->pattern_ext.data() + 2 * position;
       float* __restrict dst = out + 2 * done;
       for (std::int64_t i = 0; i < 2 * chunk; ++i) dst[i] = src[i] * volume;
-      _queue_ticks(*measure, position, chunk);
+      queue_ticks(*measure, position, chunk);
       position += chunk;
       done += static_cast<std::size_t>(chunk);
       if (position < n) continue;
@@ -375,7 +375,7 @@ void MetronomeEngine::render(float* out, std::size_t frames, const BlockInfo& in
   callback_epoch_.store(epoch + 1, std::memory_order_release);
 }
 
-void MetronomeEngine::_queue_ticks(const RenderedMeasure& measure, std::int64_t from,
+void MetronomeEngine::queue_ticks(const RenderedMeasure& measure, std::int64_t from,
                                    std::int64_t frames) noexcept {
   // Ticks from `from` to the measure's end first, then those after the wrap, so they are queued
   // in the order they are heard.

@@ -145,27 +145,27 @@ class MetronomeEngine final : private AudioRenderer {
 
   // The audio callback (PortAudio's thread).
   void render(float* out, std::size_t frames, const BlockInfo& info) noexcept override;
-  void _queue_ticks(const RenderedMeasure& measure, std::int64_t from, std::int64_t frames) noexcept;
+  void queue_ticks(const RenderedMeasure& measure, std::int64_t from, std::int64_t frames) noexcept;
 
   // GUI thread.
   // Throws MetronomeRenderError.
-  std::unique_ptr<const RenderedMeasure> _render_measure() const;
+  std::unique_ptr<const RenderedMeasure> render_measure() const;
   RenderedMeasure build_render_data() const;
   // False, with the error logged and the current measure left playing, when rendering failed.
-  bool _rerender();
+  bool rerender();
   // Returns the measure it replaced (now retired), or null.
-  const RenderedMeasure* _publish(std::unique_ptr<const RenderedMeasure> measure);
-  void _retire(const RenderedMeasure* measure);
-  void _release_retired();
+  const RenderedMeasure* publish(std::unique_ptr<const RenderedMeasure> measure);
+  void retire(const RenderedMeasure* measure);
+  void release_retired();
   // Notices a switch the callback made to the pending measure, and retires what it replaced.
-  void _take_switch();
+  void take_switch();
   // Withdraws the pending measure (retiring it unless the callback has just switched to it).
-  void _withdraw_pending();
+  void withdraw_pending();
   // Returns once no callback that was inside when called still is.
-  void _wait_for_callback_to_leave() const;
+  void wait_for_callback_to_leave() const;
   // Renders and offers the ramp's next step when one is due and nothing is pending.
-  void _plan_step();
-  void _report_xruns();
+  void plan_step();
+  void report_xruns();
 
   const std::shared_ptr<AudioOutput> output_;
   const int sample_rate_;

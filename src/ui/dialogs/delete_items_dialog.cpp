@@ -135,7 +135,7 @@ DeleteItemsDialog::DeleteItemsDialog(Store& store, const std::vector<LibraryRow>
   tree->setUniformRowHeights(true);
   tree->setIndentation(20);
   layout->addWidget(tree, 1);
-  _build_tree(assets, collections);
+  build_tree(assets, collections);
   tree->expandAll();
 
   summary_label = new QLabel(this);
@@ -161,19 +161,19 @@ DeleteItemsDialog::DeleteItemsDialog(Store& store, const std::vector<LibraryRow>
   refresh_summary();
 }
 
-UsageInfo DeleteItemsDialog::_usage(std::int64_t asset_id) {
+UsageInfo DeleteItemsDialog::usage_of(std::int64_t asset_id) {
   const AssetUsage usage = store_.get_asset_usage(asset_id);
   return {to_qt(usage.playlists), to_qt(usage.collections),
           sorted_ignoring_case(to_qt(store_.get_asset_playlists_via_collections(asset_id)))};
 }
 
-QTreeWidgetItem* DeleteItemsDialog::_asset_item(std::int64_t asset_id, const QString& name, bool is_url,
+QTreeWidgetItem* DeleteItemsDialog::asset_item(std::int64_t asset_id, const QString& name, bool is_url,
                                                 bool ticked) {
   auto* item = new QTreeWidgetItem;
   item->setText(NAME_COLUMN, name);
   item->setText(TYPE_COLUMN, is_url ? QStringLiteral("URL") : QStringLiteral("File"));
   item->setIcon(NAME_COLUMN, is_url ? item_icons().network : item_icons().file);
-  const UsageInfo usage = _usage(asset_id);
+  const UsageInfo usage = usage_of(asset_id);
   item->setText(USED_IN_COLUMN, usage_text(usage));
   const QString tooltip = usage_tooltip(usage);
   item->setToolTip(USED_IN_COLUMN, tooltip);
@@ -186,7 +186,7 @@ QTreeWidgetItem* DeleteItemsDialog::_asset_item(std::int64_t asset_id, const QSt
   return item;
 }
 
-void DeleteItemsDialog::_build_tree(const std::vector<LibraryRow>& assets,
+void DeleteItemsDialog::build_tree(const std::vector<LibraryRow>& assets,
                                     const std::vector<LibraryRow>& collections) {
   std::set<std::int64_t> members;
   // Deleting a collection does not delete its files unless those files are also selected: a member
@@ -211,17 +211,17 @@ void DeleteItemsDialog::_build_tree(const std::vector<LibraryRow>& assets,
       members.insert(member.asset_id);
       const QString name = member.asset ? qstr(member.asset->name) : QString();
       const bool is_url = member.asset && member.asset->kind == "url";
-      top->addChild(_asset_item(member.asset_id, name, is_url, selected_files.contains(member.asset_id)));
+      top->addChild(asset_item(member.asset_id, name, is_url, selected_files.contains(member.asset_id)));
     }
   }
   for (const LibraryRow& asset : assets) {
     if (members.contains(asset.id)) continue;
     const std::optional<Asset> record = store_.get_asset(asset.id);
-    tree->addTopLevelItem(_asset_item(asset.id, asset.name, record && record->kind == "url", true));
+    tree->addTopLevelItem(asset_item(asset.id, asset.name, record && record->kind == "url", true));
   }
 }
 
-void DeleteItemsDialog::_set_ticks(bool collections, bool assets) {
+void DeleteItemsDialog::set_ticks(bool collections, bool assets) {
   {
     const QSignalBlocker quiet(tree);
     for_each_row(tree, [&](QTreeWidgetItem* item) {
@@ -232,10 +232,10 @@ void DeleteItemsDialog::_set_ticks(bool collections, bool assets) {
   refresh_summary();
 }
 
-void DeleteItemsDialog::select_all() { _set_ticks(true, true); }
-void DeleteItemsDialog::select_none() { _set_ticks(false, false); }
-void DeleteItemsDialog::only_collections() { _set_ticks(true, false); }
-void DeleteItemsDialog::only_items() { _set_ticks(false, true); }
+void DeleteItemsDialog::select_all() { set_ticks(true, true); }
+void DeleteItemsDialog::select_none() { set_ticks(false, false); }
+void DeleteItemsDialog::only_collections() { set_ticks(true, false); }
+void DeleteItemsDialog::only_items() { set_ticks(false, true); }
 
 void DeleteItemsDialog::refresh_summary() {
   if (refreshing_) return;

@@ -62,11 +62,11 @@ class DeleteItemsDialog : public QDialog {
   QPushButton* cancel_button = nullptr;
 
  private:
-  void _build_tree(const std::vector<LibraryRow>& assets, const std::vector<LibraryRow>& collections);
-  QTreeWidgetItem* _asset_item(std::int64_t asset_id, const QString& name, bool is_url, bool ticked);
-  UsageInfo _usage(std::int64_t asset_id);
+  void build_tree(const std::vector<LibraryRow>& assets, const std::vector<LibraryRow>& collections);
+  QTreeWidgetItem* asset_item(std::int64_t asset_id, const QString& name, bool is_url, bool ticked);
+  UsageInfo usage_of(std::int64_t asset_id);
   // Ticks collection rows and asset rows (children and standalone alike) as told, quietly.
-  void _set_ticks(bool collections, bool assets);
+  void set_ticks(bool collections, bool assets);
 
   Store& store_;
   bool refreshing_ = false;

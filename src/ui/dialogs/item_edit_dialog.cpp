@@ -289,7 +289,7 @@ ItemEditDialog::ItemEditDialog(const std::vector<LibraryRow>& items, Store& stor
   table->verticalHeader()->hide();
   layout->addWidget(table, 1);
 
-  layout->addWidget(_build_settings_panel());
+  layout->addWidget(build_settings_panel());
   layout->addSpacing(12);
 
   auto* buttons = new QHBoxLayout;
@@ -318,7 +318,7 @@ ItemEditDialog::ItemEditDialog(const std::vector<LibraryRow>& items, Store& stor
   connect(table, &QTableWidget::itemSelectionChanged, this, &ItemEditDialog::on_selection_changed);
 }
 
-QWidget* ItemEditDialog::_build_settings_panel() {
+QWidget* ItemEditDialog::build_settings_panel() {
   auto* panel = new PracticeControlsRow({.timer_mode = true, .subdivision = SubdivisionText::keys},
                                         PANEL_DEFAULT_MINUTES, PANEL_DEFAULT_BPM, this);
   spin_duration = panel->minutes();
@@ -364,16 +364,16 @@ void ItemEditDialog::load_data() {
   const QSignalBlocker quiet_division(combo_subdivision);
 
   table->setRowCount(static_cast<int>(rows.size()));
-  for (int row = 0; row < static_cast<int>(rows.size()); ++row) _fill_row(row);
+  for (int row = 0; row < static_cast<int>(rows.size()); ++row) fill_row(row);
   if (!rows.empty()) {
     table->selectRow(0);
     on_selection_changed();
   }
-  _init_header_checkbox_states();
-  QTimer::singleShot(0, this, &ItemEditDialog::_calculate_optimal_size);
+  init_header_checkbox_states();
+  QTimer::singleShot(0, this, &ItemEditDialog::calculate_optimal_size);
 }
 
-void ItemEditDialog::_fill_row(int row) {
+void ItemEditDialog::fill_row(int row) {
   const LibraryRow& item = rows[static_cast<std::size_t>(row)];
   const std::optional<ItemFields> fields = read_item(store_, item);
   const std::vector<std::string> tags =
@@ -403,10 +403,10 @@ void ItemEditDialog::_fill_row(int row) {
   auto* notes_item = new QTableWidgetItem;
   notes_item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   table->setItem(row, notes_column(), notes_item);
-  _show_notes(row, fields ? fields->notes : std::nullopt);
+  show_notes(row, fields ? fields->notes : std::nullopt);
 }
 
-void ItemEditDialog::_show_notes(int row, const std::optional<std::string>& notes) {
+void ItemEditDialog::show_notes(int row, const std::optional<std::string>& notes) {
   QTableWidgetItem* cell = table->item(row, notes_column());
   const QString text = qstr(notes.value_or(std::string()));
   if (text.isEmpty()) {
@@ -421,7 +421,7 @@ void ItemEditDialog::_show_notes(int row, const std::optional<std::string>& note
   cell->setForeground(QColor(QStringLiteral("#000000")));
 }
 
-std::optional<int> ItemEditDialog::_selected_row() const {
+std::optional<int> ItemEditDialog::selected_row() const {
   const QList<QTableWidgetSelectionRange> ranges = table->selectedRanges();
   if (ranges.isEmpty()) return std::nullopt;
   const int row = ranges.front().topRow();
@@ -429,7 +429,7 @@ std::optional<int> ItemEditDialog::_selected_row() const {
   return row;
 }
 
-void ItemEditDialog::_set_combo(QComboBox* combo, const std::string& value) {
+void ItemEditDialog::set_combo(QComboBox* combo, const std::string& value) {
   const int index = combo->findText(qstr(value));
   if (index >= 0) combo->setCurrentIndex(index);
 }
@@ -438,7 +438,7 @@ void ItemEditDialog::_set_combo(QComboBox* combo, const std::string& value) {
 // Reacting
 
 void ItemEditDialog::on_selection_changed() {
-  const std::optional<int> row = _selected_row();
+  const std::optional<int> row = selected_row();
   if (!row) return;
   const std::optional<ItemFields> fields = read_item(store_, rows[static_cast<std::size_t>(*row)]);
   if (!fields) return;
@@ -448,14 +448,14 @@ void ItemEditDialog::on_selection_changed() {
   const QSignalBlocker quiet_signature(combo_time_signature);
   const QSignalBlocker quiet_division(combo_subdivision);
   spin_duration->setValue(fields->practice_time.value_or(PANEL_DEFAULT_MINUTES));
-  _set_combo(combo_mode, fields->timer_mode.value_or(std::string(TIMER_MODE_COUNTDOWN)));
+  set_combo(combo_mode, fields->timer_mode.value_or(std::string(TIMER_MODE_COUNTDOWN)));
   spin_bpm->setValue(fields->default_bpm.value_or(PANEL_DEFAULT_BPM));
-  _set_combo(combo_subdivision, fields->metronome_subdivision.value_or(std::string(DEFAULT_SUBDIVISION)));
-  _set_combo(combo_time_signature, fields->time_signature.value_or(std::string(DEFAULT_TIME_SIGNATURE)));
+  set_combo(combo_subdivision, fields->metronome_subdivision.value_or(std::string(DEFAULT_SUBDIVISION)));
+  set_combo(combo_time_signature, fields->time_signature.value_or(std::string(DEFAULT_TIME_SIGNATURE)));
 }
 
 void ItemEditDialog::on_settings_changed() {
-  const std::optional<int> row = _selected_row();
+  const std::optional<int> row = selected_row();
   if (!row) return;
   const LibraryRow& item = rows[static_cast<std::size_t>(*row)];
   const int minutes = spin_duration->value();
@@ -465,7 +465,7 @@ void ItemEditDialog::on_settings_changed() {
   const std::string division = combo_subdivision->currentText().toStdString();
   // All five values at once: tempo, division and time signature also reach the item's playlist
   // entries; minutes and timer mode stay on the item.
-  _guarded([&] {
+  guarded([&] {
     change_item(store_, item, [minutes](auto& record) { record.practice_time = minutes; });
     if (item.is_collection()) {
       store_.update_collection_metronome(item.id, bpm, division);
@@ -482,7 +482,7 @@ void ItemEditDialog::on_settings_changed() {
 void ItemEditDialog::on_tag_checkbox_changed(int row, const QString& tag_name, bool checked) {
   const LibraryRow& item = rows.at(static_cast<std::size_t>(row));
   const std::string name = tag_name.toStdString();
-  const bool stored = _guarded([&] {
+  const bool stored = guarded([&] {
     if (item.is_collection()) {
       if (checked) {
         store_.add_collection_tag(item.id, name);
@@ -505,10 +505,10 @@ void ItemEditDialog::on_tag_checkbox_changed(int row, const QString& tag_name, b
       }
     }
   }
-  _update_header_checkbox_for_tag(tag_name);
+  update_header_checkbox_for_tag(tag_name);
 }
 
-void ItemEditDialog::_update_header_checkbox_for_tag(const QString& tag_name) {
+void ItemEditDialog::update_header_checkbox_for_tag(const QString& tag_name) {
   for (int index = 0; index < static_cast<int>(tag_definitions.size()); ++index) {
     if (qstr(tag_definitions[static_cast<std::size_t>(index)].name) != tag_name) continue;
     bool all = table->rowCount() > 0;
@@ -521,9 +521,9 @@ void ItemEditDialog::_update_header_checkbox_for_tag(const QString& tag_name) {
   }
 }
 
-void ItemEditDialog::_init_header_checkbox_states() {
+void ItemEditDialog::init_header_checkbox_states() {
   for (const TagDefinition& definition : tag_definitions)
-    _update_header_checkbox_for_tag(qstr(definition.name));
+    update_header_checkbox_for_tag(qstr(definition.name));
 }
 
 void ItemEditDialog::toggle_tag_column(int column) {
@@ -547,12 +547,12 @@ void ItemEditDialog::edit_notes_for_row(int row) {
   NotesEditDialog notes_dialog(qstr(fields->name), qstr(fields->notes.value_or(std::string())), this);
   if (run_dialog(notes_dialog) != QDialog::Accepted) return;
   const std::string notes = notes_dialog.notes().toStdString();
-  if (_guarded([&] { change_item(store_, item, [&notes](auto& record) { record.notes = notes; }); })) {
-    _show_notes(row, notes);
+  if (guarded([&] { change_item(store_, item, [&notes](auto& record) { record.notes = notes; }); })) {
+    show_notes(row, notes);
   }
 }
 
-bool ItemEditDialog::_guarded(const std::function<void()>& write) {
+bool ItemEditDialog::guarded(const std::function<void()>& write) {
   // A failed write is reported where it happened; an exception must not unwind through Qt's event loop.
   try {
     write();
@@ -626,7 +626,7 @@ void ItemEditDialog::reject() {
 // ---------------------------------------------------------------------------------------------------
 // Size
 
-void ItemEditDialog::_calculate_optimal_size() {
+void ItemEditDialog::calculate_optimal_size() {
   int columns_width = 0;
   for (int column = 0; column < table->columnCount(); ++column) columns_width += table->columnWidth(column);
   const QMargins viewport = static_cast<EditTable*>(table)->margins();

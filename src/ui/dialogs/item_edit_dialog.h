@@ -102,13 +102,13 @@ class ItemEditDialog : public QDialog {
   void on_selection_changed();
   void on_settings_changed();
   void on_tag_checkbox_changed(int row, const QString& tag_name, bool checked);
-  void _update_header_checkbox_for_tag(const QString& tag_name);
-  void _init_header_checkbox_states();
+  void update_header_checkbox_for_tag(const QString& tag_name);
+  void init_header_checkbox_states();
   void toggle_tag_column(int column);
   void on_cell_clicked(int row, int column);
   void edit_notes_for_row(int row);
   void save_changes();
-  void _calculate_optimal_size();
+  void calculate_optimal_size();
   void reject() override;
 
   QString mode;
@@ -129,13 +129,13 @@ class ItemEditDialog : public QDialog {
   QPushButton* cancel_button = nullptr;
 
  private:
-  QWidget* _build_settings_panel();
-  void _fill_row(int row);
-  void _show_notes(int row, const std::optional<std::string>& notes);
-  std::optional<int> _selected_row() const;
-  void _set_combo(QComboBox* combo, const std::string& value);
+  QWidget* build_settings_panel();
+  void fill_row(int row);
+  void show_notes(int row, const std::optional<std::string>& notes);
+  std::optional<int> selected_row() const;
+  void set_combo(QComboBox* combo, const std::string& value);
   // Runs one write; a failure is shown to the musician and reported as false.
-  bool _guarded(const std::function<void()>& write);
+  bool guarded(const std::function<void()>& write);
 
   Store& store_;
 };

@@ -217,7 +217,7 @@ DefaultAppsDialog::DefaultAppsDialog(const AppMapping& app_mapping, const Locked
   layout->addLayout(buttons);
   connect(save_button, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
-  _rebuild_table();
+  rebuild_table();
 }
 
 std::tuple<AppMapping, LockedApps, AppRestoreDelayMap> DefaultAppsDialog::get_mappings() const {
@@ -268,7 +268,7 @@ QPushButton* icon_button(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-void DefaultAppsDialog::_rebuild_table() {
+void DefaultAppsDialog::rebuild_table() {
   std::set<std::string> extensions;
   for (const auto& [extension, app] : mapping_) extensions.insert(extension);
   for (const auto& [extension, app] : locked_) extensions.insert(extension);
@@ -309,7 +309,7 @@ void DefaultAppsDialog::_rebuild_table() {
     auto* choose = icon_button(QStringLiteral("📁"), table);
     choose->setToolTip(QStringLiteral("Choose app..."));
     choose->setEnabled(!is_locked);
-    connect(choose, &QPushButton::clicked, this, [this, extension] { _choose_app(extension); });
+    connect(choose, &QPushButton::clicked, this, [this, extension] { choose_app(extension); });
     table->setCellWidget(r, 3, centred_cell(choose, table));
 
     auto* lock = icon_button(is_locked ? QStringLiteral("🔒") : QStringLiteral("🔓"), table);
@@ -317,13 +317,13 @@ void DefaultAppsDialog::_rebuild_table() {
     lock->setChecked(is_locked);
     lock->setToolTip(QStringLiteral("Lock/unlock this app choice"));
     connect(lock, &QPushButton::clicked, this,
-            [this, extension](bool checked) { _set_locked(extension, checked); });
+            [this, extension](bool checked) { set_locked(extension, checked); });
     table->setCellWidget(r, 4, centred_cell(lock, table));
     ++r;
   }
 }
 
-void DefaultAppsDialog::_choose_app(const std::string& extension) {
+void DefaultAppsDialog::choose_app(const std::string& extension) {
 #ifdef _WIN32
   const bool windows = true;
   const QString folder = qEnvironmentVariableIsSet("PROGRAMFILES") ? qEnvironmentVariable("PROGRAMFILES")
@@ -342,10 +342,10 @@ void DefaultAppsDialog::_choose_app(const std::string& extension) {
   if (app.empty()) return;
   // A chosen application is what the musician wants, whatever a later scan finds: it is locked.
   locked_[extension] = app;
-  _rebuild_table();
+  rebuild_table();
 }
 
-void DefaultAppsDialog::_set_locked(const std::string& extension, bool locked) {
+void DefaultAppsDialog::set_locked(const std::string& extension, bool locked) {
   if (locked) {
     if (const auto mapped = mapping_.find(extension);
         mapped != mapping_.end() && mapped->second && !mapped->second->empty() && !locked_.count(extension)) {
@@ -355,7 +355,7 @@ void DefaultAppsDialog::_set_locked(const std::string& extension, bool locked) {
     mapping_[extension] = current->second;
     locked_.erase(current);
   }
-  _rebuild_table();
+  rebuild_table();
 }
 
 }  // namespace lumetto

@@ -91,9 +91,9 @@ class DefaultAppsDialog : public QDialog {
   QPushButton* choose_button_at(int row) const;
   QPushButton* lock_button_at(int row) const;
 
-  void _rebuild_table();
-  void _choose_app(const std::string& extension);
-  void _set_locked(const std::string& extension, bool locked);
+  void rebuild_table();
+  void choose_app(const std::string& extension);
+  void set_locked(const std::string& extension, bool locked);
 
   // What a chosen application file is stored as: on Windows its full path, elsewhere its file name
   // without a trailing ".app".

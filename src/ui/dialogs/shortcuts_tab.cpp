@@ -164,10 +164,10 @@ ShortcutsTab::ShortcutsTab(BarShortcuts* shortcuts, QWidget* parent) : QWidget(p
     grid->addWidget(r.conflict_label, line + 1, 1, 1, 5);
     line += 2;
 
-    connect(r.key_field, &KeyCaptureField::combination_changed, this, [this] { _refresh_conflicts(); });
+    connect(r.key_field, &KeyCaptureField::combination_changed, this, [this] { refresh_conflicts(); });
     connect(r.clear_key_btn, &QPushButton::clicked, this, [&r] { r.key_field->set_combination(std::nullopt); });
-    connect(r.learn_btn, &QPushButton::clicked, this, [this, &r] { _learn(r); });
-    connect(r.clear_pedal_btn, &QPushButton::clicked, this, [this, &r] { _set_pedal(r, std::nullopt); });
+    connect(r.learn_btn, &QPushButton::clicked, this, [this, &r] { learn(r); });
+    connect(r.clear_pedal_btn, &QPushButton::clicked, this, [this, &r] { set_pedal(r, std::nullopt); });
   }
   auto* step_row = new QHBoxLayout;
   step_row->addWidget(new QLabel(QStringLiteral("Tempo up / down by:"), this));
@@ -209,7 +209,7 @@ ShortcutsTab::ShortcutsTab(BarShortcuts* shortcuts, QWidget* parent) : QWidget(p
   midi_status_label->setObjectName(QStringLiteral("MidiStatus"));
   layout->addWidget(midi_status_label);
   for (Row& r : rows) r.learn_btn->setEnabled(midi_ready);
-  _refresh_conflicts();
+  refresh_conflicts();
 }
 
 ShortcutsTab::~ShortcutsTab() {
@@ -230,10 +230,10 @@ void ShortcutsTab::load() {
       const QSignalBlocker quiet(r.key_field);
       r.key_field->set_combination(key_from_text(prefs::read(info.keys->key)));
     }
-    _set_pedal(r, midi::parse_binding(prefs::read(info.keys->midi).toStdString()));
+    set_pedal(r, midi::parse_binding(prefs::read(info.keys->midi).toStdString()));
   }
   tempo_step_spin->setValue(prefs::read(prefs::shortcut_tempo_step));
-  _refresh_conflicts();
+  refresh_conflicts();
 }
 
 void ShortcutsTab::save() const {
@@ -246,13 +246,13 @@ void ShortcutsTab::save() const {
   prefs::write(prefs::shortcut_tempo_step, tempo_step_spin->value());
 }
 
-void ShortcutsTab::_set_pedal(Row& r, std::optional<midi::Binding> pedal) {
+void ShortcutsTab::set_pedal(Row& r, std::optional<midi::Binding> pedal) {
   r.pedal = pedal;
   r.pedal_label->setText(pedal ? pedal_display_text(*pedal) : NO_PEDAL);
-  _refresh_conflicts();
+  refresh_conflicts();
 }
 
-void ShortcutsTab::_learn(Row& r) {
+void ShortcutsTab::learn(Row& r) {
   if (shortcuts_ == nullptr) return;
   if (learning_row_ != nullptr) {
     Row* was = learning_row_;
@@ -271,7 +271,7 @@ void ShortcutsTab::_learn(Row& r) {
     if (learned == nullptr) return;
     learned->learn_btn->setChecked(false);
     learned->learn_btn->setText(QStringLiteral("Learn"));
-    _set_pedal(*learned, pedal);
+    set_pedal(*learned, pedal);
   });
   if (!listening) {
     learning_row_ = nullptr;
@@ -280,7 +280,7 @@ void ShortcutsTab::_learn(Row& r) {
   }
 }
 
-QString ShortcutsTab::_conflict_of(const Row& r) const {
+QString ShortcutsTab::conflict_of(const Row& r) const {
   QStringList problems;
   if (const auto combination = r.key_field->combination()) {
     for (const Row& other : rows) {
@@ -315,14 +315,14 @@ QString ShortcutsTab::_conflict_of(const Row& r) const {
   return problems.join(QLatin1Char(' '));
 }
 
-void ShortcutsTab::_refresh_conflicts() {
+void ShortcutsTab::refresh_conflicts() {
   for (Row& r : rows) {
     if (r.key_field == nullptr || r.conflict_label == nullptr) return;  // still being built
   }
   for (Row& r : rows) {
     r.clear_key_btn->setEnabled(r.key_field->isEnabled() && r.key_field->combination().has_value());
     r.clear_pedal_btn->setEnabled(r.pedal.has_value());
-    const QString text = _conflict_of(r);
+    const QString text = conflict_of(r);
     r.conflict_label->setText(text);
     r.conflict_label->setVisible(!text.isEmpty());
   }

@@ -68,12 +68,12 @@ class ShortcutsTab : public QWidget {
   void load();
   void save() const;
   // The conflicts of every row, as shown under it (empty: none).
-  void _refresh_conflicts();
-  void _set_pedal(Row& row, std::optional<midi::Binding> pedal);
+  void refresh_conflicts();
+  void set_pedal(Row& row, std::optional<midi::Binding> pedal);
 
  private:
-  void _learn(Row& row);
-  QString _conflict_of(const Row& row) const;
+  void learn(Row& row);
+  QString conflict_of(const Row& row) const;
   BarShortcuts* shortcuts_;
   Row* learning_row_ = nullptr;
 };

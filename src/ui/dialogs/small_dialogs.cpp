@@ -173,11 +173,11 @@ AddUrlWithInputDialog::AddUrlWithInputDialog(QWidget* parent) : QDialog(parent) 
   add_button->setEnabled(false);
   layout->addLayout(button_row(cancel_button, add_button));
 
-  connect(url_edit, &QLineEdit::textChanged, this, &AddUrlWithInputDialog::_on_url_changed);
+  connect(url_edit, &QLineEdit::textChanged, this, &AddUrlWithInputDialog::on_url_changed);
   url_edit->setFocus();
 }
 
-void AddUrlWithInputDialog::_on_url_changed(const QString& text) {
+void AddUrlWithInputDialog::on_url_changed(const QString& text) {
   const QString address = text.trimmed();
   add_button->setEnabled(!address.isEmpty());
   // Only an empty name field is filled in: a name the musician typed is never replaced.

@@ -75,7 +75,7 @@ class AddUrlWithInputDialog : public QDialog {
   void accept() override;
 
  private:
-  void _on_url_changed(const QString& text);
+  void on_url_changed(const QString& text);
 };
 
 }  // namespace lumetto

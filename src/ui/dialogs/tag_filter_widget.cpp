@@ -21,10 +21,10 @@ constexpr int FALLBACK_BUTTON_HEIGHT = 28;
 
 TagFilterWidget::TagFilterWidget(Store& store, QWidget* parent, bool show_label)
     : QWidget(parent), store_(store) {
-  _setup_ui(show_label);
+  setup_ui(show_label);
 }
 
-void TagFilterWidget::_setup_ui(bool show_label) {
+void TagFilterWidget::setup_ui(bool show_label) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
@@ -96,7 +96,7 @@ void TagFilterWidget::on_tag_toggled(const QString& tag_name) {
   } else {
     active_filters_.remove(tag_name);
   }
-  _announce();
+  announce();
 }
 
 void TagFilterWidget::select_all_tags() {
@@ -104,18 +104,18 @@ void TagFilterWidget::select_all_tags() {
     it.value()->setChecked(true);
     active_filters_.insert(it.key());
   }
-  _announce();
+  announce();
 }
 
 void TagFilterWidget::select_none_tags() {
   active_filters_.clear();
   for (QAction* action : std::as_const(tag_actions)) action->setChecked(false);
-  _announce();
+  announce();
 }
 
 void TagFilterWidget::clear_filters() { select_none_tags(); }
 
-void TagFilterWidget::_announce() {
+void TagFilterWidget::announce() {
   update_button_text();
   if (clear_action != nullptr) clear_action->setEnabled(!active_filters_.isEmpty());
   emit filter_changed(get_active_filters());

@@ -43,8 +43,8 @@ class TagFilterWidget : public QWidget {
   void filter_changed(const QStringList& tag_names);
 
  private:
-  void _setup_ui(bool show_label);
-  void _announce();
+  void setup_ui(bool show_label);
+  void announce();
 
   Store& store_;
   QSet<QString> active_filters_;

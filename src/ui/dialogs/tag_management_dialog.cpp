@@ -73,12 +73,12 @@ AddTagDialog::AddTagDialog(const QSet<QString>& names_in_use, QWidget* parent)
   cancel_button = dialog_button(QStringLiteral("Cancel"), "DialogCancelButton", this);
   layout->addLayout(button_row(add_button, cancel_button));
 
-  connect(preset_combo, &QComboBox::currentIndexChanged, this, &AddTagDialog::_on_preset_changed);
-  connect(add_button, &QPushButton::clicked, this, &AddTagDialog::_on_add);
+  connect(preset_combo, &QComboBox::currentIndexChanged, this, &AddTagDialog::on_preset_changed);
+  connect(add_button, &QPushButton::clicked, this, &AddTagDialog::on_add);
   connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void AddTagDialog::_on_preset_changed(int index) {
+void AddTagDialog::on_preset_changed(int index) {
   const int preset = preset_combo->itemData(index).toInt();
   // Going back to "— Custom —" keeps what the fields hold, so a tweaked preset is not lost.
   if (preset < 0 || preset >= static_cast<int>(TAG_PRESETS.size())) return;
@@ -88,7 +88,7 @@ void AddTagDialog::_on_preset_changed(int index) {
   color_ = from_view(chosen.color);
 }
 
-void AddTagDialog::_on_add() {
+void AddTagDialog::on_add() {
   const QString name = name_edit->text().trimmed().toLower();
   if (name.isEmpty()) {
     prompts().warning(this, QStringLiteral("Missing Name"), QStringLiteral("Please enter a tag name."));
@@ -168,10 +168,10 @@ TagManagementDialog::TagManagementDialog(Store& store, QWidget* parent) : QDialo
   cancel_button = dialog_button(QStringLiteral("Cancel"), "DialogCancelButton", this);
   layout->addLayout(button_row(save_button, cancel_button));
 
-  connect(up_button, &QPushButton::clicked, this, [this] { _move_selected(-1); });
-  connect(down_button, &QPushButton::clicked, this, [this] { _move_selected(1); });
-  connect(add_button, &QPushButton::clicked, this, [this] { _add_tag(); });
-  connect(save_button, &QPushButton::clicked, this, [this] { _save(); });
+  connect(up_button, &QPushButton::clicked, this, [this] { move_selected(-1); });
+  connect(down_button, &QPushButton::clicked, this, [this] { move_selected(1); });
+  connect(add_button, &QPushButton::clicked, this, [this] { add_tag(); });
+  connect(save_button, &QPushButton::clicked, this, [this] { save(); });
   connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
 
   for (const TagDefinition& tag : store_.list_tag_definitions()) {
@@ -179,7 +179,7 @@ TagManagementDialog::TagManagementDialog(Store& store, QWidget* parent) : QDialo
     rows.push_back({name, name, QString::fromStdString(tag.color.value_or(AddTagDialog::DEFAULT_COLOR)),
                     QString::fromStdString(tag.icon.value_or(std::string()))});
   }
-  _rebuild_table();
+  rebuild_table();
 }
 
 QLineEdit* TagManagementDialog::name_edit_at(int row) const {
@@ -191,7 +191,7 @@ QPushButton* TagManagementDialog::delete_button_at(int row) const {
   return cell != nullptr ? cell->findChild<QPushButton*>() : nullptr;
 }
 
-void TagManagementDialog::_rebuild_table() {
+void TagManagementDialog::rebuild_table() {
   table->clearContents();
   table->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -203,7 +203,7 @@ void TagManagementDialog::_rebuild_table() {
     delete_button->setStyleSheet(QStringLiteral("font-size: 12px; padding: 0px; min-height: 0px;"));
     delete_button->setFixedSize(28, 24);
     delete_button->setToolTip(QStringLiteral("Delete this tag"));
-    connect(delete_button, &QPushButton::clicked, this, [this, r] { _delete_row(r); });
+    connect(delete_button, &QPushButton::clicked, this, [this, r] { delete_row(r); });
     table->setCellWidget(r, 2, centred_cell(delete_button, table));
   }
   const int count = static_cast<int>(rows.size());
@@ -216,7 +216,7 @@ void TagManagementDialog::_rebuild_table() {
   }
 }
 
-void TagManagementDialog::_read_back() {
+void TagManagementDialog::read_back() {
   for (int r = 0; r < static_cast<int>(rows.size()) && r < table->rowCount(); ++r) {
     Row& row = rows[static_cast<std::size_t>(r)];
     if (auto* icon = qobject_cast<QLabel*>(table->cellWidget(r, 0))) row.icon = icon->text().trimmed();
@@ -224,8 +224,8 @@ void TagManagementDialog::_read_back() {
   }
 }
 
-void TagManagementDialog::_add_tag() {
-  _read_back();
+void TagManagementDialog::add_tag() {
+  read_back();
   // Add is only offered below the limit; a click that arrives anyway adds nothing.
   if (static_cast<int>(rows.size()) >= MAX_TAGS) return;
   QSet<QString> in_use;
@@ -234,12 +234,12 @@ void TagManagementDialog::_add_tag() {
   if (run_dialog(dialog) != QDialog::Accepted) return;
   const AddTagDialog::NewTag tag = dialog.get_tag();
   rows.push_back({std::nullopt, tag.name, tag.color, tag.icon});
-  _rebuild_table();
+  rebuild_table();
   table->selectRow(static_cast<int>(rows.size()) - 1);
 }
 
-void TagManagementDialog::_delete_row(int row) {
-  _read_back();
+void TagManagementDialog::delete_row(int row) {
+  read_back();
   if (row < 0 || row >= static_cast<int>(rows.size())) return;
   const Row& doomed = rows[static_cast<std::size_t>(row)];
   if (doomed.stored_name) {
@@ -265,23 +265,23 @@ void TagManagementDialog::_delete_row(int row) {
     deleted_names << *doomed.stored_name;
   }
   rows.erase(rows.begin() + row);
-  _rebuild_table();
+  rebuild_table();
 }
 
-void TagManagementDialog::_move_selected(int offset) {
-  _read_back();
+void TagManagementDialog::move_selected(int offset) {
+  read_back();
   const QModelIndexList selected = table->selectionModel()->selectedRows();
   if (selected.isEmpty()) return;
   const int row = selected.front().row();
   const int target = row + offset;
   if (target < 0 || target >= static_cast<int>(rows.size())) return;
   std::swap(rows[static_cast<std::size_t>(row)], rows[static_cast<std::size_t>(target)]);
-  _rebuild_table();
+  rebuild_table();
   table->selectRow(target);
 }
 
-void TagManagementDialog::_save() {
-  _read_back();
+void TagManagementDialog::save() {
+  read_back();
   QSet<QString> seen;
   for (const Row& row : rows) {
     if (row.name.isEmpty()) {

@@ -40,8 +40,8 @@ class AddTagDialog : public QDialog {
   QPushButton* add_button = nullptr;
   QPushButton* cancel_button = nullptr;
 
-  void _on_preset_changed(int index);
-  void _on_add();
+  void on_preset_changed(int index);
+  void on_add();
 
  private:
   QSet<QString> names_in_use_;
@@ -81,12 +81,12 @@ class TagManagementDialog : public QDialog {
   QLineEdit* name_edit_at(int row) const;
   QPushButton* delete_button_at(int row) const;
 
-  void _rebuild_table();
-  void _read_back();
-  void _add_tag();
-  void _delete_row(int row);
-  void _move_selected(int offset);
-  void _save();
+  void rebuild_table();
+  void read_back();
+  void add_tag();
+  void delete_row(int row);
+  void move_selected(int offset);
+  void save();
 
  private:
   Store& store_;

@@ -77,7 +77,7 @@ QVariant PracticePlaylistModel::data(const QModelIndex& index, int role) const {
         return PlaylistItemsModel::target_name(item).value_or(QStringLiteral("(Unknown)"));
       }
       if (role == Qt::DecorationRole) return item.collection ? item_icons().folder : item_icons().file;
-      if (role == Qt::ToolTipRole) return _name_tooltip(item);
+      if (role == Qt::ToolTipRole) return name_tooltip(item);
       return {};
     case TIME_COLUMN:
       if (role == Qt::DisplayRole || role == Qt::EditRole)
@@ -122,7 +122,7 @@ bool PracticePlaylistModel::setData(const QModelIndex& index, const QVariant& va
     return false;
   }
   try {
-    return index.column() == TIME_COLUMN ? _set_time(index.row(), number) : _set_bpm(index.row(), number);
+    return index.column() == TIME_COLUMN ? set_time(index.row(), number) : set_bpm(index.row(), number);
   } catch (const std::exception& error) {
     prompts().critical(window_, QStringLiteral("Error Saving Item"),
                        QStringLiteral("An error occurred:\n%1").arg(QString::fromUtf8(error.what())));
@@ -130,7 +130,7 @@ bool PracticePlaylistModel::setData(const QModelIndex& index, const QVariant& va
   }
 }
 
-bool PracticePlaylistModel::_set_time(int row, int minutes) {
+bool PracticePlaylistModel::set_time(int row, int minutes) {
   if (minutes < MINUTES_TABLE_MIN || minutes > MINUTES_TABLE_MAX) {
     prompts().warning(window_, QStringLiteral("Invalid Time"),
                       QStringLiteral("Time must be between %1 and %2 minutes.")
@@ -147,7 +147,7 @@ bool PracticePlaylistModel::_set_time(int row, int minutes) {
   return true;
 }
 
-bool PracticePlaylistModel::_set_bpm(int row, int bpm) {
+bool PracticePlaylistModel::set_bpm(int row, int bpm) {
   if (bpm < BPM_TABLE_MIN || bpm > BPM_TABLE_MAX) {
     prompts().warning(window_, QStringLiteral("Invalid BPM"),
                       QStringLiteral("BPM must be between %1 and %2.").arg(BPM_TABLE_MIN).arg(BPM_TABLE_MAX));
@@ -166,7 +166,7 @@ bool PracticePlaylistModel::_set_bpm(int row, int bpm) {
   return true;
 }
 
-QString PracticePlaylistModel::_name_tooltip(const PlaylistItem& item) const {
+QString PracticePlaylistModel::name_tooltip(const PlaylistItem& item) const {
   if (item.asset) return asset_tooltip(*item.asset);
   if (!item.collection) return {};
   // Read each time it is asked for: a collection's members change in the library window.

@@ -50,9 +50,9 @@ class PracticePlaylistModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
  private:
-  QString _name_tooltip(const PlaylistItem& item) const;
-  bool _set_time(int row, int minutes);
-  bool _set_bpm(int row, int bpm);
+  QString name_tooltip(const PlaylistItem& item) const;
+  bool set_time(int row, int minutes);
+  bool set_bpm(int row, int bpm);
 
   Store& store_;
   PracticeWindow* window_;

@@ -469,7 +469,7 @@ void PracticeWindow::best_effort_restore(const std::shared_ptr<RestoreWait>& wai
 void PracticeWindow::finish_restore_wait(const std::shared_ptr<RestoreWait>& wait) {
   close_progress(wait->progress);
   // Closing the modal dialog may have this window activated, and so shown again by the window manager
-  // (see _launch_entry_timer): once that has happened, it steps aside for the practice material again.
+  // (see launch_entry_timer): once that has happened, it steps aside for the practice material again.
   QCoreApplication::processEvents();
   showMinimized();
   launch_seams_.single_shot(STEP_ASIDE_CHECK_MS, [self = QPointer<PracticeWindow>(this)] {

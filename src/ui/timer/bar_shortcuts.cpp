@@ -102,8 +102,8 @@ void BarShortcuts::attach(TimerDialog* bar) {
   bar_ = bar;
   bar_destroyed_ = connect(bar, &QObject::destroyed, this, [this] { detach(); });
   bar->installEventFilter(this);
-  if (bar->isVisible() && !suspended_) _take_keys();
-  _update_midi();
+  if (bar->isVisible() && !suspended_) take_keys();
+  update_midi();
 }
 
 TimerDialog* BarShortcuts::bar() const { return bar_; }
@@ -113,14 +113,14 @@ void BarShortcuts::detach() {
   bar_destroyed_ = {};
   if (bar_) bar_->removeEventFilter(this);
   bar_ = nullptr;
-  _release_keys();
-  _update_midi();
+  release_keys();
+  update_midi();
 }
 
 void BarShortcuts::reload() {
-  _release_keys();
-  if (bar_ && bar_->isVisible() && !suspended_) _take_keys();
-  _update_midi();
+  release_keys();
+  if (bar_ && bar_->isVisible() && !suspended_) take_keys();
+  update_midi();
 }
 
 void BarShortcuts::set_suspended(bool suspended) {
@@ -131,17 +131,17 @@ void BarShortcuts::set_suspended(bool suspended) {
 bool BarShortcuts::eventFilter(QObject* watched, QEvent* event) {
   if (watched == bar_.data()) {
     if (event->type() == QEvent::Show && !keys_taken_ && !suspended_) {
-      _take_keys();
-      _update_midi();
+      take_keys();
+      update_midi();
     } else if (event->type() == QEvent::Hide && keys_taken_) {
-      _release_keys();
-      _update_midi();
+      release_keys();
+      update_midi();
     }
   }
   return QObject::eventFilter(watched, event);
 }
 
-void BarShortcuts::_take_keys() {
+void BarShortcuts::take_keys() {
   keys_taken_ = true;
   refused_.clear();
   pedals_.clear();
@@ -172,7 +172,7 @@ void BarShortcuts::_take_keys() {
   }
 }
 
-void BarShortcuts::_release_keys() {
+void BarShortcuts::release_keys() {
   if (keys_) {
     for (const auto& [id, action] : grabbed_) keys_->release(id);
   }
@@ -185,14 +185,14 @@ hotkeys::GrabResult BarShortcuts::probe(QKeyCombination combination) {
   return keys().probe(chord_of(combination));
 }
 
-void BarShortcuts::_update_midi() {
+void BarShortcuts::update_midi() {
   const bool wanted = learning_ || (bar_ && !pedals_.empty());
   if (wanted == midi_open_) return;
   if (wanted) {
     if (!midi().available()) return;
     parsers_.clear();
     presses_.clear();
-    midi_open_ = midi().open([this](int port, const std::vector<std::uint8_t>& bytes) { _on_midi_bytes(port, bytes); });
+    midi_open_ = midi().open([this](int port, const std::vector<std::uint8_t>& bytes) { on_midi_bytes(port, bytes); });
   } else {
     midi().close();
     midi_open_ = false;
@@ -202,16 +202,16 @@ void BarShortcuts::_update_midi() {
 bool BarShortcuts::start_learning(std::function<void(const midi::Binding&)> learned) {
   if (!midi().available()) return false;
   learning_ = std::move(learned);
-  _update_midi();
+  update_midi();
   return true;
 }
 
 void BarShortcuts::stop_learning() {
   learning_ = nullptr;
-  _update_midi();
+  update_midi();
 }
 
-void BarShortcuts::_on_midi_bytes(int port, const std::vector<std::uint8_t>& bytes) {
+void BarShortcuts::on_midi_bytes(int port, const std::vector<std::uint8_t>& bytes) {
   for (const midi::Message& message : parsers_[port].feed(bytes)) {
     const auto pressed = presses_[port].press_of(message);
     if (!pressed) continue;
@@ -219,7 +219,7 @@ void BarShortcuts::_on_midi_bytes(int port, const std::vector<std::uint8_t>& byt
       auto learned = std::move(learning_);
       learning_ = nullptr;
       learned(*pressed);
-      _update_midi();
+      update_midi();
       continue;
     }
     const auto found = pedals_.find(*pressed);

@@ -88,7 +88,7 @@ class BarShortcuts : public QObject {
   // Does what the control does on the attached bar; nothing without a bar.
   void perform(BarAction action, bool repeat = false);
   // The MIDI input's handler: one port's bytes.
-  void _on_midi_bytes(int port, const std::vector<std::uint8_t>& bytes);
+  void on_midi_bytes(int port, const std::vector<std::uint8_t>& bytes);
 
  signals:
   void performed(BarAction action);
@@ -97,9 +97,9 @@ class BarShortcuts : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void _take_keys();
-  void _release_keys();
-  void _update_midi();
+  void take_keys();
+  void release_keys();
+  void update_midi();
 
   KeysFactory keys_factory_;
   MidiFactory midi_factory_;

@@ -51,7 +51,7 @@ OSStatus hotkey_handler(EventHandlerCallRef, EventRef event, void* user_data) {
   if (GetEventParameter(event, kEventParamDirectObject, typeEventHotKeyID, nullptr, sizeof(hotkey), nullptr,
                         &hotkey) == noErr &&
       hotkey.signature == SIGNATURE) {
-    static_cast<MacHotkeys*>(user_data)->_on_hotkey(static_cast<int>(hotkey.id));
+    static_cast<MacHotkeys*>(user_data)->on_hotkey(static_cast<int>(hotkey.id));
   }
   return noErr;
 }
@@ -133,7 +133,7 @@ GrabResult MacHotkeys::probe(const Chord& chord) {
   return result;
 }
 
-void MacHotkeys::_on_hotkey(int id) {
+void MacHotkeys::on_hotkey(int id) {
   if (registered_.count(id) != 0 && activated) activated(id, false);
 }
 

@@ -29,7 +29,7 @@ class MacHotkeys : public HotkeyBackend {
   void release_all() override;
   GrabResult probe(const Chord& chord) override;
 
-  void _on_hotkey(int id);
+  void on_hotkey(int id);
 
  private:
   void* handler_ = nullptr;               // EventHandlerRef

@@ -44,7 +44,7 @@ constexpr VirtualKeyOf SPECIAL_KEYS[] = {
 LRESULT CALLBACK hotkey_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_HOTKEY) {
     auto* self = reinterpret_cast<Win32Hotkeys*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self != nullptr) self->_on_hotkey(static_cast<int>(wparam) - FIRST_ATOM);
+    if (self != nullptr) self->on_hotkey(static_cast<int>(wparam) - FIRST_ATOM);
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
@@ -130,7 +130,7 @@ GrabResult Win32Hotkeys::probe(const Chord& chord) {
   return GrabResult::ok;
 }
 
-void Win32Hotkeys::_on_hotkey(int id) {
+void Win32Hotkeys::on_hotkey(int id) {
   if (registered_.count(id) != 0 && activated) activated(id, false);
 }
 

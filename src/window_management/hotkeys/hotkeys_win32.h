@@ -33,7 +33,7 @@ class Win32Hotkeys : public HotkeyBackend {
   GrabResult probe(const Chord& chord) override;
 
   // From the window procedure.
-  void _on_hotkey(int id);
+  void on_hotkey(int id);
 
  private:
   HWND__* window_ = nullptr;

@@ -120,27 +120,27 @@ std::unique_ptr<PortalHotkeys> PortalHotkeys::connect() {
   // Taken as the whole message: QtDBus 6.4 refuses to connect this signal to a slot typed with its
   // object path argument, and would drop every activation.
   bus.connect(PORTAL_SERVICE, PORTAL_PATH, SHORTCUTS_INTERFACE, QStringLiteral("Activated"), portal.get(),
-              SLOT(_on_activated(QDBusMessage)));
+              SLOT(on_activated(QDBusMessage)));
   return portal;
 }
 
-PortalHotkeys::~PortalHotkeys() { _close_session(); }
+PortalHotkeys::~PortalHotkeys() { close_session(); }
 
-QString PortalHotkeys::_request_path(const QString& token) const {
+QString PortalHotkeys::request_path(const QString& token) const {
   // The portal names a request after the caller's unique bus name: ":1.42" -> "1_42".
   QString sender = QDBusConnection::sessionBus().baseService().mid(1);
   sender.replace(QLatin1Char('.'), QLatin1Char('_'));
   return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
 
-void PortalHotkeys::_create_session() {
+void PortalHotkeys::create_session() {
   if (session_pending_ || !session_.isEmpty()) return;
   session_pending_ = true;
   const QString token = QStringLiteral("lumetto_%1").arg(++token_counter_);
   QDBusConnection bus = QDBusConnection::sessionBus();
   // Listen before asking, so a quick answer is not missed.
-  bus.connect(PORTAL_SERVICE, _request_path(token), REQUEST_INTERFACE, QStringLiteral("Response"), this,
-              SLOT(_on_session_created(uint, QVariantMap)));
+  bus.connect(PORTAL_SERVICE, request_path(token), REQUEST_INTERFACE, QStringLiteral("Response"), this,
+              SLOT(on_session_created(uint, QVariantMap)));
   QDBusMessage create =
       QDBusMessage::createMethodCall(PORTAL_SERVICE, PORTAL_PATH, SHORTCUTS_INTERFACE, QStringLiteral("CreateSession"));
   create << QVariantMap{{QStringLiteral("handle_token"), token},
@@ -148,14 +148,14 @@ void PortalHotkeys::_create_session() {
   bus.asyncCall(create, PORTAL_CALL_TIMEOUT_MS);
 }
 
-void PortalHotkeys::_on_session_created(uint response, const QVariantMap& results) {
+void PortalHotkeys::on_session_created(uint response, const QVariantMap& results) {
   session_pending_ = false;
   if (response != 0) return;  // refused or cancelled: the shortcuts stay unbound
   session_ = results.value(QStringLiteral("session_handle")).toString();
-  if (!triggers_.empty()) _schedule_bind();
+  if (!triggers_.empty()) schedule_bind();
 }
 
-void PortalHotkeys::_close_session() {
+void PortalHotkeys::close_session() {
   if (session_.isEmpty()) return;
   QDBusMessage close = QDBusMessage::createMethodCall(PORTAL_SERVICE, session_, SESSION_INTERFACE,
                                                       QStringLiteral("Close"));
@@ -163,18 +163,18 @@ void PortalHotkeys::_close_session() {
   session_.clear();
 }
 
-void PortalHotkeys::_schedule_bind() {
+void PortalHotkeys::schedule_bind() {
   if (bind_scheduled_) return;
   bind_scheduled_ = true;
   QTimer::singleShot(0, this, [this] {
     bind_scheduled_ = false;
-    _bind();
+    bind_shortcuts();
   });
 }
 
-void PortalHotkeys::_bind() {
+void PortalHotkeys::bind_shortcuts() {
   if (session_.isEmpty()) {
-    _create_session();
+    create_session();
     return;
   }
   QList<PortalShortcut> shortcuts;
@@ -194,27 +194,27 @@ GrabResult PortalHotkeys::grab(int id, const Chord& chord) {
   const auto trigger = portal_trigger_of(chord);
   if (!trigger) return GrabResult::unknown_key;
   triggers_[id] = *trigger;
-  _schedule_bind();
+  schedule_bind();
   return GrabResult::ok;
 }
 
 void PortalHotkeys::release(int id) {
   if (triggers_.erase(id) == 0) return;
   // A session's shortcuts are bound as a whole: the rest are bound again in a new one.
-  _close_session();
-  if (!triggers_.empty()) _schedule_bind();
+  close_session();
+  if (!triggers_.empty()) schedule_bind();
 }
 
 void PortalHotkeys::release_all() {
   triggers_.clear();
-  _close_session();
+  close_session();
 }
 
 GrabResult PortalHotkeys::probe(const Chord& chord) {
   return portal_trigger_of(chord) ? GrabResult::ok : GrabResult::unknown_key;
 }
 
-void PortalHotkeys::_on_activated(const QDBusMessage& message) {
+void PortalHotkeys::on_activated(const QDBusMessage& message) {
   // (o session_handle, s shortcut_id, t timestamp, a{sv} options)
   const QList<QVariant> arguments = message.arguments();
   if (arguments.size() < 2) return;

@@ -41,17 +41,17 @@ class PortalHotkeys : public QObject, public HotkeyBackend {
   GrabResult probe(const Chord& chord) override;
 
  private slots:
-  void _on_session_created(uint response, const QVariantMap& results);
-  void _on_activated(const QDBusMessage& message);
+  void on_session_created(uint response, const QVariantMap& results);
+  void on_activated(const QDBusMessage& message);
 
  private:
   PortalHotkeys() = default;
-  void _create_session();
-  void _close_session();
+  void create_session();
+  void close_session();
   // Binds every shortcut held, once the session exists and the grabs of one turn are all in.
-  void _schedule_bind();
-  void _bind();
-  QString _request_path(const QString& token) const;
+  void schedule_bind();
+  void bind_shortcuts();
+  QString request_path(const QString& token) const;
 
   std::map<int, std::string> triggers_;  // id -> preferred trigger
   QString session_;                      // object path, empty until the portal answered

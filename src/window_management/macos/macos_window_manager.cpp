@@ -194,7 +194,7 @@ std::optional<std::string> MacOSWindowManager::resolve_app_identity(
   pseudo_entry["app_display"] = configured_app_name;
   pseudo_entry["app_id"] = routines_.canonical_app_id(configured_app_name);
   MacOSWindowRoutines::BundleIdCache bundle_ids;
-  if (auto resolved = routines_._resolve_window_runtime_app(pseudo_entry, running, bundle_ids))
+  if (auto resolved = routines_.resolve_window_runtime_app(pseudo_entry, running, bundle_ids))
     return resolved;
   // A page saved with one browser opens in whichever browser is the default now.
   if (is_browser_app(configured_app_name)) {

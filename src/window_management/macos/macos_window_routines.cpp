@@ -263,7 +263,7 @@ std::vector<std::string> MacOSWindowRoutines::get_running_apps() {
   }
 }
 
-std::optional<int> MacOSWindowRoutines::_get_pid_for_app(const std::string& app_name) {
+std::optional<int> MacOSWindowRoutines::get_pid_for_app(const std::string& app_name) {
   if (!seam_) return std::nullopt;
   try {
     for (const auto& app : seam_->running_applications()) {
@@ -278,7 +278,7 @@ std::vector<LiveWindow> MacOSWindowRoutines::get_app_windows(const std::string& 
   if (!seam_) return {};
   const std::string prefix = "[CAPTURE] get_app_windows('" + app_name + "'): returncode=";
   try {
-    const auto pid = _get_pid_for_app(app_name);
+    const auto pid = get_pid_for_app(app_name);
     if (!pid) {
       console_print(prefix + "1 stdout='' stderr='app not found in running apps'");
       return {};
@@ -324,7 +324,7 @@ bool MacOSWindowRoutines::set_window_position(const std::string& app_name, int w
                                               int width, int height) {
   if (!seam_) return false;
   try {
-    const auto pid = _get_pid_for_app(app_name);
+    const auto pid = get_pid_for_app(app_name);
     if (!pid) return false;
     const Owned app(*seam_, seam_->create_application_element(*pid));
     if (!app) return false;
@@ -396,7 +396,7 @@ WindowLayout MacOSWindowRoutines::capture_workspace_snapshot(const std::vector<s
   return layout;
 }
 
-std::optional<std::string> MacOSWindowRoutines::_resolve_window_runtime_app(
+std::optional<std::string> MacOSWindowRoutines::resolve_window_runtime_app(
     const WindowEntry& saved, const std::vector<std::string>& running_apps, BundleIdCache& bundle_id_cache) {
   const std::string app = entry_text(saved, "app").value_or("");
   for (const char* key : {"app", "app_display"}) {
@@ -422,7 +422,7 @@ std::optional<std::string> MacOSWindowRoutines::_resolve_window_runtime_app(
   return running_name_with_key(running_apps, wanted_key);
 }
 
-std::optional<LiveWindow> MacOSWindowRoutines::_find_matching_current_window(
+std::optional<LiveWindow> MacOSWindowRoutines::find_matching_current_window(
     const WindowEntry& saved, const std::vector<LiveWindow>& live_windows) {
   if (live_windows.empty()) return std::nullopt;
   // Each rule that finds nothing hands over to the next: a title the window no longer shows (or one too
@@ -455,7 +455,7 @@ std::vector<MacOSWindowRoutines::AppGroup> MacOSWindowRoutines::group_by_running
   for (size_t position = 0; position < snapshot.size(); ++position) {
     const WindowEntry& entry = snapshot[position];
     if (is_compact_timer_entry(entry)) continue;
-    const std::optional<std::string> app = _resolve_window_runtime_app(entry, running, bundle_ids);
+    const std::optional<std::string> app = resolve_window_runtime_app(entry, running, bundle_ids);
     if (!app) {
       missing_apps.push_back(entry_text(entry, "app").value_or(""));
       continue;
@@ -483,7 +483,7 @@ RestoreResult MacOSWindowRoutines::restore_workspace_snapshot(
     for (const auto& [position, entry] : group.entries) {
       const auto saved = saved_window(*entry, position);
       if (!saved) continue;
-      const auto match = _find_matching_current_window(*entry, live_windows);
+      const auto match = find_matching_current_window(*entry, live_windows);
       if (!match) {
         console_print("  ⚠ Skipping " + app_name + " window - not found by title: '" + saved->title + "'");
         ++result.failed;
@@ -529,7 +529,7 @@ SelectiveRestoreResult MacOSWindowRoutines::restore_moved_windows_only(
         const auto saved = saved_window(*entry, position);
         if (!saved) continue;
         const std::string label = app_name + ": '" + saved->title + "'";
-        const auto match = _find_matching_current_window(*entry, live_windows);
+        const auto match = find_matching_current_window(*entry, live_windows);
         if (!match) {
           console_print("  ⚠ " + label + " - not found");
           ++result.failed;

@@ -46,7 +46,7 @@ class MacOSWindowRoutines {
   // Localized names of the running regular applications, each once, sorted by character code.
   std::vector<std::string> get_running_apps();
   // Process id of the first running application (any policy) whose localized name is exactly `app_name`.
-  std::optional<int> _get_pid_for_app(const std::string& app_name);
+  std::optional<int> get_pid_for_app(const std::string& app_name);
   // The application's windows of non-zero size; `index` is the 1-based place in its AXWindows list.
   std::vector<LiveWindow> get_app_windows(const std::string& app_name);
   // Moves and sizes the application's window at the 1-based `window_index`; true when both took.
@@ -56,12 +56,12 @@ class MacOSWindowRoutines {
   // The window entries of the named applications, application by application in the order asked.
   WindowLayout capture_workspace_snapshot(const std::vector<std::string>& app_names);
   // The running application a saved entry belongs to: exact name, then bundle id, then letters-only key.
-  std::optional<std::string> _resolve_window_runtime_app(const WindowEntry& saved,
+  std::optional<std::string> resolve_window_runtime_app(const WindowEntry& saved,
                                                          const std::vector<std::string>& running_apps,
                                                          BundleIdCache& bundle_id_cache);
   // The live window a saved one lands on: by title, else by index, else the only window there is. Live
   // windows are not reserved: two saved windows may land on the same one.
-  static std::optional<LiveWindow> _find_matching_current_window(const WindowEntry& saved,
+  static std::optional<LiveWindow> find_matching_current_window(const WindowEntry& saved,
                                                                  const std::vector<LiveWindow>& live_windows);
   // Places every saved window on its live match. `skip_missing` is accepted for the interface and not
   // used: an unmatched window of a running application always counts as failed. Throws

@@ -323,7 +323,7 @@ TEST_F(ItemEditor, TheTableShowsUpToTwelveRowsReservesThreeAndScrollsPastTwelve)
   for (int i = 0; i < 20; ++i) many.push_back(asset_row(add_file("f" + std::to_string(i) + ".pdf"), "f"));
   for (const int rows : {2, 5, 20}) {
     ItemEditDialog dialog({many.begin(), many.begin() + rows}, store);
-    dialog._calculate_optimal_size();
+    dialog.calculate_optimal_size();
     const int row_height = dialog.table->rowHeight(0);
     const int header = dialog.header->height();
     EXPECT_EQ(header, 42);

@@ -85,8 +85,8 @@ TEST_F(ShortcutsTabTest, ClashesAreShownUnderTheControlsThatHaveThem) {
     QTest::keyClick(next.key_field, Qt::Key_F13);
     QTest::keyClick(tempo.key_field, Qt::Key_F15, Qt::ControlModifier);
     QTest::keyClick(tap.key_field, Qt::Key_Comma, Qt::ControlModifier);  // the Preferences menu's key
-    shortcuts._set_pedal(shortcuts.row(BarAction::metronome), midi::Binding{midi::Binding::Kind::control_change, 1, 64});
-    shortcuts._set_pedal(shortcuts.row(BarAction::tempo_down), midi::Binding{midi::Binding::Kind::control_change, 1, 64});
+    shortcuts.set_pedal(shortcuts.row(BarAction::metronome), midi::Binding{midi::Binding::Kind::control_change, 1, 64});
+    shortcuts.set_pedal(shortcuts.row(BarAction::tempo_down), midi::Binding{midi::Binding::Kind::control_change, 1, 64});
 
     EXPECT_EQ(conflict(start), QStringLiteral("“Next entry” has this key too."));
     EXPECT_EQ(conflict(next), QStringLiteral("“Start / pause the timer” has this key too."));

@@ -225,7 +225,7 @@ TEST_F(PracticeShortcutsX11Test, AKeyAnotherProgramHoldsIsRefusedAndShownSoAndTh
   // The other program lets go: the key is free again.
   XUngrabKey(other, p, ControlMask | Mod1Mask, DefaultRootWindow(other));
   XCloseDisplay(other);
-  tab._refresh_conflicts();
+  tab.refresh_conflicts();
   EXPECT_EQ(shown(BarAction::start_pause), QString());
   shortcuts.reload();
   EXPECT_EQ(shortcuts.refused().count(BarAction::start_pause), 0u);

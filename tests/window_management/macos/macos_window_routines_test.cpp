@@ -64,12 +64,12 @@ TEST_F(MacRoutinesTest, RunningAppsAreTheNamedRegularAppsOnceEachInCharacterCode
             (std::vector<std::string>{"Guitar Pro 8", "Music", "Preview", "Éclair"}));
 
   // The process id lookup walks every application, whatever its policy, by exact name.
-  EXPECT_EQ(routines._get_pid_for_app("Spotlight helper"), mac.apps[3].pid);
-  EXPECT_EQ(routines._get_pid_for_app("preview"), std::nullopt);
+  EXPECT_EQ(routines.get_pid_for_app("Spotlight helper"), mac.apps[3].pid);
+  EXPECT_EQ(routines.get_pid_for_app("preview"), std::nullopt);
 
   mac.workspace_fails = true;
   EXPECT_TRUE(routines.get_running_apps().empty());
-  EXPECT_EQ(routines._get_pid_for_app("Preview"), std::nullopt);
+  EXPECT_EQ(routines.get_pid_for_app("Preview"), std::nullopt);
 }
 
 TEST_F(MacRoutinesTest, WindowListTruncatesGeometryLeavesOutZeroSizedWindowsAndKeepsTheirIndex) {
@@ -303,7 +303,7 @@ TEST_F(MacRoutinesTest, SavedEntriesResolveByExactNameThenBundleIdThenLetterKey)
   };
   for (const auto& [saved, expected] : cases) {
     MacOSWindowRoutines::BundleIdCache cache;
-    EXPECT_EQ(routines._resolve_window_runtime_app(Json::parse(saved), running, cache), expected) << saved;
+    EXPECT_EQ(routines.resolve_window_runtime_app(Json::parse(saved), running, cache), expected) << saved;
   }
 }
 
@@ -327,7 +327,7 @@ TEST_F(MacRoutinesTest, SavedWindowsMatchByTitleThenIndexThenTheOnlyWindow) {
       {R"({"title": "etude", "index": 1})", {}, std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto match = MacOSWindowRoutines::_find_matching_current_window(Json::parse(c.saved), c.live);
+    const auto match = MacOSWindowRoutines::find_matching_current_window(Json::parse(c.saved), c.live);
     EXPECT_EQ(match ? std::optional<int>(match->index) : std::nullopt, c.matched_index) << c.saved;
   }
 }
@@ -723,7 +723,7 @@ TEST(MacRoutinesOffMacOS, EveryRoutineAnswersItsNeutralValueWithoutRunningAnythi
         Json::parse(R"([{"app": "Preview", "title": "x", "x": 0, "y": 0, "width": 9, "height": 9}])");
     EXPECT_FALSE(routines->check_accessibility_permissions());
     EXPECT_TRUE(routines->get_running_apps().empty());
-    EXPECT_EQ(routines->_get_pid_for_app("Preview"), std::nullopt);
+    EXPECT_EQ(routines->get_pid_for_app("Preview"), std::nullopt);
     EXPECT_TRUE(routines->get_app_windows("Preview").empty());
     EXPECT_FALSE(routines->set_window_position("Preview", 1, 0, 0, 10, 10));
     EXPECT_TRUE(routines->capture_workspace_snapshot({"Preview"}).empty());

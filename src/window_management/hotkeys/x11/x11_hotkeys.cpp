@@ -91,9 +91,9 @@ std::unique_ptr<X11Hotkeys> X11Hotkeys::connect() {
 X11Hotkeys::X11Hotkeys(xcb_connection_t* connection) : connection_(connection) {
   const xcb_setup_t* setup = xcb_get_setup(connection_);
   root_ = xcb_setup_roots_iterator(setup).data->root;
-  _read_keyboard();
+  read_keyboard();
   notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { _dispatch(); });
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { dispatch(); });
 }
 
 X11Hotkeys::~X11Hotkeys() {
@@ -102,7 +102,7 @@ X11Hotkeys::~X11Hotkeys() {
   xcb_disconnect(connection_);
 }
 
-void X11Hotkeys::_read_keyboard() {
+void X11Hotkeys::read_keyboard() {
   const xcb_setup_t* setup = xcb_get_setup(connection_);
   min_keycode_ = setup->min_keycode;
   const int count = setup->max_keycode - setup->min_keycode + 1;
@@ -116,7 +116,7 @@ void X11Hotkeys::_read_keyboard() {
   }
   // Which modifier Num Lock sets differs between keyboard maps (Mod2 almost everywhere).
   num_lock_mask_ = 0;
-  const auto num_lock = _keycode_of(XK_NUM_LOCK);
+  const auto num_lock = keycode_of(XK_NUM_LOCK);
   auto* modifiers =
       xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr);
   if (modifiers != nullptr && num_lock) {
@@ -131,7 +131,7 @@ void X11Hotkeys::_read_keyboard() {
   std::free(modifiers);
 }
 
-std::optional<std::uint8_t> X11Hotkeys::_keycode_of(std::uint32_t keysym) const {
+std::optional<std::uint8_t> X11Hotkeys::keycode_of(std::uint32_t keysym) const {
   if (keysyms_per_code_ <= 0) return std::nullopt;
   // The key that has it unshifted first, then any level: "+" lives on the shifted level of "=".
   for (int level = 0; level < keysyms_per_code_; ++level) {
@@ -143,7 +143,7 @@ std::optional<std::uint8_t> X11Hotkeys::_keycode_of(std::uint32_t keysym) const 
   return std::nullopt;
 }
 
-std::vector<std::uint16_t> X11Hotkeys::_lock_variants() const {
+std::vector<std::uint16_t> X11Hotkeys::lock_variants() const {
   std::vector<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
   if (num_lock_mask_ != 0) {
     variants.push_back(num_lock_mask_);
@@ -152,10 +152,10 @@ std::vector<std::uint16_t> X11Hotkeys::_lock_variants() const {
   return variants;
 }
 
-GrabResult X11Hotkeys::_grab_variants(std::uint8_t keycode, std::uint16_t mask) {
+GrabResult X11Hotkeys::grab_variants(std::uint8_t keycode, std::uint16_t mask) {
   std::vector<std::uint16_t> done;
   GrabResult result = GrabResult::ok;
-  for (const std::uint16_t lock : _lock_variants()) {
+  for (const std::uint16_t lock : lock_variants()) {
     const auto cookie = xcb_grab_key_checked(connection_, 1, root_, std::uint16_t(mask | lock), keycode,
                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
@@ -171,12 +171,12 @@ GrabResult X11Hotkeys::_grab_variants(std::uint8_t keycode, std::uint16_t mask) 
   }
   // The wait for the answers may have read key events into the queue, where the notifier does not see
   // them; they are handed out from the event loop, not from inside a grab.
-  QMetaObject::invokeMethod(notifier_.get(), [this] { _dispatch(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(notifier_.get(), [this] { dispatch(); }, Qt::QueuedConnection);
   return result;
 }
 
-void X11Hotkeys::_ungrab_variants(std::uint8_t keycode, std::uint16_t mask) {
-  for (const std::uint16_t lock : _lock_variants())
+void X11Hotkeys::ungrab_variants(std::uint8_t keycode, std::uint16_t mask) {
+  for (const std::uint16_t lock : lock_variants())
     xcb_ungrab_key(connection_, keycode, root_, std::uint16_t(mask | lock));
   xcb_flush(connection_);
 }
@@ -184,14 +184,14 @@ void X11Hotkeys::_ungrab_variants(std::uint8_t keycode, std::uint16_t mask) {
 GrabResult X11Hotkeys::grab(int id, const Chord& chord) {
   release(id);
   const auto keysym = x11_keysym_of(chord.key);
-  const auto keycode = keysym ? _keycode_of(*keysym) : std::nullopt;
+  const auto keycode = keysym ? keycode_of(*keysym) : std::nullopt;
   if (!keycode) return GrabResult::unknown_key;
   const std::uint16_t mask = x11_modifier_mask(chord.modifiers);
   for (const auto& [other_id, held] : grabs_) {
     // The server lets one client grab a combination twice; the second would only replace the first.
     if (held.keycode == *keycode && held.mask == mask) return GrabResult::taken;
   }
-  const GrabResult result = _grab_variants(*keycode, mask);
+  const GrabResult result = grab_variants(*keycode, mask);
   if (result == GrabResult::ok) grabs_[id] = {*keycode, mask};
   return result;
 }
@@ -199,29 +199,29 @@ GrabResult X11Hotkeys::grab(int id, const Chord& chord) {
 void X11Hotkeys::release(int id) {
   const auto found = grabs_.find(id);
   if (found == grabs_.end()) return;
-  _ungrab_variants(found->second.keycode, found->second.mask);
+  ungrab_variants(found->second.keycode, found->second.mask);
   grabs_.erase(found);
 }
 
 void X11Hotkeys::release_all() {
-  for (const auto& [id, held] : grabs_) _ungrab_variants(held.keycode, held.mask);
+  for (const auto& [id, held] : grabs_) ungrab_variants(held.keycode, held.mask);
   grabs_.clear();
 }
 
 GrabResult X11Hotkeys::probe(const Chord& chord) {
   const auto keysym = x11_keysym_of(chord.key);
-  const auto keycode = keysym ? _keycode_of(*keysym) : std::nullopt;
+  const auto keycode = keysym ? keycode_of(*keysym) : std::nullopt;
   if (!keycode) return GrabResult::unknown_key;
   const std::uint16_t mask = x11_modifier_mask(chord.modifiers);
   for (const auto& [id, held] : grabs_) {
     if (held.keycode == *keycode && held.mask == mask) return GrabResult::ok;
   }
-  const GrabResult result = _grab_variants(*keycode, mask);
-  if (result == GrabResult::ok) _ungrab_variants(*keycode, mask);
+  const GrabResult result = grab_variants(*keycode, mask);
+  if (result == GrabResult::ok) ungrab_variants(*keycode, mask);
   return result;
 }
 
-void X11Hotkeys::_dispatch() {
+void X11Hotkeys::dispatch() {
   const std::uint16_t ignored = std::uint16_t(XCB_MOD_MASK_LOCK | num_lock_mask_);
   const std::uint16_t relevant =
       XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
@@ -242,7 +242,7 @@ void X11Hotkeys::_dispatch() {
       // The handler may let go of every grab (the bar it acted on closed).
       if (hit && activated) activated(*hit, repeat);
     } else if (type == XCB_MAPPING_NOTIFY) {
-      _read_keyboard();
+      read_keyboard();
     }
     std::free(event);
   }

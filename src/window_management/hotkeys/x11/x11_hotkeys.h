@@ -42,13 +42,13 @@ class X11Hotkeys : public HotkeyBackend {
     std::uint16_t mask = 0;
   };
   explicit X11Hotkeys(xcb_connection_t* connection);
-  void _read_keyboard();
-  std::optional<std::uint8_t> _keycode_of(std::uint32_t keysym) const;
+  void read_keyboard();
+  std::optional<std::uint8_t> keycode_of(std::uint32_t keysym) const;
   // Grabs every lock-key variant of (keycode, mask); on a refusal lets go of those it made.
-  GrabResult _grab_variants(std::uint8_t keycode, std::uint16_t mask);
-  void _ungrab_variants(std::uint8_t keycode, std::uint16_t mask);
-  std::vector<std::uint16_t> _lock_variants() const;
-  void _dispatch();
+  GrabResult grab_variants(std::uint8_t keycode, std::uint16_t mask);
+  void ungrab_variants(std::uint8_t keycode, std::uint16_t mask);
+  std::vector<std::uint16_t> lock_variants() const;
+  void dispatch();
 
   xcb_connection_t* connection_;
   std::uint32_t root_ = 0;
