@@ -210,7 +210,9 @@ int main(int argc, char** argv) {
   try {
     // The store is opened before any Qt object exists: nothing of the interface is involved in opening
     // or creating the database, and a database that cannot be opened stops start-up before any window.
-    store = std::make_unique<Store>(db_path);
+    // The health check of a library that opening leaves untouched reads the whole file on a thread of
+    // its own meanwhile; the windows wait for its verdict before they show (show_main_windows).
+    store = std::make_unique<Store>(db_path, Store::IntegrityCheck::alongside);
     // Said now rather than at the first edit that fails; the windows repeat it once they show.
     if (store->is_read_only()) console_print("[LMT] " + read_only_library_notice(db_path));
 

@@ -18,32 +18,49 @@ using store_detail::COLLECTION_COLUMNS;
 
 namespace {
 
-// Reads the file without any right to change it: is it a database at all, is it healthy, and whose is
-// it. A path that cannot be opened for reading (not there yet, or no file at all) is left to the
-// read-write connection, which creates the file or reports why it cannot.
-schema::FileKind look_at_file(const std::string& path) {
+// Every page of the file read back (SQLite's quick check); a damaged one fails with SQLite's
+// "database disk image is malformed" and what the check found.
+void check_integrity(sqlite::Connection& db) {
+  auto check = db.prepare("PRAGMA quick_check");
+  if (check.step()) {
+    const std::string verdict = check.text(0);
+    if (verdict != "ok") {
+      sqlite::throw_error(SQLITE_CORRUPT, std::string(sqlite3_errstr(SQLITE_CORRUPT)) + ": " + verdict);
+    }
+  }
+}
+
+struct FileLook {
+  schema::FileKind kind = schema::FileKind::empty;
+  bool check_left = false;  // the health check is still to be run (alongside the rest of start-up)
+};
+
+// Reads the file without any right to change it: is it a database at all, whose is it, and is it
+// healthy. The health check may be left for later only for a complete library outside WAL mode:
+// opening one writes nothing (its tables are all there, and no log is folded into the file). A path
+// that cannot be opened for reading (not there yet, or no file at all) is left to the read-write
+// connection, which creates the file or reports why it cannot.
+FileLook look_at_file(const std::string& path, bool may_leave_check) {
   std::unique_ptr<sqlite::Connection> db;
   try {
     db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Access::ReadOnly);
   } catch (const DatabaseError& e) {
-    if ((e.code() & 0xff) == SQLITE_CANTOPEN) return schema::FileKind::empty;
+    if ((e.code() & 0xff) == SQLITE_CANTOPEN) return {};
     throw;
   }
   sqlite::Transaction tx(*db, sqlite::Transaction::Mode::Read);
+  FileLook look;
   std::string why;
-  const schema::FileKind kind = schema::kind_of_file(*db, &why);
-  if (kind == schema::FileKind::foreign) log::root()->warn("{} is not taken for a library: {}", path, why);
-  {
-    auto check = db->prepare("PRAGMA quick_check");
-    if (check.step()) {
-      const std::string verdict = check.text(0);
-      if (verdict != "ok") {
-        sqlite::throw_error(SQLITE_CORRUPT, std::string(sqlite3_errstr(SQLITE_CORRUPT)) + ": " + verdict);
-      }
-    }
+  look.kind = schema::kind_of_file(*db, &why);
+  if (look.kind == schema::FileKind::foreign)
+    log::root()->warn("{} is not taken for a library: {}", path, why);
+  if (may_leave_check && look.kind == schema::FileKind::library) {
+    auto mode = db->prepare("PRAGMA journal_mode");
+    look.check_left = mode.step() && mode.text(0) != "wal";
   }
+  if (!look.check_left) check_integrity(*db);
   tx.commit();
-  return kind;
+  return look;
 }
 
 // True when a change could be saved. SQLite itself knows about a write-protected file; a folder that
@@ -72,9 +89,21 @@ bool can_save_changes(sqlite::Connection& db) {
 
 }  // namespace
 
-Store::Store(const std::string& db_path) : db_path_(db_path) {
+Store::Store(const std::string& db_path, IntegrityCheck check) : db_path_(db_path) {
   std::lock_guard lock(mutex_);
-  open_and_prepare();
+  open_and_prepare(check);
+}
+
+void Store::finish_integrity_check() {
+  std::lock_guard lock(mutex_);
+  if (integrity_check_.valid()) {
+    try {
+      integrity_check_.get();
+    } catch (...) {
+      integrity_failure_ = std::current_exception();
+    }
+  }
+  if (integrity_failure_) std::rethrow_exception(integrity_failure_);
 }
 
 Store::~Store() = default;
@@ -104,19 +133,31 @@ void Store::close_connections() {
   connection_.reset();
 }
 
-void Store::open_and_prepare() {
+void Store::open_and_prepare(IntegrityCheck check) {
   // Look before touching anything. Even a read-write connection that only reads changes a file in WAL
   // mode (the journal-mode pragma, or merely closing, folds the log into the file), so the checks go
   // through a read-only connection, and nothing below may write until they have passed.
-  schema::FileKind kind = schema::FileKind::empty;
+  FileLook look;
   try {
-    kind = look_at_file(db_path_);
+    look = look_at_file(db_path_, check == IntegrityCheck::alongside);
   } catch (const DatabaseError& e) {
     if (e.code() != SQLITE_READONLY_ROLLBACK) throw;
     // A write was interrupted (a crash, a power cut) and its journal is still beside the file. Only a
-    // writer may roll it back, which is SQLite's own return to the last commit; then look again.
+    // writer may roll it back, which is SQLite's own return to the last commit; then look again, and
+    // check the file before going on.
     sqlite::Connection(db_path_).exec("SELECT count(*) FROM sqlite_master");
-    kind = look_at_file(db_path_);
+    look = look_at_file(db_path_, false);
+  }
+  const schema::FileKind kind = look.kind;
+  if (look.check_left) {
+    // Its own read-only connection: the check reads while this thread opens the windows, and the
+    // first write waits for its verdict (write(), Session).
+    integrity_check_ = std::async(std::launch::async, [path = db_path_] {
+      sqlite::Connection db(path, sqlite::Connection::Access::ReadOnly);
+      sqlite::Transaction tx(db, sqlite::Transaction::Mode::Read);
+      check_integrity(db);
+      tx.commit();
+    });
   }
   if (kind == schema::FileKind::foreign) {
     // Another program's database, given by mistake: adding our tables to it would change a file that
@@ -166,6 +207,7 @@ Store::Session Store::session() { return Session(*this); }
 
 Store::Session::Session(Store& store) : store_(&store), lock_(store.mutex_) {
   if (store.writes_stopped_) throw StoreError(WRITES_STOPPED_MESSAGE);
+  store.finish_integrity_check();
   tx_ = std::make_unique<sqlite::Transaction>(store.connection(), sqlite::Transaction::Mode::Write);
 }
 

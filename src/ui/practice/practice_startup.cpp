@@ -46,6 +46,9 @@ MainWindows show_main_windows(Store& store, const MainWindowOptions& options) {
     };
     practice->library_action->setEnabled(true);
   }
+  // A library whose health check ran alongside start-up is refused here if it failed, before any
+  // window shows and before anything was written to it.
+  store.finish_integrity_check();
   if (empty) {
     windows.library->show();
     windows.library->raise();

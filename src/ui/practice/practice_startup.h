@@ -40,7 +40,9 @@ struct MainWindows {
 // Start-up's window steps: builds the practice window and, for a library without files, the library
 // window, linked to it and shown on its welcome panel; else shows the practice window, which makes the
 // library window when first asked; and schedules the update check with the shown window as parent.
-// The caller runs the event loop and keeps the windows for the life of the program.
+// The caller runs the event loop and keeps the windows for the life of the program. A store whose
+// health check runs alongside is waited for before a window shows; a damaged file throws its
+// DatabaseError from here (Store::finish_integrity_check).
 MainWindows show_main_windows(Store& store, const MainWindowOptions& options = {});
 
 }  // namespace lumetto
