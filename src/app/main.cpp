@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/build_config.h"
@@ -36,11 +38,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lumetto;
 
-// The program's own icon on its windows and in the task bar. On Linux the desktop's icon theme has it
-// once Lumetto is installed (under the same name as its desktop entry, which also ties the windows
-// to that entry); a build tree falls back to the picture beside the executable.
+// The name the desktop knows the program by (its desktop entry), which ties the windows to that entry.
+// Needed before the first window is made.
+void set_desktop_name() { QGuiApplication::setDesktopFileName(QString::fromUtf8(build_config::APP_ID)); }
+
+// The program's own icon on its windows and in the task bar: the picture that comes with the program
+// (beside the executable, or installed with it), else the desktop's icon theme under the desktop
+// entry's name. Start-up sets it once the first window has been painted (Qt hands it to every window
+// then): reading and scaling the picture, or searching the themes, would only hold up that picture.
 void set_app_icon(QApplication& app) {
-  QGuiApplication::setDesktopFileName(QString::fromUtf8(build_config::APP_ID));
 #ifdef _WIN32
   const QString icon = find_resource_file(QStringLiteral("LMT_icon.ico"));
   if (!icon.isEmpty()) app.setWindowIcon(QIcon(icon));
@@ -48,8 +54,8 @@ void set_app_icon(QApplication& app) {
   (void)app;  // the bundle's icon stays in force
 #else
   const QString picture = find_resource_file(QStringLiteral("lumetto.png"));
-  app.setWindowIcon(QIcon::fromTheme(QString::fromUtf8(build_config::APP_ID),
-                                     picture.isEmpty() ? QIcon() : QIcon(picture)));
+  app.setWindowIcon(picture.isEmpty() ? QIcon::fromTheme(QString::fromUtf8(build_config::APP_ID))
+                                      : QIcon(picture));
 #endif
 }
 
@@ -74,39 +80,37 @@ void report_ready() {
   std::fflush(stdout);
 }
 
-// Reports after the window's first paint has finished: the paint event starts one pass over the
+// Runs its work once the window's first paint has finished: the paint event starts one pass over the
 // window and its children, and a zero timer posted from it runs once that pass is done.
-class FirstPaintReporter : public QObject {
+class AfterFirstPaint : public QObject {
  public:
-  explicit FirstPaintReporter(QApplication& app) : QObject(&app), app_(app) {}
+  AfterFirstPaint(QWidget* window, std::function<void()> work) : QObject(window), work_(std::move(work)) {
+    window->installEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !reported_) {
-      reported_ = true;
+    if (event->type() == QEvent::Paint && work_) {
       watched->removeEventFilter(this);
-      QTimer::singleShot(0, &app_, [this] {
-        report_ready();
-        app_.quit();
-      });
+      QTimer::singleShot(0, this, std::exchange(work_, nullptr));
     }
     return false;
   }
 
  private:
-  QApplication& app_;
-  bool reported_ = false;
+  std::function<void()> work_;
 };
 
 void report_ready_and_quit(QApplication& app, QWidget* window, bool after_first_paint) {
-  if (after_first_paint) {
-    window->installEventFilter(new FirstPaintReporter(app));
-    return;
-  }
-  QTimer::singleShot(0, &app, [&app] {
+  const auto report = [&app] {
     report_ready();
     app.quit();
-  });
+  };
+  if (after_first_paint) {
+    new AfterFirstPaint(window, report);
+  } else {
+    QTimer::singleShot(0, &app, report);
+  }
 }
 
 // Whether a message box can be shown: a platform with a screen. Decided before the application exists,
@@ -139,6 +143,7 @@ int stop_start_up(const std::string& db_path, const std::string& reason, std::un
 #endif
       app = std::make_unique<Application>(argc, argv);
       QApplication::setApplicationName("Lumetto");
+      set_desktop_name();
       set_app_icon(*app);
       apply_app_style(*app);
     }
@@ -218,7 +223,7 @@ int main(int argc, char** argv) {
 
     app = std::make_unique<Application>(argc, argv);
     QApplication::setApplicationName("Lumetto");
-    set_app_icon(*app);
+    set_desktop_name();
     apply_app_style(*app);
 
     // Other applications' windows go out of the way before any of ours shows. A failure is reported
@@ -232,6 +237,7 @@ int main(int argc, char** argv) {
     }
 
     windows = show_main_windows(*store);
+    new AfterFirstPaint(windows.first, [&app] { set_app_icon(*app); });
   } catch (const std::exception& e) {
     return stop_start_up(db_path, e.what(), app, argc, argv);
   } catch (...) {
