@@ -30,6 +30,14 @@ void check_integrity(sqlite::Connection& db) {
   }
 }
 
+// The same check on a read-only connection of its own.
+void check_file(const std::string& path) {
+  sqlite::Connection db(path, sqlite::Connection::Access::ReadOnly);
+  sqlite::Transaction tx(db, sqlite::Transaction::Mode::Read);
+  check_integrity(db);
+  tx.commit();
+}
+
 struct FileLook {
   schema::FileKind kind = schema::FileKind::empty;
   bool check_left = false;  // the health check is still to be run (alongside the rest of start-up)
@@ -149,16 +157,13 @@ void Store::open_and_prepare(IntegrityCheck check) {
     look = look_at_file(db_path_, false);
   }
   const schema::FileKind kind = look.kind;
-  if (look.check_left) {
-    // Its own read-only connection: the check reads while this thread opens the windows, and the
-    // first write waits for its verdict (write(), Session).
-    integrity_check_ = std::async(std::launch::async, [path = db_path_] {
-      sqlite::Connection db(path, sqlite::Connection::Access::ReadOnly);
-      sqlite::Transaction tx(db, sqlite::Transaction::Mode::Read);
-      check_integrity(db);
-      tx.commit();
-    });
-  }
+  // The check left for later reads the file on a connection of its own once the opening is done (the
+  // opening's own transaction could not commit while it reads); the first write waits for its verdict
+  // (write(), Session).
+  const auto check_alongside = [this, &look] {
+    if (!look.check_left) return;
+    integrity_check_ = std::async(std::launch::async, [path = db_path_] { check_file(path); });
+  };
   if (kind == schema::FileKind::foreign) {
     // Another program's database, given by mistake: adding our tables to it would change a file that
     // is not ours. A library missing a column we read is refused before anything is written, rather
@@ -171,7 +176,10 @@ void Store::open_and_prepare(IntegrityCheck check) {
   read_only_ = !can_save_changes(db);
   // A library that can only be read is used as it is; only a file with nothing in it yet goes on, to
   // fail with SQLite's reason when the tables cannot be made.
-  if (read_only_ && kind == schema::FileKind::library) return;
+  if (read_only_ && kind == schema::FileKind::library) {
+    check_alongside();
+    return;
+  }
 
   // Tables, migration and seed in one transaction: a new file either gets all of it or nothing. It
   // takes the write lock up front like every other write: a transaction that first reads and then
@@ -186,6 +194,9 @@ void Store::open_and_prepare(IntegrityCheck check) {
     has_tags = q.step();
   }
   if (!has_tags) {
+    // Seeding writes: the file is checked first.
+    if (look.check_left) check_file(db_path_);
+    look.check_left = false;
     // Only a table without a single definition is seeded; a user who renamed or removed some of
     // the defaults keeps their choice.
     for (std::size_t i = 0; i < DEFAULT_TAG_COUNT; ++i) {
@@ -195,6 +206,7 @@ void Store::open_and_prepare(IntegrityCheck check) {
     }
   }
   tx.commit();
+  check_alongside();
 }
 
 std::string read_only_library_notice(const std::string& db_path) {
