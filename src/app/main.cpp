@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,25 +82,36 @@ void report_ready() {
 }
 
 // Runs its work once the window's first paint has finished: the paint event starts one pass over the
-// window and its children, and a zero timer posted from it runs once that pass is done.
+// window and its children, and a zero timer posted from it runs once that pass is done. With a
+// fallback, the work runs after that many milliseconds all the same when no paint came (a window that
+// starts minimised is not painted until it is restored).
 class AfterFirstPaint : public QObject {
  public:
-  AfterFirstPaint(QWidget* window, std::function<void()> work) : QObject(window), work_(std::move(work)) {
+  AfterFirstPaint(QWidget* window, std::function<void()> work, std::optional<int> fallback_ms = std::nullopt)
+      : QObject(window), work_(std::move(work)) {
     window->installEventFilter(this);
+    if (fallback_ms) QTimer::singleShot(*fallback_ms, this, [this] { run(); });
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && work_) {
       watched->removeEventFilter(this);
-      QTimer::singleShot(0, this, std::exchange(work_, nullptr));
+      QTimer::singleShot(0, this, [this] { run(); });
     }
     return false;
   }
 
  private:
+  void run() {
+    if (auto work = std::exchange(work_, nullptr)) work();
+  }
+
   std::function<void()> work_;
 };
+
+// How long the icon and the local server wait for a first paint that does not come.
+constexpr int AFTER_FIRST_PAINT_FALLBACK_MS = 1000;
 
 void report_ready_and_quit(QApplication& app, QWidget* window, bool after_first_paint) {
   const auto report = [&app] {
@@ -237,7 +249,8 @@ int main(int argc, char** argv) {
     }
 
     windows = show_main_windows(*store);
-    new AfterFirstPaint(windows.first, [&app] { set_app_icon(*app); });
+    new AfterFirstPaint(
+        windows.first, [&app] { set_app_icon(*app); }, AFTER_FIRST_PAINT_FALLBACK_MS);
   } catch (const std::exception& e) {
     return stop_start_up(db_path, e.what(), app, argc, argv);
   } catch (...) {
@@ -263,7 +276,14 @@ int main(int argc, char** argv) {
     target->raise();
     target->activateWindow();
   });
-  if (!instance.listen()) log::root()->warn("Later starts on {} cannot reach this one.", db_path);
+  // Later starts are taken once the window is on screen: until then they wait for this one (claim),
+  // and the local server (Qt Network) would only hold up the first picture.
+  new AfterFirstPaint(
+      windows.first,
+      [&instance, &db_path] {
+        if (!instance.listen()) log::root()->warn("Later starts on {} cannot reach this one.", db_path);
+      },
+      AFTER_FIRST_PAINT_FALLBACK_MS);
 
   // For start-up measurements: report once the event loop runs (or, with "painted", once the window
   // has been exposed and painted), then leave.
