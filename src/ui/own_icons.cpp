@@ -104,6 +104,16 @@ void draw_more(QPainter& p, bool horizontal) {
   }
 }
 
+// The search fields' clear button: a white cross on a grey disc.
+void draw_clear(QPainter& p) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x9a, 0xa0, 0xa6));
+  p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+  p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+  p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+}
+
 std::optional<QIcon> draw_standard_icon(QStyle::StandardPixmap which) {
   switch (which) {
     case QStyle::SP_MediaPlay:
@@ -114,6 +124,8 @@ std::optional<QIcon> draw_standard_icon(QStyle::StandardPixmap which) {
       return drawn_icon(draw_folder);
     case QStyle::SP_DriveNetIcon:
       return drawn_icon(draw_globe);
+    case QStyle::SP_LineEditClearButton:
+      return drawn_icon(draw_clear);
     case QStyle::SP_ToolBarHorizontalExtensionButton:
       return drawn_icon([](QPainter& p) { draw_more(p, true); });
     case QStyle::SP_ToolBarVerticalExtensionButton:
