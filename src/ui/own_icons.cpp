@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 namespace lumetto {
@@ -29,50 +30,35 @@ QIcon drawn_icon(const std::function<void(QPainter&)>& draw) {
 
 const QColor OUTLINE(0x5f, 0x63, 0x68);
 
+// Straight lines through the points, closed back to the first when `closed`.
+QPainterPath lines_through(std::initializer_list<QPointF> points, bool closed) {
+  QPainterPath path;
+  path.moveTo(*points.begin());
+  for (auto point = points.begin() + 1; point != points.end(); ++point) path.lineTo(*point);
+  if (closed) path.closeSubpath();
+  return path;
+}
+
 void draw_play(QPainter& p) {
-  QPainterPath arrow;
-  arrow.moveTo(4.5, 2.5);
-  arrow.lineTo(13.5, 8);
-  arrow.lineTo(4.5, 13.5);
-  arrow.closeSubpath();
   p.setPen(QPen(QColor(0x1b, 0x5e, 0x20), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(QColor(0x43, 0xa0, 0x47));
-  p.drawPath(arrow);
+  p.drawPath(lines_through({{4.5, 2.5}, {13.5, 8}, {4.5, 13.5}}, true));
 }
 
 void draw_file(QPainter& p) {
-  QPainterPath page;
-  page.moveTo(3.5, 1.5);
-  page.lineTo(9.5, 1.5);
-  page.lineTo(12.5, 4.5);
-  page.lineTo(12.5, 14.5);
-  page.lineTo(3.5, 14.5);
-  page.closeSubpath();
   p.setPen(QPen(OUTLINE, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   p.setBrush(Qt::white);
-  p.drawPath(page);
-  QPainterPath fold;
-  fold.moveTo(9.5, 1.5);
-  fold.lineTo(9.5, 4.5);
-  fold.lineTo(12.5, 4.5);
+  p.drawPath(lines_through({{3.5, 1.5}, {9.5, 1.5}, {12.5, 4.5}, {12.5, 14.5}, {3.5, 14.5}}, true));
   p.setBrush(Qt::NoBrush);
-  p.drawPath(fold);
+  p.drawPath(lines_through({{9.5, 1.5}, {9.5, 4.5}, {12.5, 4.5}}, false));  // the folded corner
   p.setPen(QPen(QColor(0xb0, 0xb4, 0xb8), 1.0));
   for (const double y : {7.5, 9.5, 11.5}) p.drawLine(QPointF(5.5, y), QPointF(10.5, y));
 }
 
 void draw_folder(QPainter& p) {
-  QPainterPath folder;
-  folder.moveTo(1.5, 3.5);
-  folder.lineTo(6, 3.5);
-  folder.lineTo(7.5, 5);
-  folder.lineTo(14.5, 5);
-  folder.lineTo(14.5, 13.5);
-  folder.lineTo(1.5, 13.5);
-  folder.closeSubpath();
   p.setPen(QPen(QColor(0xb2, 0x7b, 0x16), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   p.setBrush(QColor(0xf2, 0xc1, 0x4e));
-  p.drawPath(folder);
+  p.drawPath(lines_through({{1.5, 3.5}, {6, 3.5}, {7.5, 5}, {14.5, 5}, {14.5, 13.5}, {1.5, 13.5}}, true));
   p.drawLine(QPointF(1.5, 6.5), QPointF(14.5, 6.5));
 }
 
@@ -95,13 +81,7 @@ void draw_more(QPainter& p, bool horizontal) {
   }
   p.setPen(QPen(OUTLINE, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
-  for (const double x : {4.0, 8.5}) {
-    QPainterPath chevron;
-    chevron.moveTo(x, 4.5);
-    chevron.lineTo(x + 3.5, 8);
-    chevron.lineTo(x, 11.5);
-    p.drawPath(chevron);
-  }
+  for (const double x : {4.0, 8.5}) p.drawPath(lines_through({{x, 4.5}, {x + 3.5, 8}, {x, 11.5}}, false));
 }
 
 // The search fields' clear button: a white cross on a grey disc.
