@@ -110,7 +110,7 @@ class AfterFirstPaint : public QObject {
   std::function<void()> work_;
 };
 
-// How long the icon and the local server wait for a first paint that does not come.
+// How long the work after the first paint waits for a paint that does not come.
 constexpr int AFTER_FIRST_PAINT_FALLBACK_MS = 1000;
 
 void report_ready_and_quit(QApplication& app, QWidget* window, bool after_first_paint) {
@@ -248,7 +248,14 @@ int main(int argc, char** argv) {
       }
     }
 
-    windows = show_main_windows(*store);
+    MainWindowOptions options;
+    options.practice_window_later = true;
+    windows = show_main_windows(*store, options);
+    if (!windows.practice) {
+      new AfterFirstPaint(
+          windows.first, [&windows, &store, options] { add_practice_window(windows, *store, options); },
+          AFTER_FIRST_PAINT_FALLBACK_MS);
+    }
     new AfterFirstPaint(
         windows.first, [&app] { set_app_icon(*app); }, AFTER_FIRST_PAINT_FALLBACK_MS);
   } catch (const std::exception& e) {
@@ -260,8 +267,8 @@ int main(int argc, char** argv) {
   QObject::connect(&instance, &LibraryInstance::activation_requested, app.get(), [&windows, &db_path] {
     console_print("[LMT] Another start on " + db_path + ": bringing the window forward.");
     QWidget* target = windows.first;
-    for (QWidget* window : {static_cast<QWidget*>(windows.practice.get()),
-                            static_cast<QWidget*>(windows.practice->library_window)}) {
+    QWidget* library = windows.practice ? windows.practice->library_window : windows.library.get();
+    for (QWidget* window : {static_cast<QWidget*>(windows.practice.get()), library}) {
       if (window != nullptr && window->isVisible()) {
         target = window;
         break;
