@@ -105,6 +105,9 @@ void repolish(QWidget* widget) {
 
 void set_style_property(QWidget* widget, const char* name, const QVariant& value) {
   if (widget == nullptr) return;
+  // The same value matches the same rules: a re-polish (the style sheet's rules looked up again)
+  // would change nothing, and selecting an entry sets several such properties.
+  if (widget->property(name) == value) return;
   widget->setProperty(name, value);
   repolish(widget);
 }
