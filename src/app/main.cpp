@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/build_config.h"
@@ -36,11 +39,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lumetto;
 
-// The program's own icon on its windows and in the task bar. On Linux the desktop's icon theme has it
-// once Lumetto is installed (under the same name as its desktop entry, which also ties the windows
-// to that entry); a build tree falls back to the picture beside the executable.
+// The name the desktop knows the program by (its desktop entry), which ties the windows to that entry.
+// Needed before the first window is made.
+void set_desktop_name() { QGuiApplication::setDesktopFileName(QString::fromUtf8(build_config::APP_ID)); }
+
+// The program's own icon on its windows and in the task bar: the picture that comes with the program
+// (beside the executable, or installed with it), else the desktop's icon theme under the desktop
+// entry's name. Start-up sets it once the first window has been painted (Qt hands it to every window
+// then): reading and scaling the picture, or searching the themes, would only hold up that picture.
 void set_app_icon(QApplication& app) {
-  QGuiApplication::setDesktopFileName(QString::fromUtf8(build_config::APP_ID));
 #ifdef _WIN32
   const QString icon = find_resource_file(QStringLiteral("LMT_icon.ico"));
   if (!icon.isEmpty()) app.setWindowIcon(QIcon(icon));
@@ -48,8 +55,8 @@ void set_app_icon(QApplication& app) {
   (void)app;  // the bundle's icon stays in force
 #else
   const QString picture = find_resource_file(QStringLiteral("lumetto.png"));
-  app.setWindowIcon(QIcon::fromTheme(QString::fromUtf8(build_config::APP_ID),
-                                     picture.isEmpty() ? QIcon() : QIcon(picture)));
+  app.setWindowIcon(picture.isEmpty() ? QIcon::fromTheme(QString::fromUtf8(build_config::APP_ID))
+                                      : QIcon(picture));
 #endif
 }
 
@@ -74,39 +81,48 @@ void report_ready() {
   std::fflush(stdout);
 }
 
-// Reports after the window's first paint has finished: the paint event starts one pass over the
-// window and its children, and a zero timer posted from it runs once that pass is done.
-class FirstPaintReporter : public QObject {
+// Runs its work once the window's first paint has finished: the paint event starts one pass over the
+// window and its children, and a zero timer posted from it runs once that pass is done. With a
+// fallback, the work runs after that many milliseconds all the same when no paint came (a window that
+// starts minimised is not painted until it is restored).
+class AfterFirstPaint : public QObject {
  public:
-  explicit FirstPaintReporter(QApplication& app) : QObject(&app), app_(app) {}
+  AfterFirstPaint(QWidget* window, std::function<void()> work, std::optional<int> fallback_ms = std::nullopt)
+      : QObject(window), work_(std::move(work)) {
+    window->installEventFilter(this);
+    if (fallback_ms) QTimer::singleShot(*fallback_ms, this, [this] { run(); });
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !reported_) {
-      reported_ = true;
+    if (event->type() == QEvent::Paint && work_) {
       watched->removeEventFilter(this);
-      QTimer::singleShot(0, &app_, [this] {
-        report_ready();
-        app_.quit();
-      });
+      QTimer::singleShot(0, this, [this] { run(); });
     }
     return false;
   }
 
  private:
-  QApplication& app_;
-  bool reported_ = false;
+  void run() {
+    if (auto work = std::exchange(work_, nullptr)) work();
+  }
+
+  std::function<void()> work_;
 };
 
+// How long the work after the first paint waits for a paint that does not come.
+constexpr int AFTER_FIRST_PAINT_FALLBACK_MS = 1000;
+
 void report_ready_and_quit(QApplication& app, QWidget* window, bool after_first_paint) {
-  if (after_first_paint) {
-    window->installEventFilter(new FirstPaintReporter(app));
-    return;
-  }
-  QTimer::singleShot(0, &app, [&app] {
+  const auto report = [&app] {
     report_ready();
     app.quit();
-  });
+  };
+  if (after_first_paint) {
+    new AfterFirstPaint(window, report);
+  } else {
+    QTimer::singleShot(0, &app, report);
+  }
 }
 
 // Whether a message box can be shown: a platform with a screen. Decided before the application exists,
@@ -139,6 +155,7 @@ int stop_start_up(const std::string& db_path, const std::string& reason, std::un
 #endif
       app = std::make_unique<Application>(argc, argv);
       QApplication::setApplicationName("Lumetto");
+      set_desktop_name();
       set_app_icon(*app);
       apply_app_style(*app);
     }
@@ -210,13 +227,15 @@ int main(int argc, char** argv) {
   try {
     // The store is opened before any Qt object exists: nothing of the interface is involved in opening
     // or creating the database, and a database that cannot be opened stops start-up before any window.
-    store = std::make_unique<Store>(db_path);
+    // The health check of a library that opening leaves untouched reads the whole file on a thread of
+    // its own meanwhile; the windows wait for its verdict before they show (show_main_windows).
+    store = std::make_unique<Store>(db_path, Store::IntegrityCheck::alongside);
     // Said now rather than at the first edit that fails; the windows repeat it once they show.
     if (store->is_read_only()) console_print("[LMT] " + read_only_library_notice(db_path));
 
     app = std::make_unique<Application>(argc, argv);
     QApplication::setApplicationName("Lumetto");
-    set_app_icon(*app);
+    set_desktop_name();
     apply_app_style(*app);
 
     // Other applications' windows go out of the way before any of ours shows. A failure is reported
@@ -229,7 +248,16 @@ int main(int argc, char** argv) {
       }
     }
 
-    windows = show_main_windows(*store);
+    MainWindowOptions options;
+    options.practice_window_later = true;
+    windows = show_main_windows(*store, options);
+    if (!windows.practice) {
+      new AfterFirstPaint(
+          windows.first, [&windows, &store, options] { add_practice_window(windows, *store, options); },
+          AFTER_FIRST_PAINT_FALLBACK_MS);
+    }
+    new AfterFirstPaint(
+        windows.first, [&app] { set_app_icon(*app); }, AFTER_FIRST_PAINT_FALLBACK_MS);
   } catch (const std::exception& e) {
     return stop_start_up(db_path, e.what(), app, argc, argv);
   } catch (...) {
@@ -239,8 +267,8 @@ int main(int argc, char** argv) {
   QObject::connect(&instance, &LibraryInstance::activation_requested, app.get(), [&windows, &db_path] {
     console_print("[LMT] Another start on " + db_path + ": bringing the window forward.");
     QWidget* target = windows.first;
-    for (QWidget* window : {static_cast<QWidget*>(windows.practice.get()),
-                            static_cast<QWidget*>(windows.practice->linked_library_window())}) {
+    QWidget* library = windows.practice ? windows.practice->linked_library_window() : windows.library.get();
+    for (QWidget* window : {static_cast<QWidget*>(windows.practice.get()), library}) {
       if (window != nullptr && window->isVisible()) {
         target = window;
         break;
@@ -255,7 +283,14 @@ int main(int argc, char** argv) {
     target->raise();
     target->activateWindow();
   });
-  if (!instance.listen()) log::root()->warn("Later starts on {} cannot reach this one.", db_path);
+  // Later starts are taken once the window is on screen: until then they wait for this one (claim),
+  // and the local server (Qt Network) would only hold up the first picture.
+  new AfterFirstPaint(
+      windows.first,
+      [&instance, &db_path] {
+        if (!instance.listen()) log::root()->warn("Later starts on {} cannot reach this one.", db_path);
+      },
+      AFTER_FIRST_PAINT_FALLBACK_MS);
 
   // For start-up measurements: report once the event loop runs (or, with "painted", once the window
   // has been exposed and painted), then leave.

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "ui/check_mark.h"
+#include "ui/own_icons.h"
 #include "ui/resource_files.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSizePolicy>
 #include <QStyle>
@@ -55,6 +57,17 @@ QString write_check_mark_images() {
   return path;
 }
 
+// Fusion, with the standard pictures of the first window drawn by the program (own_icons.h).
+class LumettoStyle : public QProxyStyle {
+ public:
+  explicit LumettoStyle(QStyle* fusion) : QProxyStyle(fusion) {}
+
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+    if (std::optional<QIcon> own = own_standard_icon(which)) return *own;
+    return QProxyStyle::standardIcon(which, option, widget);
+  }
+};
+
 }  // namespace
 
 const QString& app_style_sheet() {
@@ -77,7 +90,8 @@ const QString& app_style_sheet() {
 }
 
 void apply_app_style(QApplication& app) {
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+    app.setStyle(new LumettoStyle(fusion));
   app.setStyleSheet(app_style_sheet());
 }
 
@@ -91,6 +105,9 @@ void repolish(QWidget* widget) {
 
 void set_style_property(QWidget* widget, const char* name, const QVariant& value) {
   if (widget == nullptr) return;
+  // The same value matches the same rules: a re-polish (the style sheet's rules looked up again)
+  // would change nothing, and selecting an entry sets several such properties.
+  if (widget->property(name) == value) return;
   widget->setProperty(name, value);
   repolish(widget);
 }

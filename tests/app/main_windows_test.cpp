@@ -43,6 +43,8 @@ class MainWindows : public ::testing::Test, protected MainWindowsParts {
 
 };
 
+class EmptyLibraryWindows : public MainWindows, public ::testing::WithParamInterface<bool> {};
+
 TEST_F(MainWindows, APracticeLibraryOpensOnThePracticeWindowAndChecksForUpdatesThreeSecondsLater) {
   testing::write_file(dir / "Etude.pdf", "x");
   const auto etude = store.add_assets({(dir / "Etude.pdf").string()}).at(0).id;
@@ -79,12 +81,25 @@ TEST_F(MainWindows, APracticeLibraryOpensOnThePracticeWindowAndChecksForUpdatesT
   EXPECT_EQ(prompts.messages.size(), 1u);
 }
 
-TEST_F(MainWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracticeWindow) {
+// Start-up itself leaves the practice window until the library window is on screen
+// (practice_window_later, then add_practice_window): the same windows, linked the same way.
+TEST_P(EmptyLibraryWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracticeWindow) {
   LocalHttpServer server(LocalHttpServer::reply(200, NEWER_FEED));
-  const lumetto::MainWindows windows = show_main_windows(store, options(server.url()));
+  MainWindowOptions later = options(server.url());
+  later.practice_window_later = GetParam();
+  lumetto::MainWindows windows = show_main_windows(store, later);
   LibraryWindow* library = windows.library.get();
   EXPECT_EQ(windows.first, library);
   EXPECT_TRUE(library->isVisible());
+  if (later.practice_window_later) {
+    EXPECT_EQ(windows.practice, nullptr);
+    EXPECT_EQ(library->practice_window, nullptr);
+    add_practice_window(windows, store, later);
+    ASSERT_NE(windows.practice, nullptr);
+  }
+  const PracticeWindow* made = windows.practice.get();
+  add_practice_window(windows, store, later);
+  EXPECT_EQ(windows.practice.get(), made) << "a second practice window";
   EXPECT_FALSE(windows.practice->isVisible());
   EXPECT_EQ(named_child<QStackedWidget>(*library, LibraryWindow::CENTER_STACK_NAME)->currentIndex(),
             LibraryWindow::WELCOME_PAGE);
@@ -103,6 +118,8 @@ TEST_F(MainWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToThePracti
   EXPECT_TRUE(windows.practice->isVisible());
   EXPECT_FALSE(library->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(PracticeWindowAtOnceOrLater, EmptyLibraryWindows, ::testing::Bool());
 
 // A library with files shows the practice window alone; its Library button makes the library window
 // the first time, linked both ways and showing the library, and finds the same window the next time.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/database/sqlite.h"
+#include "support/damaged_library.h"
 
 namespace lumetto {
 namespace {
@@ -173,6 +174,30 @@ TEST_F(StartupTest, DatabaseThatCannotBeOpenedStopsStartUpAndIsLeftAlone) {
     EXPECT_FALSE(fs::exists(c.path + "-journal"));
   }
   EXPECT_FALSE(fs::exists("/no/such/dir"));
+
+  // A library with a damaged page: its health check runs alongside start-up, and still no window
+  // shows and nothing is written.
+  const fs::path damaged = home_ / "damaged.sqlite3";
+  std::string bytes = testing::healthy_library_bytes(damaged);
+  {
+    sqlite::Connection db(damaged.string(), sqlite::Connection::Access::ReadOnly);
+    auto page = db.prepare("PRAGMA page_size");
+    auto root = db.prepare("SELECT rootpage FROM sqlite_master WHERE name = 'assets'");
+    ASSERT_TRUE(page.step() && root.step());
+    testing::damage_assets_root(bytes, static_cast<std::size_t>(page.int64(0)),
+                                static_cast<std::size_t>(root.int64(0)));
+  }
+  testing::write_file(damaged, bytes);
+  const ProcessRun refused = run({"--db-path", QString::fromStdString(damaged.string())});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("Lumetto cannot open the library database " + damaged.string() +
+                             ": database disk image is malformed"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.out.find("LUMETTO_READY"), std::string::npos);
+  EXPECT_EQ(read_file(damaged), bytes);
+  EXPECT_FALSE(fs::exists(damaged.string() + "-journal"));
+
   // The log says what is wrong with the file.
   const std::string log = read_file(data_dir() / "app.log");
   EXPECT_NE(
@@ -247,11 +272,13 @@ TEST_F(StartupTest, ASecondStartOnTheSameLibraryBringsTheFirstForwardAndExitsZer
 
   const ProcessRun second = run({"--db-path", QString::fromStdString(db.string())});
   EXPECT_EQ(second.exit_code, 0) << second.err;
-  EXPECT_NE(second.out.find("[LMT] Lumetto is already open on " + db.string() + ": its window comes forward."),
-            std::string::npos)
+  EXPECT_NE(
+      second.out.find("[LMT] Lumetto is already open on " + db.string() + ": its window comes forward."),
+      std::string::npos)
       << second.out;
   EXPECT_EQ(second.out.find("LUMETTO_READY"), std::string::npos) << "the second start showed windows";
-  EXPECT_TRUE(wait_for("[LMT] Another start on " + db.string() + ": bringing the window forward.")) << first_out;
+  EXPECT_TRUE(wait_for("[LMT] Another start on " + db.string() + ": bringing the window forward."))
+      << first_out;
   EXPECT_EQ(first.state(), QProcess::Running);
 
   // Another library is another program.

@@ -18,32 +18,57 @@ using store_detail::COLLECTION_COLUMNS;
 
 namespace {
 
-// Reads the file without any right to change it: is it a database at all, is it healthy, and whose is
-// it. A path that cannot be opened for reading (not there yet, or no file at all) is left to the
-// read-write connection, which creates the file or reports why it cannot.
-schema::FileKind look_at_file(const std::string& path) {
+// Every page of the file read back (SQLite's quick check); a damaged one fails with SQLite's
+// "database disk image is malformed" and what the check found.
+void check_integrity(sqlite::Connection& db) {
+  auto check = db.prepare("PRAGMA quick_check");
+  if (check.step()) {
+    const std::string verdict = check.text(0);
+    if (verdict != "ok") {
+      sqlite::throw_error(SQLITE_CORRUPT, std::string(sqlite3_errstr(SQLITE_CORRUPT)) + ": " + verdict);
+    }
+  }
+}
+
+// The same check on a read-only connection of its own.
+void check_file(const std::string& path) {
+  sqlite::Connection db(path, sqlite::Connection::Access::ReadOnly);
+  sqlite::Transaction tx(db, sqlite::Transaction::Mode::Read);
+  check_integrity(db);
+  tx.commit();
+}
+
+struct FileLook {
+  schema::FileKind kind = schema::FileKind::empty;
+  bool check_left = false;  // the health check is still to be run (alongside the rest of start-up)
+};
+
+// Reads the file without any right to change it: is it a database at all, whose is it, and is it
+// healthy. The health check may be left for later only for a complete library outside WAL mode:
+// opening one writes nothing (its tables are all there, and no log is folded into the file). A path
+// that cannot be opened for reading (not there yet, or no file at all) is left to the read-write
+// connection, which creates the file or reports why it cannot.
+FileLook look_at_file(const std::string& path, bool may_leave_check) {
   std::unique_ptr<sqlite::Connection> db;
   try {
     db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Access::ReadOnly);
   } catch (const DatabaseError& e) {
-    if ((e.code() & 0xff) == SQLITE_CANTOPEN) return schema::FileKind::empty;
+    if ((e.code() & 0xff) == SQLITE_CANTOPEN) return {};
     throw;
   }
   sqlite::Transaction tx(*db, sqlite::Transaction::Mode::Read);
+  FileLook look;
   std::string why;
-  const schema::FileKind kind = schema::kind_of_file(*db, &why);
-  if (kind == schema::FileKind::foreign) log::root()->warn("{} is not taken for a library: {}", path, why);
-  {
-    auto check = db->prepare("PRAGMA quick_check");
-    if (check.step()) {
-      const std::string verdict = check.text(0);
-      if (verdict != "ok") {
-        sqlite::throw_error(SQLITE_CORRUPT, std::string(sqlite3_errstr(SQLITE_CORRUPT)) + ": " + verdict);
-      }
-    }
+  look.kind = schema::kind_of_file(*db, &why);
+  if (look.kind == schema::FileKind::foreign)
+    log::root()->warn("{} is not taken for a library: {}", path, why);
+  if (may_leave_check && look.kind == schema::FileKind::library) {
+    auto mode = db->prepare("PRAGMA journal_mode");
+    look.check_left = mode.step() && mode.text(0) != "wal";
   }
+  if (!look.check_left) check_integrity(*db);
   tx.commit();
-  return kind;
+  return look;
 }
 
 // True when a change could be saved. SQLite itself knows about a write-protected file; a folder that
@@ -72,9 +97,21 @@ bool can_save_changes(sqlite::Connection& db) {
 
 }  // namespace
 
-Store::Store(const std::string& db_path) : db_path_(db_path) {
+Store::Store(const std::string& db_path, IntegrityCheck check) : db_path_(db_path) {
   std::lock_guard lock(mutex_);
-  open_and_prepare();
+  open_and_prepare(check);
+}
+
+void Store::finish_integrity_check() {
+  std::lock_guard lock(mutex_);
+  if (integrity_check_.valid()) {
+    try {
+      integrity_check_.get();
+    } catch (...) {
+      integrity_failure_ = std::current_exception();
+    }
+  }
+  if (integrity_failure_) std::rethrow_exception(integrity_failure_);
 }
 
 Store::~Store() = default;
@@ -104,20 +141,29 @@ void Store::close_connections() {
   connection_.reset();
 }
 
-void Store::open_and_prepare() {
+void Store::open_and_prepare(IntegrityCheck check) {
   // Look before touching anything. Even a read-write connection that only reads changes a file in WAL
   // mode (the journal-mode pragma, or merely closing, folds the log into the file), so the checks go
   // through a read-only connection, and nothing below may write until they have passed.
-  schema::FileKind kind = schema::FileKind::empty;
+  FileLook look;
   try {
-    kind = look_at_file(db_path_);
+    look = look_at_file(db_path_, check == IntegrityCheck::alongside);
   } catch (const DatabaseError& e) {
     if (e.code() != SQLITE_READONLY_ROLLBACK) throw;
     // A write was interrupted (a crash, a power cut) and its journal is still beside the file. Only a
-    // writer may roll it back, which is SQLite's own return to the last commit; then look again.
+    // writer may roll it back, which is SQLite's own return to the last commit; then look again, and
+    // check the file before going on.
     sqlite::Connection(db_path_).exec("SELECT count(*) FROM sqlite_master");
-    kind = look_at_file(db_path_);
+    look = look_at_file(db_path_, false);
   }
+  const schema::FileKind kind = look.kind;
+  // The check left for later reads the file on a connection of its own once the opening is done (the
+  // opening's own transaction could not commit while it reads); the first write waits for its verdict
+  // (write(), Session).
+  const auto check_alongside = [this, &look] {
+    if (!look.check_left) return;
+    integrity_check_ = std::async(std::launch::async, [path = db_path_] { check_file(path); });
+  };
   if (kind == schema::FileKind::foreign) {
     // Another program's database, given by mistake: adding our tables to it would change a file that
     // is not ours. A library missing a column we read is refused before anything is written, rather
@@ -130,7 +176,10 @@ void Store::open_and_prepare() {
   read_only_ = !can_save_changes(db);
   // A library that can only be read is used as it is; only a file with nothing in it yet goes on, to
   // fail with SQLite's reason when the tables cannot be made.
-  if (read_only_ && kind == schema::FileKind::library) return;
+  if (read_only_ && kind == schema::FileKind::library) {
+    check_alongside();
+    return;
+  }
 
   // Tables, migration and seed in one transaction: a new file either gets all of it or nothing. It
   // takes the write lock up front like every other write: a transaction that first reads and then
@@ -145,6 +194,9 @@ void Store::open_and_prepare() {
     has_tags = q.step();
   }
   if (!has_tags) {
+    // Seeding writes: the file is checked first.
+    if (look.check_left) check_file(db_path_);
+    look.check_left = false;
     // Only a table without a single definition is seeded; a user who renamed or removed some of
     // the defaults keeps their choice.
     for (std::size_t i = 0; i < DEFAULT_TAG_COUNT; ++i) {
@@ -154,6 +206,7 @@ void Store::open_and_prepare() {
     }
   }
   tx.commit();
+  check_alongside();
 }
 
 std::string read_only_library_notice(const std::string& db_path) {
@@ -166,6 +219,7 @@ Store::Session Store::session() { return Session(*this); }
 
 Store::Session::Session(Store& store) : store_(&store), lock_(store.mutex_) {
   if (store.writes_stopped_) throw StoreError(WRITES_STOPPED_MESSAGE);
+  store.finish_integrity_check();
   tx_ = std::make_unique<sqlite::Transaction>(store.connection(), sqlite::Transaction::Mode::Write);
 }
 

@@ -12,6 +12,8 @@
 // serialised, never interleaved.
 
 #include <cstdint>
+#include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -65,10 +67,23 @@ class Store {
   //
   // A library that can only be read (write-protected file or folder) is opened for reading; see
   // is_read_only().
-  explicit Store(const std::string& db_path);
+  //
+  // The health check reads every page of the file. With IntegrityCheck::alongside it runs on a thread
+  // of its own while the caller goes on (start-up builds its windows meanwhile), provided the opening
+  // itself writes nothing: a complete library in rollback-journal mode with nothing to roll back.
+  // Anything else is checked before it is touched, as with IntegrityCheck::first. Until the verdict
+  // is in, every write waits for it; a damaged file then fails every write with the check's
+  // DatabaseError, which finish_integrity_check() also throws, so the caller refuses the file before
+  // anything was written to it.
+  enum class IntegrityCheck { first, alongside };
+  explicit Store(const std::string& db_path, IntegrityCheck check = IntegrityCheck::first);
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
+
+  // Waits for a check running alongside (nothing to wait for otherwise) and throws its DatabaseError
+  // when the file is damaged; again on every later call.
+  void finish_integrity_check();
 
   // The database file's path as given (export and import of the library copy this file).
   const std::string& db_path() const { return db_path_; }
@@ -339,13 +354,15 @@ class Store {
   auto write(Work&& work);
 
   sqlite::Connection& connection();
-  void open_and_prepare();
+  void open_and_prepare(IntegrityCheck check);
 
   std::string db_path_;
   bool read_only_ = false;
   bool writes_stopped_ = false;
   std::recursive_mutex mutex_;
   std::unique_ptr<sqlite::Connection> connection_;
+  std::future<void> integrity_check_;  // valid while a check alongside has not been waited for
+  std::exception_ptr integrity_failure_;
 };
 
 // What the user is told about a library that can only be read: "The library PATH is read-only:

@@ -44,6 +44,7 @@ template <typename Work>
 auto Store::write(Work&& work) {
   std::lock_guard lock(mutex_);
   if (writes_stopped_) throw StoreError(WRITES_STOPPED_MESSAGE);
+  finish_integrity_check();  // nothing is written into a file that has not passed its check
   return store_detail::in_transaction(connection(), sqlite::Transaction::Mode::Write, work);
 }
 

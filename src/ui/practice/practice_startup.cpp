@@ -33,10 +33,11 @@ MainWindows show_main_windows(Store& store, const MainWindowOptions& options) {
   } catch (const std::exception& error) {
     console_print(std::string("Could not count the library's files: ") + error.what());
   }
-  windows.practice = std::make_unique<PracticeWindow>(store, options.wm, options.audio_output);
+  if (!empty || !options.practice_window_later)
+    windows.practice = std::make_unique<PracticeWindow>(store, options.wm, options.audio_output);
   if (empty) {
     windows.library = std::make_unique<LibraryWindow>(store);
-    link_windows(*windows.library, *windows.practice);
+    if (windows.practice) link_windows(*windows.library, *windows.practice);
   } else {
     PracticeWindow* practice = windows.practice.get();
     practice->set_library_window_maker([&store, practice] {
@@ -46,6 +47,9 @@ MainWindows show_main_windows(Store& store, const MainWindowOptions& options) {
     });
     practice->library_action()->setEnabled(true);
   }
+  // A library whose health check ran alongside start-up is refused here if it failed, before any
+  // window shows and before anything was written to it.
+  store.finish_integrity_check();
   if (empty) {
     windows.library->show();
     windows.library->raise();
@@ -75,6 +79,12 @@ MainWindows show_main_windows(Store& store, const MainWindowOptions& options) {
     schedule_update_check(QString::fromUtf8(APP_VERSION), parent, feed_url);
   });
   return windows;
+}
+
+void add_practice_window(MainWindows& windows, Store& store, const MainWindowOptions& options) {
+  if (windows.practice) return;
+  windows.practice = std::make_unique<PracticeWindow>(store, options.wm, options.audio_output);
+  if (windows.library) link_windows(*windows.library, *windows.practice);
 }
 
 }  // namespace lumetto

@@ -14,6 +14,7 @@
 #include "core/database/store.h"
 #include "core/shared_tables.h"
 #include "store_fixture.h"
+#include "support/damaged_library.h"
 
 namespace lumetto::testing {
 namespace {
@@ -262,24 +263,6 @@ std::map<std::string, std::string> files_with_contents(const fs::path& dir) {
   return files;
 }
 
-// Scribbles over the cell pointers of the assets table's root page in the file's bytes. The schema
-// page stays intact, so only a real check of the file finds the damage.
-void damage_assets_root(std::string& bytes, std::size_t page_size, std::size_t root) {
-  const std::size_t start = (root - 1) * page_size + 12;
-  for (std::size_t i = start; i < start + 200 && i < bytes.size(); ++i) bytes[i] = '\xee';
-}
-
-// Builds a healthy library big enough to span many pages, and returns its bytes.
-std::string healthy_library_bytes(const fs::path& db) {
-  {
-    Store store(db.string());
-    std::vector<std::string> paths;
-    for (int i = 0; i < 400; ++i) paths.push_back("/music/piece number " + std::to_string(i) + ".pdf");
-    store.add_assets(paths);
-  }
-  return read_file(db);
-}
-
 TEST(StoreOpen, RefusesFilesThatAreNotHealthyDatabasesAndLeavesThemUntouched) {
   struct Case {
     const char* name;
@@ -329,22 +312,53 @@ TEST(StoreOpen, RefusesFilesThatAreNotHealthyDatabasesAndLeavesThemUntouched) {
        },
        "database disk image is malformed"},
   };
+  // Checked first, the file is refused by the opening; checked alongside (start-up), a damaged library
+  // may open, but the first write and the verdict fail with the same reason, and nothing was written.
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path dir = make_temp_dir("bad");
-    const fs::path db = dir / "library.sqlite3";
-    c.make(db);
-    const auto before = files_with_contents(dir);
-    try {
-      Store store(db.string());
-      ADD_FAILURE() << "opened a file it should refuse";
-    } catch (const DatabaseError& e) {
-      EXPECT_THAT(e.what(), HasSubstr(c.reason));
-      EXPECT_FALSE(std::string(e.what()).empty());
+    for (const Store::IntegrityCheck check :
+         {Store::IntegrityCheck::first, Store::IntegrityCheck::alongside}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (check == Store::IntegrityCheck::first ? ", checked first" : ", alongside"));
+      const fs::path dir = make_temp_dir("bad");
+      const fs::path db = dir / "library.sqlite3";
+      c.make(db);
+      const auto before = files_with_contents(dir);
+      try {
+        Store store(db.string(), check);
+        ASSERT_EQ(check, Store::IntegrityCheck::alongside) << "opened a file it should refuse";
+        try {
+          store.create_playlist("Daily");
+          ADD_FAILURE() << "wrote into a file that failed its check";
+        } catch (const DatabaseError& e) {
+          EXPECT_THAT(e.what(), HasSubstr(c.reason));
+        }
+        store.finish_integrity_check();
+        ADD_FAILURE() << "the check passed a file it should refuse";
+      } catch (const DatabaseError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(c.reason));
+        EXPECT_FALSE(std::string(e.what()).empty());
+      }
+      // The same files with the same bytes: nothing folded in, nothing deleted, no journal left.
+      EXPECT_EQ(files_with_contents(dir), before);
     }
-    // The same files with the same bytes: nothing folded in, nothing deleted, no journal left.
-    EXPECT_EQ(files_with_contents(dir), before);
   }
+}
+
+// A healthy library checked alongside opens and is used as ever, the first write waiting for the
+// check's verdict.
+TEST(StoreOpen, AHealthyLibraryCheckedAlongsideOpensAndTakesWrites) {
+  const fs::path db = make_temp_dir("alongside") / "library.sqlite3";
+  healthy_library_bytes(db);
+  {
+    Store store(db.string(), Store::IntegrityCheck::alongside);
+    EXPECT_EQ(store.count_assets(), 400);
+    store.create_playlist("Daily");
+    store.finish_integrity_check();
+    store.finish_integrity_check();
+  }
+  Store reopened(db.string());
+  ASSERT_EQ(reopened.list_playlists().size(), 1u);
+  EXPECT_EQ(reopened.list_playlists()[0].name, "Daily");
 }
 
 TEST(StoreOpen, RefusesAnotherProgramsDatabaseAndLeavesItUntouched) {
