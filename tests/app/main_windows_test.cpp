@@ -93,7 +93,7 @@ TEST_P(EmptyLibraryWindows, AnEmptyLibraryOpensOnTheLibraryWelcomePanelLinkedToT
   EXPECT_TRUE(library->isVisible());
   if (later.practice_window_later) {
     EXPECT_EQ(windows.practice, nullptr);
-    EXPECT_EQ(library->practice_window, nullptr);
+    EXPECT_EQ(library->practice_window(), nullptr);
     add_practice_window(windows, store, later);
     ASSERT_NE(windows.practice, nullptr);
   }
