@@ -1,5 +1,5 @@
-// Start-up: from process start until the event loop runs, on an empty library, against a minimal Qt
-// program that shows one QMainWindow (the floor).
+// Start-up: from process start until the first window has been painted, on an empty library, against
+// a minimal Qt program that shows one QMainWindow (the floor), timed the same way.
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,7 @@ QProcessEnvironment bench_environment(const QString& home) {
   env.insert("HOME", home);
   env.insert("XDG_CONFIG_HOME", home + "/.config");
   env.remove("XDG_DATA_HOME");
-  env.insert("LUMETTO_REPORT_READY", "1");
+  env.insert("LUMETTO_REPORT_READY", "painted");
   // Without a display both programs run on the offscreen platform.
   if (!env.contains("DISPLAY") && !env.contains("WAYLAND_DISPLAY")) env.insert("QT_QPA_PLATFORM", "offscreen");
   return env;
