@@ -313,6 +313,7 @@ void PracticeWindow::check_for_updates() { check_for_updates_now(QString::fromUt
 void PracticeWindow::refresh_playlist_table() { refresh_current_playlist(); }
 
 void PracticeWindow::show_practice_window() {
+  ++step_aside_generation_;
   showNormal();
   raise();
   activateWindow();

@@ -289,6 +289,10 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   void poll_restore_wait(const std::shared_ptr<RestoreWait>& wait);
   void best_effort_restore(const std::shared_ptr<RestoreWait>& wait, const QString& text);
   void finish_restore_wait(const std::shared_ptr<RestoreWait>& wait);
+  // Minimises this window for the practice material, and does so again should the window manager
+  // show it in the next moments (it activates a dialog's parent when the dialog closes, at times
+  // only once a busy desktop gets to it); the musician's own way back (the bar's ⬆) ends that watch.
+  void step_aside();
 
   // ---- state ----
   WindowManager* wm_;
@@ -311,6 +315,9 @@ class PracticeWindow : public QMainWindow, public TimerOwner {
   bool metronome_running_ = false;
   std::unique_ptr<BarShortcuts> bar_shortcuts_;
   LaunchSeams launch_seams_;
+  // Counts the step-asides; a later check of an earlier one, or one after the musician came back, does
+  // nothing.
+  int step_aside_generation_ = 0;
   Store& store_;
   std::shared_ptr<AudioOutput> timer_audio_output_;  // null: the timer plays on the default device
   bool navigation_in_progress_ = false;

@@ -158,7 +158,7 @@ void PracticeWindow::on_start_practice_click() {
     timer_dialog_->show();
     timer_dialog_->raise();
     timer_dialog_->activateWindow();
-    showMinimized();
+    step_aside();
     return;
   }
   if (timer_dialog_) drop_timer_dialog();
@@ -350,7 +350,7 @@ void PracticeWindow::pause_after_opening(QPointer<QProgressDialog>& progress, co
         new_launch_progress(this, QStringLiteral("Opening File"), QStringLiteral("Opening %1...").arg(name));
   launch_seams_.pause(SINGLE_FILE_SETTLE_MS);
   close_progress(progress);
-  showMinimized();
+  step_aside();
 }
 
 PracticeWindow::LaunchEntry PracticeWindow::launch_entry() const {
@@ -624,7 +624,7 @@ void PracticeWindow::launch_entry_timer(const LaunchEntry& entry, bool with_metr
 
   if (start_immediately && !restoring) start_timer_dialog_now(with_metronome);
   close_progress(progress);
-  if (!restoring) showMinimized();
+  if (!restoring) step_aside();
 }
 
 }  // namespace lumetto

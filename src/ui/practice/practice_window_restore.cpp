@@ -45,7 +45,8 @@ namespace {
 
 constexpr int MIN_POLL_INTERVAL_MS = 100;
 // How long after a restore's dialog closed the window manager has shown this window again, at most.
-constexpr int STEP_ASIDE_CHECK_MS = 250;
+// When a window shown again after stepping aside is minimised once more.
+constexpr int STEP_ASIDE_CHECKS_MS[] = {250, 750, 1500};
 constexpr int MIN_STABLE_POLLS = 1;
 constexpr double DEFAULT_APP_DELAY_SEC = 2.0;
 constexpr double RESTORE_TIMEOUT_SEC = 90.0;
@@ -471,12 +472,19 @@ void PracticeWindow::finish_restore_wait(const std::shared_ptr<RestoreWait>& wai
   // Closing the modal dialog may have this window activated, and so shown again by the window manager
   // (see launch_entry_timer): once that has happened, it steps aside for the practice material again.
   QCoreApplication::processEvents();
-  showMinimized();
-  launch_seams_.single_shot(STEP_ASIDE_CHECK_MS, [self = QPointer<PracticeWindow>(this)] {
-    if (self && self->timer_dialog_ && self->timer_dialog_->isVisible() && !self->isMinimized())
-      self->showMinimized();
-  });
+  step_aside();
   if (wait->on_complete) launch_seams_.single_shot(0, wait->on_complete);
+}
+
+void PracticeWindow::step_aside() {
+  showMinimized();
+  const int generation = ++step_aside_generation_;
+  for (const int after_ms : STEP_ASIDE_CHECKS_MS) {
+    launch_seams_.single_shot(after_ms, [self = QPointer<PracticeWindow>(this), generation] {
+      if (!self || self->step_aside_generation_ != generation) return;
+      if (self->timer_dialog_ && self->timer_dialog_->isVisible() && !self->isMinimized()) self->showMinimized();
+    });
+  }
 }
 
 }  // namespace lumetto

@@ -498,6 +498,43 @@ TEST_F(LaunchFlowTest, ResumeShowsTheSameTimerWithoutOpeningFilesAgain) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
+// Practising, the window keeps out of the way: shown again by the window manager in the moments after
+// it stepped aside (on a busy desktop that comes late), it is minimised once more; once the musician
+// comes back through the bar's ⬆, or later on, it stays.
+TEST_F(LaunchFlowTest, ThePracticeWindowStaysOutOfTheWayUntilTheMusicianComesBack) {
+  PracticeWindow& w = launch_window();
+  w.show();
+  select(2);
+  w.on_start_practice_click();
+  clock.advance(2000);
+  ASSERT_TRUE(w.timer_dialog() && w.timer_dialog()->isVisible());
+  EXPECT_TRUE(w.isMinimized());
+
+  w.on_start_practice_click();  // the same bar again: the window steps aside at once
+  EXPECT_TRUE(w.isMinimized());
+  const std::int64_t stepped_aside = clock.now();
+  for (const int shown_again_at : {100, 600, 1200}) {  // ms after stepping aside
+    SCOPED_TRACE(shown_again_at);
+    clock.advance(stepped_aside + shown_again_at - clock.now());
+    w.showNormal();
+    clock.advance(50);
+    EXPECT_FALSE(w.isMinimized());
+    clock.advance(350);
+    EXPECT_TRUE(w.isMinimized());
+  }
+  clock.advance(400);
+  w.showNormal();  // the musician picks it in the task bar, long after
+  clock.advance(2000);
+  EXPECT_FALSE(w.isMinimized());
+
+  w.on_start_practice_click();
+  EXPECT_TRUE(w.isMinimized());
+  clock.advance(100);
+  w.show_practice_window();  // ⬆
+  clock.advance(2000);
+  EXPECT_FALSE(w.isMinimized());
+}
+
 // A launch works on the entry chosen when it began. Its pauses let the event loop run, so the selection
 // can move meanwhile (here: a refresh that selects another row); the launch still opens the chosen
 // entry's files and hands its timer that entry, and every pause stands behind a modal dialog, also when
