@@ -104,10 +104,8 @@ TEST_F(MusicianWaylandTest, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtonsO
   testing::choose_quick_practice({{".pdf", "qpdfview"}, {".wav", "mpv"}}, true);
 
   testing::ScopedFakePrompts prompts;
-  window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
+  window_ = testing::shown_practice_window(*store_, manager_.get(), playlist);
   PracticeWindow& w = *window_;
-  w.show();
-  w.load_playlist(playlist);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
   const auto warm_up = [&] { return program_window("scales"); };

@@ -112,10 +112,8 @@ TEST_P(MusicianX11Test, SaveTheLayoutMoveOnAndComeBackThroughTheBarsButtons) {
   testing::choose_quick_practice({{".pdf", QString::fromStdString(viewer)}, {".wav", "mpv"}}, true);
 
   testing::ScopedFakePrompts prompts;
-  window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
+  window_ = testing::shown_practice_window(*store_, manager_.get(), playlist);
   PracticeWindow& w = *window_;
-  w.show();
-  w.load_playlist(playlist);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   shot("0-practice-window");
 

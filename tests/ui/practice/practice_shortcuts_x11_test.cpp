@@ -105,10 +105,8 @@ TEST_F(PracticeShortcutsX11Test, KeysAndPedalKeysWorkTheBarWhileMupdfHasTheFocus
   prefs::write(prefs::shortcut_metronome.key, key_text(QKeyCombination(Qt::Key_MediaPlay)));
 
   testing::ScopedFakePrompts prompts;
-  window_ = std::make_unique<PracticeWindow>(*store_, manager_.get(), std::make_shared<FakeAudioOutput>());
+  window_ = testing::shown_practice_window(*store_, manager_.get(), playlist);
   PracticeWindow& w = *window_;
-  w.show();
-  w.load_playlist(playlist);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
   const auto warm_up = [&] { return program_window("scales"); };

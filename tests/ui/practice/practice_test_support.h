@@ -186,6 +186,16 @@ inline void choose_quick_practice(const std::map<QString, QString>& programs, bo
   settings->sync();
 }
 
+// The practice window the end-to-end tests practise in: on `store` and `manager`, with a hand-cranked
+// audio output, shown with `playlist` loaded.
+inline std::unique_ptr<PracticeWindow> shown_practice_window(Store& store, WindowManager* manager,
+                                                             std::int64_t playlist) {
+  auto window = std::make_unique<PracticeWindow>(store, manager, std::make_shared<FakeAudioOutput>());
+  window->show();
+  window->load_playlist(playlist);
+  return window;
+}
+
 // The practice window's timer bar button that shows `text` (⏮, ⏭, ...); null while there is none.
 inline QPushButton* timer_bar_button(const PracticeWindow& window, const QString& text) {
   if (!window.timer_dialog()) return nullptr;
