@@ -21,6 +21,8 @@ BUILD_PACKAGES=(
   qt6-charts-dev libqt6opengl6-dev
   # storage, audio, JSON, logging
   libsqlite3-dev portaudio19-dev nlohmann-json3-dev libspdlog-dev
+  # the font configuration, read ahead on a second core at start-up (Qt reads it through the same library)
+  libfontconfig-dev
   # Windows backend: MinGW-w64 cross compiler
   g++-mingw-w64-x86-64
   # X11 window management (EWMH client list; XCB on the same connection so a whole window

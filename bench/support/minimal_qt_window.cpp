@@ -1,8 +1,11 @@
 // The reference for the start-up benchmarks: the least a Qt program can do to show a main window
 // and run its event loop. It reports readiness the same way Lumetto does: once the event loop runs,
 // or with LUMETTO_REPORT_READY=painted once the window has been painted, with its resident memory.
+// With LUMETTO_REFERENCE_TEXT set the window shows that text in a label: what a first line of text
+// costs a Qt program (its fonts found, loaded and shaped), which no window with words avoids.
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -54,6 +57,9 @@ int main(int argc, char** argv) {
   QMainWindow window;
   window.setWindowTitle("Reference");
   window.resize(900, 600);
+  if (const char* text = std::getenv("LUMETTO_REFERENCE_TEXT")) {
+    window.setCentralWidget(new QLabel(QString::fromUtf8(text)));
+  }
   const char* mode = std::getenv("LUMETTO_REPORT_READY");
   FirstPaint first_paint(app);
   if (mode != nullptr && std::strcmp(mode, "painted") == 0) {

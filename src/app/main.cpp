@@ -24,6 +24,7 @@
 #include "core/database/store.h"
 #include "core/library_instance.h"
 #include "core/logging.h"
+#include "core/modules.h"
 #include "core/preferences.h"
 #include "ui/application.h"
 #include "ui/library/library_window.h"
@@ -31,6 +32,7 @@
 #include "ui/practice/practice_window.h"
 #include "ui/prompts.h"
 #include "ui/resource_files.h"
+#include "ui/start_up_warm_up.h"
 #include "ui/style.h"
 #include "window_management/manager.h"
 
@@ -78,6 +80,16 @@ void report_ready() {
   const QString alarm = find_resource_file(QStringLiteral("alarm.wav"));
   std::printf("LUMETTO_READY rss_kib=%ld alarm=%s\n", resident_kib(),
               alarm.isEmpty() ? "none" : QDir::toNativeSeparators(alarm).toLocal8Bit().constData());
+  std::fflush(stdout);
+  // Then whether each module loads, which tells the same check that they came along and fit this
+  // build; after the ready line, so that a measured start does not pay for loading them.
+  std::string modules = "LUMETTO_MODULES";
+  for (const auto& [module, entry] : {std::pair{modules::journal_charts, modules::journal_charts_entry},
+                                      std::pair{modules::alarm_sound, modules::alarm_sound_entry}}) {
+    const ModuleEntry found = module_entry(module, entry);
+    modules += std::string(" ") + module + "=" + (found.address != nullptr ? "ok" : "failed(" + found.problem.toStdString() + ")");
+  }
+  std::printf("%s\n", modules.c_str());
   std::fflush(stdout);
 }
 
@@ -171,6 +183,8 @@ int stop_start_up(const std::string& db_path, const std::string& reason, std::un
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A second core reads the font configuration and loads the platform plug-in meanwhile.
+  StartUpWarmUp warm_up;
   // Logging comes first, so that everything after it (even a usage error) is on record.
   fs::path data_dir;
   try {
@@ -234,6 +248,7 @@ int main(int argc, char** argv) {
     if (store->is_read_only()) console_print("[LMT] " + read_only_library_notice(db_path));
 
     app = std::make_unique<Application>(argc, argv);
+    warm_up.finish();
     QApplication::setApplicationName("Lumetto");
     set_desktop_name();
     apply_app_style(*app);

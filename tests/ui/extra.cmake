@@ -1,6 +1,6 @@
 # The journal's crash test runs this child and kills it in the middle of a practice run.
 add_executable(practice_run_child "${CMAKE_CURRENT_SOURCE_DIR}/ui/timer/practice_run_child.cpp")
-target_link_libraries(practice_run_child PRIVATE lumetto_ui)
+target_link_libraries(practice_run_child PRIVATE lumetto_ui ${LUMETTO_LINKED_MODULES})
 lumetto_own_target_flags(practice_run_child)
 set_target_properties(practice_run_child PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${LUMETTO_TEST_BIN_DIR}")
 add_dependencies(ui_tests practice_run_child)

@@ -1,27 +1,18 @@
 #include "ui/journal/practice_journal_window.h"
 
-#include <QBarSeries>
-#include <QBarSet>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScatterSeries>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -29,6 +20,7 @@
 #include "core/database/store.h"
 #include "core/logging.h"
 #include "ui/dialogs/dialog_widgets.h"
+#include "ui/journal/journal_chart.h"
 #include "ui/prompts.h"
 #include "ui/qt_text.h"
 #include "ui/style.h"
@@ -38,19 +30,6 @@ namespace lumetto {
 namespace {
 
 QDate to_date(const std::string& day) { return QDate::fromString(qstr(day), Qt::ISODate); }
-
-QChartView* new_chart_view(QWidget* parent) {
-  auto* chart = new QChart;
-  chart->legend()->hide();
-  chart->setMargins(QMargins(4, 4, 4, 4));
-  chart->setBackgroundRoundness(0);
-  // The window paints each chart once per change; animations would only delay the first paint.
-  chart->setAnimationOptions(QChart::NoAnimation);
-  auto* view = new QChartView(chart, parent);
-  view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumHeight(220);
-  return view;
-}
 
 QTableWidget* new_totals_table(const QString& first_column, QWidget* parent) {
   auto* table = new QTableWidget(0, 3, parent);
@@ -89,11 +68,8 @@ QString tag_title(const std::string& tag) {
 
 // The x axis of the minutes chart: one slot per day, labelled at a readable spacing (weeks for a
 // month, months for longer ranges).
-QCategoryAxis* day_axis(const std::vector<JournalDay>& days) {
-  auto* axis = new QCategoryAxis;
-  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-  axis->setRange(-0.5, static_cast<double>(days.size()) - 0.5);
-  axis->setGridLineVisible(false);
+QList<ChartLabel> day_labels(const std::vector<JournalDay>& days) {
+  QList<ChartLabel> labels;
   const bool by_month = days.size() > 45;
   for (std::size_t i = 0; i < days.size(); ++i) {
     const QDate day = to_date(days[i].day);
@@ -102,10 +78,10 @@ QCategoryAxis* day_axis(const std::vector<JournalDay>& days) {
       const QString format = !by_month
                                  ? QStringLiteral("d MMM")
                                  : (day.month() == 1 ? QStringLiteral("MMM yyyy") : QStringLiteral("MMM"));
-      axis->append(day.toString(format), static_cast<double>(i));
+      labels.append({day.toString(format), static_cast<double>(i)});
     }
   }
-  return axis;
+  return labels;
 }
 
 }  // namespace
@@ -152,8 +128,8 @@ void PracticeJournalWindow::build() {
   layout->addLayout(summary);
 
   layout->addWidget(named_label(QStringLiteral("Minutes per day"), "SectionTitle", this));
-  minutes_chart_ = new_chart_view(this);
-  layout->addWidget(minutes_chart_, 3);
+  minutes_chart_ = new_journal_chart(this);
+  layout->addWidget(minutes_chart_->widget(), 3);
 
   auto* middle = new QSplitter(Qt::Horizontal, this);
   // Entries and tags share one place, so the entry names get the width they need.
@@ -176,8 +152,8 @@ void PracticeJournalWindow::build() {
   entry_combo_->setMinimumContentsLength(18);
   tempo_header->addWidget(entry_combo_, 1);
   tempo_layout->addLayout(tempo_header);
-  tempo_chart_ = new_chart_view(tempo);
-  tempo_layout->addWidget(tempo_chart_, 1);
+  tempo_chart_ = new_journal_chart(tempo);
+  tempo_layout->addWidget(tempo_chart_->widget(), 1);
   tempo_empty_label_ = named_label(QString(), "StatusLabel", tempo);
   tempo_layout->addWidget(tempo_empty_label_);
   middle->addWidget(totals);
@@ -244,39 +220,25 @@ void PracticeJournalWindow::refresh() {
 }
 
 void PracticeJournalWindow::fill_minutes_chart() {
-  QChart* chart = minutes_chart_->chart();
-  chart->removeAllSeries();
-  for (QAbstractAxis* axis : chart->axes()) {
-    chart->removeAxis(axis);
-    delete axis;
-  }
-  auto* series = new QBarSeries;
-  series->setBarWidth(0.8);
-  minutes_set_ = new QBarSet(QStringLiteral("Minutes"));
-  minutes_set_->setColor(QColor(QStringLiteral("#3b82f6")));
-  minutes_set_->setBorderColor(QColor(QStringLiteral("#3b82f6")));
+  BarChartData bars;
+  bars.color = QColor(QStringLiteral("#3b82f6"));
   double highest = 0;
-  QList<qreal> values;
-  values.reserve(static_cast<qsizetype>(day_series_.size()));
+  bars.values.reserve(static_cast<qsizetype>(day_series_.size()));
   for (const JournalDay& day : day_series_) {
     const double minutes = static_cast<double>(day.seconds) / 60.0;
-    values.append(minutes);
+    bars.values.append(minutes);
     highest = std::max(highest, minutes);
   }
-  minutes_set_->append(values);
-  series->append(minutes_set_);
-  chart->addSeries(series);
-  QCategoryAxis* x = day_axis(day_series_);
-  chart->addAxis(x, Qt::AlignBottom);
-  series->attachAxis(x);
-  auto* y = new QValueAxis;
-  y->setRange(0, std::max(10.0, highest * 1.1));
-  y->setLabelFormat(QStringLiteral("%d"));
-  y->setTitleText(QStringLiteral("min"));
-  y->applyNiceNumbers();
-  chart->addAxis(y, Qt::AlignLeft);
-  series->attachAxis(y);
+  bars.x_from = -0.5;
+  bars.x_to = static_cast<double>(day_series_.size()) - 0.5;
+  bars.x_labels = day_labels(day_series_);
+  bars.y_to = std::max(10.0, highest * 1.1);
+  bars.y_title = QStringLiteral("min");
+  minutes_chart_->show_bars(bars);
 }
+
+QList<qreal> PracticeJournalWindow::minutes_shown() const { return minutes_chart_->bar_values(); }
+QList<QPointF> PracticeJournalWindow::tempo_shown() const { return tempo_chart_->line_points(); }
 
 void PracticeJournalWindow::fill_tables(const std::vector<JournalTagTotal>& tags) {
   entry_table_->setRowCount(static_cast<int>(entry_totals_.size()));
@@ -323,53 +285,30 @@ void PracticeJournalWindow::show_tempo_of_selected_entry() {
       console_print(std::string("Could not read the tempo of the entry: ") + error.what());
     }
   }
-  QChart* chart = tempo_chart_->chart();
-  chart->removeAllSeries();
-  for (QAbstractAxis* axis : chart->axes()) {
-    chart->removeAxis(axis);
-    delete axis;
-  }
-  tempo_series_ = new QLineSeries;
-  tempo_series_->setColor(QColor(QStringLiteral("#10b981")));
-  QPen pen = tempo_series_->pen();
-  pen.setWidth(2);
-  tempo_series_->setPen(pen);
-  auto* dots = new QScatterSeries;
-  dots->setColor(QColor(QStringLiteral("#10b981")));
-  dots->setBorderColor(QColor(QStringLiteral("#10b981")));
-  dots->setMarkerSize(7);
+  LineChartData line;
+  line.color = QColor(QStringLiteral("#10b981"));
   int low = 300;
   int high = 20;
   for (const JournalTempoPoint& point : tempo_points_) {
     // Noon, so the point sits in the middle of its day whatever the zone does at midnight.
     const double x = static_cast<double>(QDateTime(to_date(point.day), QTime(12, 0)).toMSecsSinceEpoch());
-    tempo_series_->append(x, point.tempo);
-    dots->append(x, point.tempo);
+    line.points.append(QPointF(x, point.tempo));
     low = std::min(low, point.tempo);
     high = std::max(high, point.tempo);
   }
-  chart->addSeries(tempo_series_);
-  chart->addSeries(dots);
-  auto* x = new QDateTimeAxis;
-  x->setFormat(QStringLiteral("d MMM"));
+  line.x_format = QStringLiteral("d MMM");
   const JournalRange range = chosen_range();
-  x->setRange(QDateTime(to_date(range.first_day), QTime(0, 0)), QDateTime(today_.addDays(1), QTime(0, 0)));
-  x->setTickCount(6);
-  chart->addAxis(x, Qt::AlignBottom);
-  tempo_series_->attachAxis(x);
-  dots->attachAxis(x);
-  auto* y = new QValueAxis;
+  line.x_from = QDateTime(to_date(range.first_day), QTime(0, 0));
+  line.x_to = QDateTime(today_.addDays(1), QTime(0, 0));
+  line.x_ticks = 6;
   if (tempo_points_.empty()) {
     low = 60;
     high = 120;
   }
-  y->setRange(std::max(0, low - 10), high + 10);
-  y->setLabelFormat(QStringLiteral("%d"));
-  y->setTitleText(QStringLiteral("BPM"));
-  y->applyNiceNumbers();
-  chart->addAxis(y, Qt::AlignLeft);
-  tempo_series_->attachAxis(y);
-  dots->attachAxis(y);
+  line.y_from = std::max(0, low - 10);
+  line.y_to = high + 10;
+  line.y_title = QStringLiteral("BPM");
+  tempo_chart_->show_line(line);
   tempo_empty_label_->setText(
       entry_combo_->count() == 0
           ? QStringLiteral("No practice recorded in these days yet.")

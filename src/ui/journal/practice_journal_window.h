@@ -7,21 +7,21 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QList>
+#include <QPointF>
 #include <cstdint>
 #include <vector>
 
 #include "core/database/journal.h"
 
-class QBarSet;
-class QChartView;
 class QComboBox;
 class QLabel;
-class QLineSeries;
 class QPushButton;
 class QTableWidget;
 
 namespace lumetto {
 
+class JournalChart;
 class Store;
 
 class PracticeJournalWindow : public QDialog {
@@ -53,8 +53,8 @@ class PracticeJournalWindow : public QDialog {
   const std::vector<JournalTempoPoint>& tempo_points() const { return tempo_points_; }
 
   // The minutes per day and the tempo line as the charts hold them.
-  const QBarSet* minutes_set() const { return minutes_set_; }
-  const QLineSeries* tempo_series() const { return tempo_series_; }
+  QList<qreal> minutes_shown() const;
+  QList<QPointF> tempo_shown() const;
   // The streak and total over the range, and what the tempo chart says when it has nothing to show.
   QString streak_text() const;
   QString total_text() const;
@@ -77,13 +77,11 @@ class PracticeJournalWindow : public QDialog {
   QComboBox* range_combo_ = nullptr;
   QLabel* streak_label_ = nullptr;
   QLabel* total_label_ = nullptr;
-  QChartView* minutes_chart_ = nullptr;
-  QBarSet* minutes_set_ = nullptr;
+  JournalChart* minutes_chart_ = nullptr;
   QTableWidget* entry_table_ = nullptr;
   QTableWidget* tag_table_ = nullptr;
   QComboBox* entry_combo_ = nullptr;
-  QChartView* tempo_chart_ = nullptr;
-  QLineSeries* tempo_series_ = nullptr;
+  JournalChart* tempo_chart_ = nullptr;
   QLabel* tempo_empty_label_ = nullptr;
   QPushButton* export_button_ = nullptr;
   QPushButton* close_button_ = nullptr;

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QSoundEffect>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolTip>
@@ -243,15 +242,14 @@ void TimerDialog::build_expanded_form() {
 void TimerDialog::setup_audio() {
   const int volume = std::clamp(prefs::read(prefs::metronome_volume), 0, 100);
 
-  alarm_sound_ = new QSoundEffect(this);
+  alarm_sound_ = new_alarm_sound();
   const QString alarm_path = find_timer_resource(QString::fromUtf8(ALARM_FILE_NAME));
   if (!alarm_path.isEmpty()) {
-    alarm_sound_->setSource(QUrl::fromLocalFile(alarm_path));
-    alarm_loaded_ = true;
+    alarm_loaded_ = alarm_sound_->load(alarm_path);
   } else {
     log::get(log::TIMER_LOGGER)->warn("{} not found; the countdown will end silently", ALARM_FILE_NAME);
   }
-  alarm_sound_->setVolume(float(volume) / 100.0f);
+  alarm_sound_->set_volume(float(volume) / 100.0f);
 
   metronome_engine_->set_volume(volume / 100.0);
   metronome_engine_->set_bpm(current_bpm_);
@@ -606,7 +604,7 @@ void TimerDialog::save_metronome_to_database(int bpm, const QString& subdivision
 void TimerDialog::on_volume_changed(int value) {
   volume_label_->setText(percent_text(value));
   metronome_engine_->set_volume(value / 100.0);
-  alarm_sound_->setVolume(float(value) / 100.0f);
+  alarm_sound_->set_volume(float(value) / 100.0f);
   prefs::write(prefs::metronome_volume, value);
 }
 

@@ -14,6 +14,7 @@
 #include "core/database/records.h"
 #include "core/database/store.h"
 #include "core/shared_tables.h"
+#include "ui/timer/alarm_sound.h"
 #include "ui/timer/tap_tempo.h"
 
 class QComboBox;
@@ -24,7 +25,6 @@ class QPlainTextEdit;
 class QProgressDialog;
 class QPushButton;
 class QSlider;
-class QSoundEffect;
 class QSpinBox;
 class QTimer;
 
@@ -209,7 +209,7 @@ class TimerDialog : public QDialog {
 
   // The window's own metronome (tests listen to what it renders).
   MetronomeEngine& metronome_engine() { return *metronome_engine_; }
-  QSoundEffect* alarm_sound() const { return alarm_sound_; }
+  const AlarmSound* alarm_sound() const { return alarm_sound_.get(); }
   bool alarm_loaded() const { return alarm_loaded_; }
   // The volume pop-up while it is open.
   VolumePopup* volume_popup() const;
@@ -336,7 +336,7 @@ class TimerDialog : public QDialog {
   std::optional<TempoTrainerSettings> tempo_trainer_;
   bool trainer_loaded_ = false;
   std::unique_ptr<MetronomeEngine> metronome_engine_;
-  QSoundEffect* alarm_sound_ = nullptr;
+  std::unique_ptr<AlarmSound> alarm_sound_;
   bool alarm_loaded_ = false;
   bool audio_failure_reported_ = false;
   TapTempo tap_tempo_{BPM_ENGINE_MIN, BPM_ENGINE_MAX};  // the engine's range

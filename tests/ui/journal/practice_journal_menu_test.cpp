@@ -1,7 +1,6 @@
 // From practice to the journal: a run timed on the practice window's timer shows in the Practice
 // Journal opened from the practice window's menu.
 
-#include <QBarSet>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableWidget>
@@ -46,7 +45,7 @@ TEST_F(PracticeTest, PracticeMenuOpensTheJournalWithTheRunTheTimerRecorded) {
   EXPECT_EQ(
       named_child<QTableWidget>((*journal), PracticeJournalWindow::ENTRY_TABLE_NAME)->item(0, 1)->text(),
       QStringLiteral("2 min"));  // 90 s
-  EXPECT_EQ(journal->minutes_set()->at(journal->minutes_set()->count() - 1), 1.5);
+  EXPECT_EQ(journal->minutes_shown().last(), 1.5);
 }
 
 }  // namespace

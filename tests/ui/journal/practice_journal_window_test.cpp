@@ -3,22 +3,26 @@
 
 #include <gtest/gtest.h>
 
-#include <QBarSet>
+#include <numeric>
+
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLineSeries>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 
 #include "core/database/store.h"
+#include "core/modules.h"
 #include "support/app_style.h"
 #include "support/fake_prompts.h"
 #include "support/named_child.h"
 #include "support/test_environment.h"
 #include "ui/journal/practice_journal_window.h"
+
+extern "C" lumetto::JournalChart* lumetto_new_journal_chart(QWidget* parent);
 
 namespace lumetto::testing {
 namespace {
@@ -89,10 +93,10 @@ TEST_F(JournalWindowTest, RangesChartsTotalsAndStreak) {
         ->setCurrentIndex(
             named_child<QComboBox>(window, PracticeJournalWindow::RANGE_NAME)->findData(c.range));
     ASSERT_EQ(window.range_days(), c.range);
-    ASSERT_EQ(window.minutes_set()->count(), c.bars);
-    EXPECT_DOUBLE_EQ(window.minutes_set()->at(c.bars - 1), c.last_bar_minutes);  // today: the waltz
-    EXPECT_DOUBLE_EQ(window.minutes_set()->at(c.bars - 2), 15.0);                // yesterday: the etude
-    EXPECT_DOUBLE_EQ(window.minutes_set()->at(c.bars - 3), 0.0);
+    ASSERT_EQ(window.minutes_shown().size(), c.bars);
+    EXPECT_DOUBLE_EQ(window.minutes_shown().at(c.bars - 1), c.last_bar_minutes);  // today: the waltz
+    EXPECT_DOUBLE_EQ(window.minutes_shown().at(c.bars - 2), 15.0);                // yesterday: the etude
+    EXPECT_DOUBLE_EQ(window.minutes_shown().at(c.bars - 3), 0.0);
     EXPECT_EQ(column(named_child<QTableWidget>(window, PracticeJournalWindow::ENTRY_TABLE_NAME), 0),
               c.entries);
     EXPECT_EQ(column(named_child<QTableWidget>(window, PracticeJournalWindow::ENTRY_TABLE_NAME), 1), c.times);
@@ -103,6 +107,36 @@ TEST_F(JournalWindowTest, RangesChartsTotalsAndStreak) {
             (std::vector<QString>{"Technique"}));
 }
 
+// The charts come from a module of their own; a program without it (here: the test program's folder has
+// none, and the linked-in one is taken away) still shows every figure and table, and says why the
+// pictures are missing.
+TEST_F(JournalWindowTest, WithoutTheChartsModuleTheFiguresAndTablesStillShowAndEachChartSaysWhy) {
+  link_module_entry(modules::journal_charts, modules::journal_charts_entry, nullptr);
+  struct Relink {
+    ~Relink() {
+      link_module_entry(modules::journal_charts, modules::journal_charts_entry,
+                        reinterpret_cast<void*>(&lumetto_new_journal_chart));
+    }
+  } relink;
+  PracticeJournalWindow window(store, nullptr, today);
+  window.show();
+  EXPECT_EQ(window.total_text(), QStringLiteral("1 h 15 min in 6 runs"));
+  EXPECT_EQ(window.streak_text(), QStringLiteral("Current streak: 2 days"));
+  EXPECT_EQ(column(named_child<QTableWidget>(window, PracticeJournalWindow::ENTRY_TABLE_NAME), 0),
+            (std::vector<QString>{"Etude", "Waltz"}));
+  EXPECT_TRUE(window.minutes_shown().isEmpty());
+  EXPECT_TRUE(window.tempo_shown().isEmpty());
+  const QString expected = QStringLiteral("The chart cannot be shown: %1 could not be loaded: ")
+                               .arg(QDir::toNativeSeparators(module_path(modules::journal_charts)));
+  int notes = 0;
+  for (const QLabel* label : window.findChildren<QLabel*>()) notes += label->text().startsWith(expected) ? 1 : 0;
+  EXPECT_EQ(notes, 2) << expected.toStdString();
+  // A range change reads everything again without a chart to draw in.
+  named_child<QComboBox>(window, PracticeJournalWindow::RANGE_NAME)
+      ->setCurrentIndex(named_child<QComboBox>(window, PracticeJournalWindow::RANGE_NAME)->findData(365));
+  EXPECT_EQ(window.total_text(), QStringLiteral("2 h 05 min in 9 runs"));
+}
+
 TEST_F(JournalWindowTest, TempoLineFollowsThePickedEntryAcrossRangeChanges) {
   PracticeJournalWindow window(store, nullptr, today, 90);
   window.show();
@@ -110,24 +144,24 @@ TEST_F(JournalWindowTest, TempoLineFollowsThePickedEntryAcrossRangeChanges) {
   ASSERT_EQ(named_child<QComboBox>(window, PracticeJournalWindow::ENTRY_PICKER_NAME)->currentText(),
             QStringLiteral("Etude"));
   std::vector<int> tempos;
-  for (const QPointF& p : window.tempo_series()->points()) tempos.push_back(int(p.y()));
+  for (const QPointF& p : window.tempo_shown()) tempos.push_back(int(p.y()));
   EXPECT_EQ(tempos, (std::vector<int>{60, 66, 72, 80, 88, 96}));
   // Points run left to right in day order.
-  const auto points = window.tempo_series()->points();
+  const auto points = window.tempo_shown();
   for (qsizetype i = 1; i < points.size(); ++i) EXPECT_LT(points[i - 1].x(), points[i].x());
 
   named_child<QComboBox>(window, PracticeJournalWindow::ENTRY_PICKER_NAME)
       ->setCurrentIndex(named_child<QComboBox>(window, PracticeJournalWindow::ENTRY_PICKER_NAME)
                             ->findText(QStringLiteral("Waltz")));
-  ASSERT_EQ(window.tempo_series()->count(), 1);
-  EXPECT_EQ(window.tempo_series()->at(0).y(), 104);  // the day's last run
+  ASSERT_EQ(window.tempo_shown().size(), 1);
+  EXPECT_EQ(window.tempo_shown().at(0).y(), 104);  // the day's last run
 
   // A range change keeps the picked entry.
   named_child<QComboBox>(window, PracticeJournalWindow::RANGE_NAME)
       ->setCurrentIndex(named_child<QComboBox>(window, PracticeJournalWindow::RANGE_NAME)->findData(365));
   EXPECT_EQ(named_child<QComboBox>(window, PracticeJournalWindow::ENTRY_PICKER_NAME)->currentText(),
             QStringLiteral("Waltz"));
-  EXPECT_EQ(window.tempo_series()->count(), 2);
+  EXPECT_EQ(window.tempo_shown().size(), 2);
 }
 
 TEST_F(JournalWindowTest, EmptyJournalShowsZerosAndSaysSo) {
@@ -135,8 +169,9 @@ TEST_F(JournalWindowTest, EmptyJournalShowsZerosAndSaysSo) {
   Store empty((empty_dir / "library.sqlite3").string());
   PracticeJournalWindow window(empty, nullptr, today);
   window.show();
-  EXPECT_EQ(window.minutes_set()->count(), 30);
-  EXPECT_EQ(window.minutes_set()->sum(), 0.0);
+  const QList<qreal> minutes = window.minutes_shown();
+  EXPECT_EQ(minutes.size(), 30);
+  EXPECT_EQ(std::accumulate(minutes.begin(), minutes.end(), 0.0), 0.0);
   EXPECT_EQ(window.streak_text(), QStringLiteral("Current streak: 0 days"));
   EXPECT_EQ(named_child<QComboBox>(window, PracticeJournalWindow::ENTRY_PICKER_NAME)->count(), 0);
   EXPECT_EQ(window.tempo_empty_text(), QStringLiteral("No practice recorded in these days yet."));
@@ -177,7 +212,7 @@ TEST_F(JournalWindowTest, OpeningTwiceShowsTheSameWindowReadAfresh) {
   PracticeJournalWindow* second = open_practice_journal(store, &practice);
   EXPECT_EQ(first, second);
   EXPECT_EQ(practice.findChildren<PracticeJournalWindow*>().size(), 1);
-  EXPECT_DOUBLE_EQ(second->minutes_set()->at(second->minutes_set()->count() - 1), 2.0);
+  EXPECT_DOUBLE_EQ(second->minutes_shown().last(), 2.0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The clock is driven by calling its tick handler, never by waiting.
 
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLayout>
 #include <QSignalSpy>
@@ -10,9 +11,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/modules.h"
 #include "timer_test_support.h"
+#include "ui/timer/alarm_sound.h"
 #include "ui/timer/beat_indicator.h"
 #include "ui/timer/clickable_label.h"
+
+extern "C" lumetto::AlarmSound* lumetto_new_alarm_sound();
 
 namespace lumetto::testing {
 namespace {
@@ -340,6 +345,33 @@ TEST_F(TimerDialogTest, CountdownEndsSilentlyWithoutAnAlarmFile) {
   EXPECT_EQ(alarms.count(), 0);
   EXPECT_FALSE(named<QTimer>(dialog, "ClockTimer")->isActive());
   EXPECT_EQ(named<QLabel>(dialog, "CountdownLabel")->property("state").toString(), QStringLiteral("warning"));
+}
+
+// The alarm is played by a module of its own; without it the countdown still ends, silently, the
+// volume still follows the slider, and the reason is known.
+TEST_F(TimerDialogTest, CountdownEndsSilentlyWithoutTheSoundModuleAndSaysWhy) {
+  write_test_wav(resource_dir / ALARM_FILE_NAME);
+  link_module_entry(modules::alarm_sound, modules::alarm_sound_entry, nullptr);
+  struct Relink {
+    ~Relink() {
+      link_module_entry(modules::alarm_sound, modules::alarm_sound_entry,
+                        reinterpret_cast<void*>(&lumetto_new_alarm_sound));
+    }
+  } relink;
+  TimerDialog& dialog = make_compact_timer({.minutes = 1});
+  EXPECT_FALSE(dialog.alarm_loaded());
+  QSignalSpy alarms(&dialog, &TimerDialog::alarm_sounded);
+  named<QSlider>(dialog, "TimerVolume")->setValue(35);
+  EXPECT_FLOAT_EQ(dialog.alarm_sound()->volume(), 0.35f);
+  dialog.toggle_compact_timer(false);
+  tick(dialog, 61);
+  EXPECT_EQ(alarms.count(), 0);
+  EXPECT_FALSE(named<QTimer>(dialog, "ClockTimer")->isActive());
+  QString problem;
+  new_alarm_sound(&problem);
+  EXPECT_TRUE(problem.startsWith(QDir::toNativeSeparators(module_path(modules::alarm_sound)) +
+                                 QStringLiteral(" could not be loaded: ")))
+      << problem.toStdString();
 }
 
 TEST_F(TimerDialogTest, StopwatchCountsUpPastTheDurationWithoutEnd) {

@@ -1,0 +1,84 @@
+#include "core/modules.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace lumetto {
+
+namespace {
+
+struct LoadedModule {
+  std::unique_ptr<QLibrary> library;  // kept for the life of the program: its code stays in use
+  QString problem;                    // set when loading failed
+};
+
+std::map<std::string, LoadedModule>& loaded() {
+  static std::map<std::string, LoadedModule> modules;
+  return modules;
+}
+
+std::map<std::pair<std::string, std::string>, void*>& linked() {
+  static std::map<std::pair<std::string, std::string>, void*> entries;
+  return entries;
+}
+
+QString program_folder() {
+  // The folder of the running executable; applicationDirPath needs the application object.
+  return QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath() : QString();
+}
+
+}  // namespace
+
+QString module_path(const char* module) {
+  const QString folder = program_folder();
+  const QString name = QString::fromUtf8(module);
+#if defined(_WIN32)
+  return QDir(folder).filePath(name + QStringLiteral(".dll"));
+#elif defined(__APPLE__)
+  return QDir::cleanPath(folder + QStringLiteral("/../PlugIns/") + name + QStringLiteral(".so"));
+#else
+  return QDir::cleanPath(folder + QStringLiteral("/../lib/lumetto/") + name + QStringLiteral(".so"));
+#endif
+}
+
+ModuleEntry module_entry(const char* module, const char* entry) {
+  if (const auto it = linked().find({module, entry}); it != linked().end()) return {it->second, {}};
+  LoadedModule& slot = loaded()[module];
+  if (!slot.library && slot.problem.isEmpty()) {
+    const QString path = module_path(module);
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
+      slot.problem = QStringLiteral("the program's folder is not known, so %1 cannot be found")
+                         .arg(QString::fromUtf8(module));
+    } else {
+      auto library = std::make_unique<QLibrary>(path);
+      if (library->load()) {
+        slot.library = std::move(library);
+      } else {
+        slot.problem = QStringLiteral("%1 could not be loaded: %2")
+                           .arg(QDir::toNativeSeparators(path), library->errorString());
+      }
+    }
+  }
+  if (!slot.library) return {nullptr, slot.problem};
+  const auto address = reinterpret_cast<void*>(slot.library->resolve(entry));
+  if (address == nullptr) {
+    return {nullptr, QStringLiteral("%1 has no %2: it belongs to another build of Lumetto")
+                         .arg(QDir::toNativeSeparators(slot.library->fileName()), QString::fromUtf8(entry))};
+  }
+  return {address, {}};
+}
+
+void link_module_entry(const char* module, const char* entry, void* address) {
+  if (address == nullptr) {
+    linked().erase({module, entry});
+  } else {
+    linked()[{module, entry}] = address;
+  }
+}
+
+}  // namespace lumetto
