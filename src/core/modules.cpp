@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <map>
 #include <memory>
@@ -54,6 +55,9 @@ ModuleEntry module_entry(const char* module, const char* entry) {
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
       slot.problem = QStringLiteral("the program's folder is not known, so %1 cannot be found")
                          .arg(QString::fromUtf8(module));
+    } else if (!QFileInfo::exists(path)) {
+      slot.problem = QStringLiteral("%1 is missing; installing Lumetto again brings it back")
+                         .arg(QDir::toNativeSeparators(path));
     } else {
       auto library = std::make_unique<QLibrary>(path);
       if (library->load()) {

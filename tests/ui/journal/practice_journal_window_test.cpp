@@ -126,10 +126,11 @@ TEST_F(JournalWindowTest, WithoutTheChartsModuleTheFiguresAndTablesStillShowAndE
             (std::vector<QString>{"Etude", "Waltz"}));
   EXPECT_TRUE(window.minutes_shown().isEmpty());
   EXPECT_TRUE(window.tempo_shown().isEmpty());
-  const QString expected = QStringLiteral("The chart cannot be shown: %1 could not be loaded: ")
-                               .arg(QDir::toNativeSeparators(module_path(modules::journal_charts)));
+  const QString expected =
+      QStringLiteral("The chart cannot be shown: %1 is missing; installing Lumetto again brings it back")
+          .arg(QDir::toNativeSeparators(module_path(modules::journal_charts)));
   int notes = 0;
-  for (const QLabel* label : window.findChildren<QLabel*>()) notes += label->text().startsWith(expected) ? 1 : 0;
+  for (const QLabel* label : window.findChildren<QLabel*>()) notes += label->text() == expected ? 1 : 0;
   EXPECT_EQ(notes, 2) << expected.toStdString();
   // A range change reads everything again without a chart to draw in.
   named_child<QComboBox>(window, PracticeJournalWindow::RANGE_NAME)

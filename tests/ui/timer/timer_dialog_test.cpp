@@ -370,7 +370,7 @@ TEST_F(TimerDialogTest, CountdownEndsSilentlyWithoutTheSoundModuleAndSaysWhy) {
   QString problem;
   new_alarm_sound(&problem);
   EXPECT_TRUE(problem.startsWith(QDir::toNativeSeparators(module_path(modules::alarm_sound)) +
-                                 QStringLiteral(" could not be loaded: ")))
+                                 QStringLiteral(" is missing; installing Lumetto again brings it back")))
       << problem.toStdString();
 }
 
