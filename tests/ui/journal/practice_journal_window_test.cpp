@@ -20,9 +20,8 @@
 #include "support/fake_prompts.h"
 #include "support/named_child.h"
 #include "support/test_environment.h"
+#include "support/without_module.h"
 #include "ui/journal/practice_journal_window.h"
-
-extern "C" lumetto::JournalChart* lumetto_new_journal_chart(QWidget* parent);
 
 namespace lumetto::testing {
 namespace {
@@ -111,13 +110,7 @@ TEST_F(JournalWindowTest, RangesChartsTotalsAndStreak) {
 // none, and the linked-in one is taken away) still shows every figure and table, and says why the
 // pictures are missing.
 TEST_F(JournalWindowTest, WithoutTheChartsModuleTheFiguresAndTablesStillShowAndEachChartSaysWhy) {
-  link_module_entry(modules::journal_charts, modules::journal_charts_entry, nullptr);
-  struct Relink {
-    ~Relink() {
-      link_module_entry(modules::journal_charts, modules::journal_charts_entry,
-                        reinterpret_cast<void*>(&lumetto_new_journal_chart));
-    }
-  } relink;
+  const WithoutModule without(modules::journal_charts, modules::journal_charts_entry);
   PracticeJournalWindow window(store, nullptr, today);
   window.show();
   EXPECT_EQ(window.total_text(), QStringLiteral("1 h 15 min in 6 runs"));

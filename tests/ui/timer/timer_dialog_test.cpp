@@ -12,12 +12,11 @@
 #include <QTimer>
 
 #include "core/modules.h"
+#include "support/without_module.h"
 #include "timer_test_support.h"
 #include "ui/timer/alarm_sound.h"
 #include "ui/timer/beat_indicator.h"
 #include "ui/timer/clickable_label.h"
-
-extern "C" lumetto::AlarmSound* lumetto_new_alarm_sound();
 
 namespace lumetto::testing {
 namespace {
@@ -351,13 +350,7 @@ TEST_F(TimerDialogTest, CountdownEndsSilentlyWithoutAnAlarmFile) {
 // volume still follows the slider, and the reason is known.
 TEST_F(TimerDialogTest, CountdownEndsSilentlyWithoutTheSoundModuleAndSaysWhy) {
   write_test_wav(resource_dir / ALARM_FILE_NAME);
-  link_module_entry(modules::alarm_sound, modules::alarm_sound_entry, nullptr);
-  struct Relink {
-    ~Relink() {
-      link_module_entry(modules::alarm_sound, modules::alarm_sound_entry,
-                        reinterpret_cast<void*>(&lumetto_new_alarm_sound));
-    }
-  } relink;
+  const WithoutModule without(modules::alarm_sound, modules::alarm_sound_entry);
   TimerDialog& dialog = make_compact_timer({.minutes = 1});
   EXPECT_FALSE(dialog.alarm_loaded());
   QSignalSpy alarms(&dialog, &TimerDialog::alarm_sounded);
