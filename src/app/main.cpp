@@ -85,9 +85,11 @@ void report_ready() {
   // build; after the ready line, so that a measured start does not pay for loading them.
   std::string modules = "LUMETTO_MODULES";
   for (const auto& [module, entry] : {std::pair{modules::journal_charts, modules::journal_charts_entry},
-                                      std::pair{modules::alarm_sound, modules::alarm_sound_entry}}) {
+                                      std::pair{modules::alarm_sound, modules::alarm_sound_entry},
+                                      std::pair{modules::audio_devices, modules::portaudio_output_entry}}) {
     const ModuleEntry found = module_entry(module, entry);
-    modules += std::string(" ") + module + "=" + (found.address != nullptr ? "ok" : "failed(" + found.problem.toStdString() + ")");
+    modules += std::string(" ") + module + "=" +
+               (found.address != nullptr ? "ok" : "failed(" + found.problem.toStdString() + ")");
   }
   std::printf("%s\n", modules.c_str());
   std::fflush(stdout);

@@ -1,8 +1,12 @@
 #include "audio/audio_output.h"
 
+#include <QString>
 #include <array>
 #include <cstdio>
 #include <utility>
+
+#include "core/logging.h"
+#include "core/modules.h"
 
 namespace lumetto {
 
@@ -30,6 +34,43 @@ std::string describe_stream_status(unsigned flags) {
   }
   if (text.empty()) text = "no status";
   return text;
+}
+
+namespace {
+
+// The output of a program whose audio-devices module cannot be had: no stream opens, and the reason is
+// the error every caller already reports.
+class MissingAudioOutput final : public AudioOutput {
+ public:
+  explicit MissingAudioOutput(std::string problem) : problem_(std::move(problem)) {}
+  bool available() const override { return false; }
+  std::unique_ptr<AudioStream> open(const StreamFormat&, AudioRenderer&) override {
+    throw AudioOutputError(problem_);
+  }
+
+ private:
+  std::string problem_;
+};
+
+void warn_metronome(const char* text) { log::get(log::METRONOME_LOGGER)->warn("{}", text); }
+
+using NewPortAudioOutput = AudioOutput* (*)(bool realtime_scheduling, void (*warn)(const char*));
+
+}  // namespace
+
+std::shared_ptr<AudioOutput> default_audio_output() {
+  // Made once: whether PortAudio works is a fact about this run of the program.
+  static const std::shared_ptr<AudioOutput> output = []() -> std::shared_ptr<AudioOutput> {
+    const ModuleEntry entry = module_entry(modules::audio_devices, modules::portaudio_output_entry);
+    if (entry.address != nullptr) {
+      return std::shared_ptr<AudioOutput>(
+          reinterpret_cast<NewPortAudioOutput>(entry.address)(false, &warn_metronome));
+    }
+    const std::string problem = "the sound output cannot be used: " + entry.problem.toStdString();
+    warn_metronome(problem.c_str());
+    return std::make_shared<MissingAudioOutput>(problem);
+  }();
+  return output;
 }
 
 }  // namespace lumetto

@@ -75,7 +75,9 @@ class AudioOutput {
   virtual std::unique_ptr<AudioStream> open(const StreamFormat& format, AudioRenderer& renderer) = 0;
 };
 
-// The process-wide PortAudio output, initialised on first use and shared by every engine.
+// The process-wide PortAudio output, initialised on first use and shared by every engine. PortAudio is
+// in the audio-devices module (core/modules.h); without the module, an output that is not available
+// and whose open() says why.
 std::shared_ptr<AudioOutput> default_audio_output();
 
 }  // namespace lumetto

@@ -2,7 +2,8 @@
 
 // Parts of the program that need a large library only for one window or one sound are built as modules
 // of their own and loaded the first time they are needed, so that starting Lumetto does not load those
-// libraries: the journal's charts (Qt Charts) and the countdown's alarm (Qt Multimedia).
+// libraries: the journal's charts (Qt Charts), the countdown's alarm (Qt Multimedia), and the
+// metronome's sound output and the MIDI pedals (PortAudio, RtMidi).
 //
 // A module is found only in the program's own folder for modules, named from where the running program
 // is (never through a search path):
@@ -22,6 +23,9 @@ inline constexpr const char* journal_charts = "lumetto_journal_charts";
 inline constexpr const char* journal_charts_entry = "lumetto_new_journal_chart";
 inline constexpr const char* alarm_sound = "lumetto_alarm_sound";
 inline constexpr const char* alarm_sound_entry = "lumetto_new_alarm_sound";
+inline constexpr const char* audio_devices = "lumetto_audio_devices";
+inline constexpr const char* portaudio_output_entry = "lumetto_new_portaudio_output";
+inline constexpr const char* midi_input_entry = "lumetto_new_midi_input";
 }  // namespace modules
 
 struct ModuleEntry {

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "audio/metronome_engine.h"
-#include "audio/portaudio_output.h"
+#include "modules/audio_devices/portaudio_output.h"
 #include "audio/support/sink_recorder.h"
 #include "support/test_environment.h"
 

@@ -27,7 +27,8 @@ class MidiInput {
   virtual void close() = 0;
 };
 
-// RtMidi over the platform's MIDI layer.
+// RtMidi over the platform's MIDI layer, from the audio-devices module (core/modules.h); without the
+// module, an input that is not available and says why.
 std::unique_ptr<MidiInput> make_midi_input();
 
 }  // namespace lumetto::midi

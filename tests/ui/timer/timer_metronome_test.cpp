@@ -8,7 +8,6 @@
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QSoundEffect>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>

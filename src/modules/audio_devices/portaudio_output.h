@@ -6,7 +6,9 @@
 
 namespace lumetto {
 
-// The real output: one PortAudio callback stream per open() on the default output device.
+// The real output: one PortAudio callback stream per open() on the default output device. It lives in
+// the audio-devices module (core/modules.h), with nothing of Lumetto linked in: what it has to say goes
+// to the `warn` it is given.
 // PortAudio is initialised once for the process (by the constructor) and terminated when the last
 // holder lets go, after every stream it handed out is closed.
 //
@@ -18,7 +20,8 @@ namespace lumetto {
 // and 152 against 35 in 30 s), and timing that hid some of them from the gap watch.
 class PortAudioOutput final : public AudioOutput {
  public:
-  explicit PortAudioOutput(bool realtime_scheduling = false);
+  using Warn = void (*)(const char* text);
+  explicit PortAudioOutput(bool realtime_scheduling = false, Warn warn = nullptr);
   ~PortAudioOutput() override;
   PortAudioOutput(const PortAudioOutput&) = delete;
   PortAudioOutput& operator=(const PortAudioOutput&) = delete;
@@ -31,6 +34,7 @@ class PortAudioOutput final : public AudioOutput {
 
  private:
   const bool realtime_scheduling_;
+  const Warn warn_;
   bool initialised_ = false;
   std::string init_error_;
 };

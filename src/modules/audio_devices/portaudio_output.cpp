@@ -1,4 +1,4 @@
-#include "audio/portaudio_output.h"
+#include "modules/audio_devices/portaudio_output.h"
 
 #include <portaudio.h>
 
@@ -7,7 +7,7 @@
 #define LUMETTO_HAVE_PA_ALSA 1
 #endif
 
-#include "core/logging.h"
+#include "modules/module_entry.h"
 
 namespace lumetto {
 
@@ -54,9 +54,14 @@ void set_realtime(PaStream* stream, bool on) {
 #endif
 }
 
+void say(PortAudioOutput::Warn warn, const std::string& text) {
+  if (warn != nullptr) warn(text.c_str());
+}
+
 class PortAudioStream final : public AudioStream {
  public:
-  PortAudioStream(PaStream* stream, bool realtime) : stream_(stream), realtime_(realtime) {
+  PortAudioStream(PaStream* stream, bool realtime, PortAudioOutput::Warn warn)
+      : stream_(stream), realtime_(realtime), warn_(warn) {
     if (realtime_) set_realtime(stream_, true);
   }
   ~PortAudioStream() override { close(); }
@@ -66,9 +71,8 @@ class PortAudioStream final : public AudioStream {
     if (error != paNoError && realtime_) {
       // PortAudio fails the start when the system will not give the callback thread real-time
       // priority (no permission, a container's limits): clicks at normal priority beat no clicks.
-      log::get(log::METRONOME_LOGGER)
-          ->warn("Real-time scheduling refused ({}); the metronome plays at normal priority",
-                 error_text(error));
+      say(warn_,
+          "Real-time scheduling refused (" + error_text(error) + "); the metronome plays at normal priority");
       realtime_ = false;
       set_realtime(stream_, false);
       error = Pa_StartStream(stream_);
@@ -90,6 +94,7 @@ class PortAudioStream final : public AudioStream {
  private:
   PaStream* stream_;
   bool realtime_;
+  PortAudioOutput::Warn warn_;
 };
 
 // Only an ALSA stream may be handed to the ALSA extension; it takes any stream for one of its own.
@@ -106,10 +111,11 @@ bool is_alsa_device(PaDeviceIndex device) {
 
 }  // namespace
 
-PortAudioOutput::PortAudioOutput(bool realtime_scheduling) : realtime_scheduling_(realtime_scheduling) {
+PortAudioOutput::PortAudioOutput(bool realtime_scheduling, Warn warn)
+    : realtime_scheduling_(realtime_scheduling), warn_(warn) {
   if (const PaError error = Pa_Initialize(); error != paNoError) {
     init_error_ = error_text(error);
-    log::get(log::METRONOME_LOGGER)->warn("PortAudio could not be initialised: {}", init_error_);
+    say(warn_, "PortAudio could not be initialised: " + init_error_);
     return;
   }
   initialised_ = true;
@@ -138,13 +144,13 @@ std::unique_ptr<AudioStream> PortAudioOutput::open(const StreamFormat& format, A
                                       static_cast<unsigned long>(format.frames_per_block), paNoFlag,
                                       &stream_callback, &renderer);
   if (error != paNoError) throw AudioOutputError(error_text(error));
-  return std::make_unique<PortAudioStream>(stream, realtime_scheduling_ && is_alsa_device(parameters.device));
-}
-
-std::shared_ptr<AudioOutput> default_audio_output() {
-  // Loaded once: whether PortAudio works is a fact about this run of the program.
-  static const std::shared_ptr<AudioOutput> output = std::make_shared<PortAudioOutput>();
-  return output;
+  return std::make_unique<PortAudioStream>(stream, realtime_scheduling_ && is_alsa_device(parameters.device),
+                                           warn_);
 }
 
 }  // namespace lumetto
+
+LUMETTO_MODULE_ENTRY lumetto::AudioOutput* lumetto_new_portaudio_output(bool realtime_scheduling,
+                                                                        lumetto::PortAudioOutput::Warn warn) {
+  return new lumetto::PortAudioOutput(realtime_scheduling, warn);
+}
