@@ -86,7 +86,8 @@ void report_ready() {
   std::string modules = "LUMETTO_MODULES";
   for (const auto& [module, entry] : {std::pair{modules::journal_charts, modules::journal_charts_entry},
                                       std::pair{modules::alarm_sound, modules::alarm_sound_entry},
-                                      std::pair{modules::audio_devices, modules::portaudio_output_entry}}) {
+                                      std::pair{modules::audio_devices, modules::portaudio_output_entry},
+                                      std::pair{modules::network, modules::fetch_http_entry}}) {
     const ModuleEntry found = module_entry(module, entry);
     modules += std::string(" ") + module + "=" +
                (found.address != nullptr ? "ok" : "failed(" + found.problem.toStdString() + ")");

@@ -73,8 +73,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const std::
     }
     const LongOption& option = *matches.front();
     if (!option.takes_value) {
-      if (eq != std::string::npos) return usage_error(prog, "argument -h/--help: ignored explicit argument '" +
-                                                              arg.substr(eq + 1) + "'");
+      if (eq != std::string::npos)
+        return usage_error(prog,
+                           "argument -h/--help: ignored explicit argument '" + arg.substr(eq + 1) + "'");
       result.action = CommandLine::Action::ShowHelp;
       result.message = help_text(prog);
       return result;

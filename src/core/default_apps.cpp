@@ -551,7 +551,9 @@ std::string utf8_text(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-Platform current_platform() { return g_platform_override.active ? g_platform_override.platform : HOST_PLATFORM; }
+Platform current_platform() {
+  return g_platform_override.active ? g_platform_override.platform : HOST_PLATFORM;
+}
 
 WindowsShell* current_windows_shell() {
   if (g_platform_override.active) return g_platform_override.shell;

@@ -4,16 +4,16 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QThread>
+#include <algorithm>
+
+#include "core/logging.h"
+#include "core/modules.h"
+#include "core/network_access.h"
 
 namespace lumetto {
 
 namespace {
-
-constexpr char ACTIVATE[] = "activate\n";
-constexpr char ACKNOWLEDGED[] = "ok\n";
 
 LibraryInstance* holder = nullptr;  // the instance holding this process's library
 
@@ -63,8 +63,7 @@ LibraryInstance::LibraryInstance(const std::string& db_path, QObject* parent) : 
 LibraryInstance::~LibraryInstance() { release(); }
 
 void LibraryInstance::release() {
-  if (server_) server_->close();
-  server_.reset();
+  server_.reset();  // deleting the listener closes its socket
   if (lock_) lock_->unlock();
   lock_.reset();
   if (holder == this) holder = nullptr;
@@ -74,6 +73,9 @@ LibraryInstance* LibraryInstance::current() { return holder; }
 
 LibraryInstance::Claim LibraryInstance::claim(int wait_ms) {
   lock_ = std::make_unique<QLockFile>(lock_path_);
+  // Needed only when another process holds the library.
+  AskTheHolderToComeForward ask_holder = nullptr;
+  bool looked_for_ask = false;
   // Held for the life of the process however long that is; a holder that is gone (crashed, killed)
   // is recognised by its process id and its lock taken over.
   const QDeadlineTimer deadline(wait_ms);
@@ -88,19 +90,20 @@ LibraryInstance::Claim LibraryInstance::claim(int wait_ms) {
       lock_.reset();
       return Claim::first;
     }
-    QLocalSocket socket;
-    socket.connectToServer(server_name_);
-    if (socket.waitForConnected(500)) {
-      socket.write(ACTIVATE);
-      socket.waitForBytesWritten(1000);
-      // Wait for the answer: the request was taken when the holder says so.
-      while (socket.state() == QLocalSocket::ConnectedState && !socket.canReadLine() &&
-             socket.waitForReadyRead(std::max<qint64>(100, deadline.remainingTime()))) {
+    if (!looked_for_ask) {
+      looked_for_ask = true;
+      const ModuleEntry entry = module_entry(modules::network, modules::ask_holder_entry);
+      ask_holder = reinterpret_cast<AskTheHolderToComeForward>(entry.address);
+      if (ask_holder == nullptr) {
+        log::root()->error("The running Lumetto cannot be asked to come forward: {}",
+                           entry.problem.toStdString());
       }
-      if (socket.canReadLine() && socket.readLine() == ACKNOWLEDGED) {
-        lock_.reset();
-        return Claim::handed_over;
-      }
+    }
+    if (ask_holder == nullptr) break;  // no way to reach the holder: no use waiting for it
+    if (ask_holder != nullptr &&
+        ask_holder(server_name_, static_cast<int>(std::max<qint64>(0, deadline.remainingTime())))) {
+      lock_.reset();
+      return Claim::handed_over;
     }
     if (deadline.hasExpired()) break;
     // The holder may still be starting: it listens once its windows are up.
@@ -111,29 +114,16 @@ LibraryInstance::Claim LibraryInstance::claim(int wait_ms) {
 }
 
 bool LibraryInstance::listen() {
-  server_ = std::make_unique<QLocalServer>();
-  // Only this user's processes may hand a start over.
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(server_name_)) {
-    // A socket left by a holder that was killed: the lock says it is ours now.
-    QLocalServer::removeServer(server_name_);
-    if (!server_->listen(server_name_)) return false;
+  const ModuleEntry entry = module_entry(modules::network, modules::listen_entry);
+  QString problem = entry.problem;
+  if (entry.address != nullptr) {
+    server_.reset(reinterpret_cast<ListenForLaterStarts>(entry.address)(
+        server_name_, [this] { emit activation_requested(); }, &problem));
   }
-  connect(server_.get(), &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        if (!socket->canReadLine()) return;
-        if (socket->readLine() != ACTIVATE) {
-          socket->disconnectFromServer();
-          return;
-        }
-        socket->write(ACKNOWLEDGED);
-        socket->flush();
-        emit activation_requested();
-      });
-    }
-  });
+  if (!server_) {
+    log::root()->warn("The local socket for later starts cannot be made: {}", problem.toStdString());
+    return false;
+  }
   return true;
 }
 

@@ -12,8 +12,6 @@
 #include <memory>
 #include <string>
 
-class QLocalServer;
-
 namespace lumetto {
 
 // The lock file beside a library: "<library>.lock", the library named by its canonical path.
@@ -64,7 +62,7 @@ class LibraryInstance : public QObject {
   QString lock_path_;
   QString server_name_;
   std::unique_ptr<QLockFile> lock_;
-  std::unique_ptr<QLocalServer> server_;
+  std::unique_ptr<QObject> server_;  // listening for later starts (the network module's)
 };
 
 }  // namespace lumetto

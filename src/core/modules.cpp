@@ -1,11 +1,13 @@
 #include "core/modules.h"
 
-#include <QCoreApplication>
+#include "core/program_folder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -18,6 +20,12 @@ struct LoadedModule {
   QString problem;                    // set when loading failed
 };
 
+// module_entry and link_module_entry may be called from any thread.
+std::mutex& modules_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 std::map<std::string, LoadedModule>& loaded() {
   static std::map<std::string, LoadedModule> modules;
   return modules;
@@ -29,14 +37,15 @@ std::map<std::pair<std::string, std::string>, void*>& linked() {
 }
 
 QString program_folder() {
-  // The folder of the running executable; applicationDirPath needs the application object.
-  return QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath() : QString();
+  static const QString folder = running_program_folder();
+  return folder;
 }
 
 }  // namespace
 
 QString module_path(const char* module) {
   const QString folder = program_folder();
+  if (folder.isEmpty()) return {};
   const QString name = QString::fromUtf8(module);
 #if defined(_WIN32)
   return QDir(folder).filePath(name + QStringLiteral(".dll"));
@@ -48,6 +57,7 @@ QString module_path(const char* module) {
 }
 
 ModuleEntry module_entry(const char* module, const char* entry) {
+  const std::lock_guard<std::mutex> lock(modules_mutex());
   if (const auto it = linked().find({module, entry}); it != linked().end()) return {it->second, {}};
   LoadedModule& slot = loaded()[module];
   if (!slot.library && slot.problem.isEmpty()) {
@@ -78,6 +88,7 @@ ModuleEntry module_entry(const char* module, const char* entry) {
 }
 
 void link_module_entry(const char* module, const char* entry, void* address) {
+  const std::lock_guard<std::mutex> lock(modules_mutex());
   if (address == nullptr) {
     linked().erase({module, entry});
   } else {

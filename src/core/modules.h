@@ -3,7 +3,8 @@
 // Parts of the program that need a large library only for one window or one sound are built as modules
 // of their own and loaded the first time they are needed, so that starting Lumetto does not load those
 // libraries: the journal's charts (Qt Charts), the countdown's alarm (Qt Multimedia), and the
-// metronome's sound output and the MIDI pedals (PortAudio, RtMidi).
+// metronome's sound output and the MIDI pedals (PortAudio, RtMidi), the update check and the socket
+// between starts on one library (Qt Network).
 //
 // A module is found only in the program's own folder for modules, named from where the running program
 // is (never through a search path):
@@ -26,6 +27,10 @@ inline constexpr const char* alarm_sound_entry = "lumetto_new_alarm_sound";
 inline constexpr const char* audio_devices = "lumetto_audio_devices";
 inline constexpr const char* portaudio_output_entry = "lumetto_new_portaudio_output";
 inline constexpr const char* midi_input_entry = "lumetto_new_midi_input";
+inline constexpr const char* network = "lumetto_network";
+inline constexpr const char* fetch_http_entry = "lumetto_fetch_http";
+inline constexpr const char* listen_entry = "lumetto_listen_for_later_starts";
+inline constexpr const char* ask_holder_entry = "lumetto_ask_the_holder_to_come_forward";
 }  // namespace modules
 
 struct ModuleEntry {
@@ -37,7 +42,7 @@ struct ModuleEntry {
 QString module_path(const char* module);
 
 // The entry `entry` of `module`: loaded on first use (once per module; a module that failed to load is
-// not tried again). Call on the GUI thread.
+// not tried again). Any thread may ask, before or after the Qt application exists.
 ModuleEntry module_entry(const char* module, const char* entry);
 
 // Tells module_entry that this program has the module's entry linked in. `address` null takes it back.

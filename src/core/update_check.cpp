@@ -1,11 +1,6 @@
 #include "core/update_check.h"
 
-#include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 #include <charconv>
 #include <memory>
@@ -14,13 +9,12 @@
 #include <string>
 
 #include "core/logging.h"
+#include "core/modules.h"
+#include "core/network_access.h"
 
 namespace lumetto {
 
 namespace {
-
-// How often a running fetch looks whether its owner wants it gone.
-constexpr int CANCEL_POLL_MS = 50;
 
 // A decimal integer as the feed writes it: optional blanks, an optional sign and ASCII digits. A number
 // too large for 64 bits is treated as not an integer, so a hostile feed cannot make it "newer".
@@ -156,7 +150,14 @@ UpdateWorker::UpdateWorker(QString feed_url, QString current_version, QObject* p
     : QThread(parent),
       feed_url_(std::move(feed_url)),
       current_version_(std::move(current_version)),
-      timeout_ms_(timeout_ms) {}
+      timeout_ms_(timeout_ms) {
+  // Found here, on the thread that makes the worker: the module is loaded (once) from the GUI thread.
+  if (is_http_address(feed_url_)) {
+    const ModuleEntry entry = module_entry(modules::network, modules::fetch_http_entry);
+    fetch_ = entry.address;
+    fetch_problem_ = entry.problem;
+  }
+}
 
 UpdateWorker::~UpdateWorker() {
   // The owner may close while a request is in flight; stop it rather than let Qt abort the process
@@ -182,46 +183,12 @@ void UpdateWorker::run() {
 }
 
 QByteArray UpdateWorker::fetch_http() {
-  QNetworkAccessManager network;
-  QNetworkRequest request{QUrl(feed_url_)};
-  // Never follow a redirect from https down to http.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  std::unique_ptr<QNetworkReply> reply(network.get(request));
-
-  QByteArray body;
-  QString failure;
-  QEventLoop loop;
-  const auto fail = [&](const QString& why) {
-    if (failure.isEmpty()) failure = why;
-    reply->abort();
-  };
-  QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-    body += reply->readAll();
-    if (body.size() > UPDATE_FEED_MAX_BYTES) fail(QStringLiteral("the feed is larger than 1 MiB"));
-  });
-  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-
-  // One deadline for the whole request: a server that trickles bytes must not keep us forever, which
-  // an inactivity time-out alone would allow.
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, &loop,
-                   [&] { fail(QStringLiteral("no answer within %1 ms").arg(timeout_ms_)); });
-  QTimer cancel_poll;
-  QObject::connect(&cancel_poll, &QTimer::timeout, &loop, [&] {
-    if (isInterruptionRequested()) fail(QStringLiteral("cancelled"));
-  });
-  deadline.start(timeout_ms_);
-  cancel_poll.start(CANCEL_POLL_MS);
-  if (!reply->isFinished()) loop.exec();
-
-  if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
-  if (reply->error() != QNetworkReply::NoError) throw std::runtime_error(reply->errorString().toStdString());
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status < 200 || status >= 300) throw std::runtime_error("HTTP status " + std::to_string(status));
-  body += reply->readAll();
-  if (body.size() > UPDATE_FEED_MAX_BYTES) throw std::runtime_error("the feed is larger than 1 MiB");
-  return body;
+  if (fetch_ == nullptr) throw std::runtime_error(fetch_problem_.toStdString());
+  const HttpAnswer answer = reinterpret_cast<FetchHttp>(fetch_)(feed_url_, timeout_ms_, UPDATE_FEED_MAX_BYTES,
+                                                                [this] { return isInterruptionRequested(); });
+  if (answer.too_large) throw std::runtime_error("the feed is larger than 1 MiB");
+  if (!answer.ok) throw std::runtime_error(answer.failure.toStdString());
+  return answer.body;
 }
 
 QByteArray UpdateWorker::read_local_file() {

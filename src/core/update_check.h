@@ -73,6 +73,8 @@ class UpdateWorker : public QThread {
   QString feed_url_;
   QString current_version_;
   int timeout_ms_;
+  void* fetch_ = nullptr;  // the network module's FetchHttp (core/network_access.h), for http(s) feeds
+  QString fetch_problem_;  // why there is none
 };
 
 }  // namespace lumetto

@@ -105,12 +105,11 @@ TEST_F(StartupTest, DefaultDatabaseLivesInTheDataDirectory) {
   EXPECT_NE(r.out.find("LUMETTO_READY"), std::string::npos);
   // A program run from the build tree finds the resources the build made beside it.
   EXPECT_NE(r.out.find("alarm=" LUMETTO_BINARY_DIR "/bin/alarm.wav"), std::string::npos) << r.out;
-  // … and its modules: the journal's charts, the alarm and the sound devices are not linked into the
-  // program but loaded.
-  EXPECT_NE(
-      r.out.find(
-          "LUMETTO_MODULES lumetto_journal_charts=ok lumetto_alarm_sound=ok lumetto_audio_devices=ok\n"),
-      std::string::npos)
+  // … and its modules: the journal's charts, the alarm, the sound devices and the network are not linked
+  // into the program but loaded.
+  EXPECT_NE(r.out.find("LUMETTO_MODULES lumetto_journal_charts=ok lumetto_alarm_sound=ok "
+                       "lumetto_audio_devices=ok lumetto_network=ok\n"),
+            std::string::npos)
       << r.out;
   EXPECT_TRUE(fs::exists(db));
   const std::string log = read_file(data_dir() / "app.log");

@@ -14,7 +14,7 @@ target_compile_definitions(core_tests_objects PRIVATE LIBRARY_IMPORT_CHILD="$<TA
 
 # The two-process library test runs this child twice (an importer and a writer) and kills both sides.
 add_executable(library_contender "${CMAKE_CURRENT_SOURCE_DIR}/core/database/library_contender.cpp")
-target_link_libraries(library_contender PRIVATE lumetto_core Qt6::Core)
+target_link_libraries(library_contender PRIVATE lumetto_core ${LUMETTO_LINKED_NETWORK} Qt6::Core)
 set_target_properties(library_contender PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${LUMETTO_TEST_BIN_DIR}")
 add_dependencies(core_tests library_contender)
 target_compile_definitions(core_tests_objects PRIVATE LIBRARY_CONTENDER="$<TARGET_FILE:library_contender>")

@@ -19,7 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/modules.h"
 #include "support/test_environment.h"
+#include "support/without_module.h"
 
 namespace lumetto::testing {
 namespace {
@@ -64,6 +66,23 @@ TEST(LibraryInstance, AHolderThatDoesNotAnswerIsNotTakenOver) {
   LibraryInstance running(db);
   ASSERT_EQ(running.claim(), Claim::first);  // holds the lock, never listens
   EXPECT_EQ(claim_from_elsewhere(db, 300), Claim::failed);
+}
+
+// Without the network module a later start cannot reach the holder: it says so at once instead of
+// waiting out its time, and the running program, unable to listen, keeps the library all the same.
+TEST(LibraryInstance, WithoutTheNetworkModuleALaterStartGivesUpAtOnceAndTheHolderKeepsTheLibrary) {
+  const fs::path dir = make_temp_dir("instance-no-network");
+  const std::string db = (dir / "library.sqlite3").string();
+  const WithoutModule no_listening(modules::network, modules::listen_entry);
+  const WithoutModule no_asking(modules::network, modules::ask_holder_entry);
+  LibraryInstance running(db);
+  ASSERT_EQ(running.claim(), Claim::first);
+  EXPECT_FALSE(running.listen());
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(claim_from_elsewhere(db, 5000), Claim::failed);
+  EXPECT_LT(clock.elapsed(), 4000) << "waited for a holder it has no way to reach";
+  EXPECT_TRUE(fs::exists(dir / "library.sqlite3.lock"));
 }
 
 // A process killed between making the lock file and writing its id into it leaves an empty file that

@@ -23,7 +23,7 @@ if(LUMETTO_SANITIZER_TESTS)
 
   add_executable(core_tests_asan)
   target_link_libraries(core_tests_asan PRIVATE core_tests_objects lumetto_test_support lumetto_test_main_core
-    lumetto_core_asan Qt6::Test)
+    lumetto_core_asan ${LUMETTO_LINKED_NETWORK} Qt6::Test)
   set_target_properties(core_tests_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${LUMETTO_TEST_BIN_DIR}")
   add_dependencies(core_tests_asan store_crash_writer library_import_child library_contender)
 

@@ -14,9 +14,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/modules.h"
 #include "support/local_http_server.h"
 #include "support/qt_print.h"
 #include "support/test_environment.h"
+#include "support/without_module.h"
 
 namespace lumetto {
 namespace {
@@ -254,6 +256,17 @@ TEST(UpdateWorker, FetchesAndParsesAFeedOverHttp) {
   EXPECT_EQ(outcome.results[0].free_version, QStringLiteral("1.4.2"));
   EXPECT_EQ(outcome.results[0].free_download_url, QStringLiteral("https://x.test/dl"));
   EXPECT_EQ(server.requests(), 1);
+}
+
+// The request is the network module's; without it a web feed is one error result, and no request is made.
+TEST(UpdateWorker, WithoutTheNetworkModuleAWebFeedIsAnErrorAndNothingIsAsked) {
+  LocalHttpServer server(LocalHttpServer::reply(200, GOOD_FEED));
+  const testing::WithoutModule without(modules::network, modules::fetch_http_entry);
+  const CheckOutcome outcome = run_check(server.url());
+  ASSERT_TRUE(outcome.finished);
+  ASSERT_EQ(outcome.results.size(), 1u);
+  EXPECT_TRUE(outcome.results[0].error);
+  EXPECT_EQ(server.requests(), 0);
 }
 
 TEST(UpdateWorker, EveryHttpFailureEndsInOneErrorResultWithoutHanging) {

@@ -56,7 +56,7 @@ grep -q "LUMETTO_READY" <<<"$out" || fail "the installed program did not report 
 grep -q "alarm=$root/usr/share/lumetto/alarm.wav" <<<"$out" ||
   fail "the installed program did not find its alarm sound in /usr/share/lumetto: $out"
 # … and loads its modules from /usr/lib/lumetto.
-for module in lumetto_journal_charts lumetto_alarm_sound lumetto_audio_devices; do
+for module in lumetto_journal_charts lumetto_alarm_sound lumetto_audio_devices lumetto_network; do
   [ -f "$root/usr/lib/lumetto/$module.so" ] || fail "the package has no /usr/lib/lumetto/$module.so"
   grep -q " $module=ok" <<<"$out" || fail "the installed program could not load $module: $out"
 done
