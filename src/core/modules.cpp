@@ -1,6 +1,7 @@
 #include "core/modules.h"
 
 #include "core/program_folder.h"
+#include "core/version.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,7 +72,19 @@ ModuleEntry module_entry(const char* module, const char* entry) {
     } else {
       auto library = std::make_unique<QLibrary>(path);
       if (library->load()) {
-        slot.library = std::move(library);
+        // A module of another build may not fit this program's interfaces: only this version's is used.
+        const QByteArray version_entry = QByteArray(module) + "_version";
+        const auto version = reinterpret_cast<const char* (*)()>(library->resolve(version_entry.constData()));
+        const QString built_for = version != nullptr ? QString::fromUtf8(version()) : QString();
+        if (built_for == QString::fromUtf8(APP_VERSION)) {
+          slot.library = std::move(library);
+        } else {
+          slot.problem = QStringLiteral("%1 belongs to another build of Lumetto (%2, this is %3)")
+                             .arg(QDir::toNativeSeparators(path),
+                                  built_for.isEmpty() ? QStringLiteral("no version") : built_for,
+                                  QString::fromUtf8(APP_VERSION));
+          library->unload();
+        }
       } else {
         slot.problem = QStringLiteral("%1 could not be loaded: %2")
                            .arg(QDir::toNativeSeparators(path), library->errorString());

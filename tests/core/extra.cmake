@@ -20,3 +20,16 @@ add_dependencies(core_tests library_contender)
 target_compile_definitions(core_tests_objects PRIVATE LIBRARY_CONTENDER="$<TARGET_FILE:library_contender>")
 
 include("${CMAKE_CURRENT_SOURCE_DIR}/core/sanitizers.cmake")
+
+# The module loader's tests load these from the test programs' own module folder (core/modules.h).
+foreach(module IN ITEMS lumetto_test_module lumetto_test_module_old)
+  add_library(${module} MODULE "${CMAKE_CURRENT_SOURCE_DIR}/core/support/test_module.cpp")
+  target_include_directories(${module} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  lumetto_own_target_flags(${module})
+  set_target_properties(${module} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tests/lib/lumetto")
+  add_dependencies(core_tests ${module})
+  if(TARGET core_tests_asan)
+    add_dependencies(core_tests_asan ${module})
+  endif()
+endforeach()
+target_compile_definitions(lumetto_test_module_old PRIVATE LUMETTO_TEST_MODULE_OLD=1)

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include "core/modules.h"
+#include "core/version.h"
 
 namespace lumetto::testing {
 namespace {
@@ -26,50 +27,51 @@ TEST(Modules, AreLookedForBesideTheProgramOnly) {
 #endif
 }
 
-// Each way a module can fail names the file and why: not there, not a library, a library without the
-// entry (another build's). The files are made in the test program's module folder and removed.
-// (The module files are named as on Linux: the copy below is one of ours.)
+// A module of this version in the program's module folder loads and its entry runs (the build puts
+// tests/core/support/test_module.cpp there twice, once saying it is of an older version).
+TEST(Modules, AModuleOfThisVersionLoadsAndItsEntryRuns) {
+  const ModuleEntry entry = module_entry("lumetto_test_module", "lumetto_test_entry");
+  ASSERT_NE(entry.address, nullptr) << entry.problem.toStdString();
+  EXPECT_EQ(reinterpret_cast<int (*)()>(entry.address)(), 42);
+}
+
+// Each way a module can fail names the file and why: not there, not a library, of another version, a
+// library without the entry. The file that is not a library is made for the test and removed.
 TEST(Modules, AModuleThatCannotBeHadSaysWhichFileAndWhy) {
-  const QString missing = QDir::toNativeSeparators(module_path("lumetto_nonesuch"));
+  const auto file = [](const char* module) { return QDir::toNativeSeparators(module_path(module)); };
   for (int attempt = 0; attempt < 2; ++attempt) {
     const ModuleEntry entry = module_entry("lumetto_nonesuch", "lumetto_entry");
     EXPECT_EQ(entry.address, nullptr);
-    EXPECT_EQ(entry.problem, missing + " is missing; installing Lumetto again brings it back");
+    EXPECT_EQ(entry.problem,
+              file("lumetto_nonesuch") + " is missing; installing Lumetto again brings it back");
   }
 
-  // Names of this process's own: the sanitizer build of this test may run at the same time.
-  const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
-  const QByteArray garbled_name = "lumetto_garbled_" + pid;
-  const QByteArray foreign_name = "lumetto_foreign_" + pid;
+  const ModuleEntry old = module_entry("lumetto_test_module_old", "lumetto_test_entry");
+  EXPECT_EQ(old.address, nullptr);
+  EXPECT_EQ(old.problem, file("lumetto_test_module_old") +
+                             " belongs to another build of Lumetto (0.0.1, this is " +
+                             QString::fromUtf8(APP_VERSION) + ")");
+
+  const ModuleEntry absent = module_entry("lumetto_test_module", "lumetto_entry");
+  EXPECT_EQ(absent.address, nullptr);
+  EXPECT_EQ(absent.problem,
+            file("lumetto_test_module") + " has no lumetto_entry: it belongs to another build of Lumetto");
+
+  // A name of this process's own: the sanitizer build of this test may run at the same time.
+  const QByteArray garbled_name = "lumetto_garbled_" + QByteArray::number(QCoreApplication::applicationPid());
   const char* const garbled_module = garbled_name.constData();
-  const char* const foreign_module = foreign_name.constData();
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(module_path(garbled_module)).absolutePath()));
   struct Tidy {
-    QString files[2];
-    ~Tidy() {
-      for (const QString& file : files) QFile::remove(file);
-    }
-  } tidy{{module_path(garbled_module), module_path(foreign_module)}};
+    QString path;
+    ~Tidy() { QFile::remove(path); }
+  } tidy{module_path(garbled_module)};
   QFile garbled(module_path(garbled_module));
   ASSERT_TRUE(garbled.open(QIODevice::WriteOnly));
   garbled.write("not a library");
   garbled.close();
   const ModuleEntry unreadable = module_entry(garbled_module, "lumetto_entry");
   EXPECT_EQ(unreadable.address, nullptr);
-  EXPECT_TRUE(unreadable.problem.startsWith(QDir::toNativeSeparators(module_path(garbled_module)) +
-                                            " could not be loaded: "))
+  EXPECT_TRUE(unreadable.problem.startsWith(file(garbled_module) + " could not be loaded: "))
       << unreadable.problem.toStdString();
-
-  // One of our modules copied under another name: it loads, its own entry is found, another is not.
-  const QString built = QStringLiteral(LUMETTO_BINARY_DIR "/lib/lumetto/lumetto_alarm_sound.so");
-  if (QFileInfo::exists(built)) {
-    ASSERT_TRUE(QFile::copy(built, module_path(foreign_module)));
-    EXPECT_NE(module_entry(foreign_module, "lumetto_new_alarm_sound").address, nullptr);
-    const ModuleEntry foreign = module_entry(foreign_module, "lumetto_entry");
-    EXPECT_EQ(foreign.address, nullptr);
-    EXPECT_EQ(foreign.problem, QDir::toNativeSeparators(module_path(foreign_module)) +
-                                   " has no lumetto_entry: it belongs to another build of Lumetto");
-  }
 }
 
 TEST(Modules, ALinkedEntryIsTakenWithoutLoadingAndCanBeTakenBack) {

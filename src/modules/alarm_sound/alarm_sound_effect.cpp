@@ -30,3 +30,5 @@ class AlarmSoundEffect : public AlarmSound {
 }  // namespace lumetto
 
 LUMETTO_MODULE_ENTRY lumetto::AlarmSound* lumetto_new_alarm_sound() { return new lumetto::AlarmSoundEffect; }
+
+LUMETTO_MODULE_VERSION(lumetto_alarm_sound)

@@ -154,3 +154,5 @@ LUMETTO_MODULE_ENTRY lumetto::AudioOutput* lumetto_new_portaudio_output(bool rea
                                                                         lumetto::PortAudioOutput::Warn warn) {
   return new lumetto::PortAudioOutput(realtime_scheduling, warn);
 }
+
+LUMETTO_MODULE_VERSION(lumetto_audio_devices)

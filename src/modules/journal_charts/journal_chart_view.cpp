@@ -125,3 +125,5 @@ class JournalChartView : public QChartView, public JournalChart {
 LUMETTO_MODULE_ENTRY lumetto::JournalChart* lumetto_new_journal_chart(QWidget* parent) {
   return new lumetto::JournalChartView(parent);
 }
+
+LUMETTO_MODULE_VERSION(lumetto_journal_charts)

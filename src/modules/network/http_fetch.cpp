@@ -75,3 +75,5 @@ LUMETTO_MODULE_ENTRY lumetto::HttpAnswer lumetto_fetch_http(const QString& url, 
   answer.ok = !answer.too_large;
   return answer;
 }
+
+LUMETTO_MODULE_VERSION(lumetto_network)
