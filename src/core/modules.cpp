@@ -6,9 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QMutex>
+#include <QMutexLocker>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -22,8 +23,8 @@ struct LoadedModule {
 };
 
 // module_entry and link_module_entry may be called from any thread.
-std::mutex& modules_mutex() {
-  static std::mutex mutex;
+QMutex& modules_mutex() {
+  static QMutex mutex;
   return mutex;
 }
 
@@ -58,7 +59,7 @@ QString module_path(const char* module) {
 }
 
 ModuleEntry module_entry(const char* module, const char* entry) {
-  const std::lock_guard<std::mutex> lock(modules_mutex());
+  const QMutexLocker lock(&modules_mutex());
   if (const auto it = linked().find({module, entry}); it != linked().end()) return {it->second, {}};
   LoadedModule& slot = loaded()[module];
   if (!slot.library && slot.problem.isEmpty()) {
@@ -101,7 +102,7 @@ ModuleEntry module_entry(const char* module, const char* entry) {
 }
 
 void link_module_entry(const char* module, const char* entry, void* address) {
-  const std::lock_guard<std::mutex> lock(modules_mutex());
+  const QMutexLocker lock(&modules_mutex());
   if (address == nullptr) {
     linked().erase({module, entry});
   } else {
