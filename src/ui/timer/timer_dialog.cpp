@@ -15,7 +15,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolTip>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
