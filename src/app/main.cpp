@@ -83,16 +83,13 @@ void report_ready() {
   std::fflush(stdout);
   // Then whether each module loads, which tells the same check that they came along and fit this
   // build; after the ready line, so that a measured start does not pay for loading them.
-  std::string modules = "LUMETTO_MODULES";
-  for (const auto& [module, entry] : {std::pair{modules::journal_charts, modules::journal_charts_entry},
-                                      std::pair{modules::alarm_sound, modules::alarm_sound_entry},
-                                      std::pair{modules::audio_devices, modules::portaudio_output_entry},
-                                      std::pair{modules::network, modules::fetch_http_entry}}) {
-    const ModuleEntry found = module_entry(module, entry);
-    modules += std::string(" ") + module + "=" +
-               (found.address != nullptr ? "ok" : "failed(" + found.problem.toStdString() + ")");
+  std::string report = "LUMETTO_MODULES";
+  for (const char* module : modules::all) {
+    const QString problem = module_problem(module);
+    report += std::string(" ") + module + "=" +
+              (problem.isEmpty() ? "ok" : "failed(" + problem.toStdString() + ")");
   }
-  std::printf("%s\n", modules.c_str());
+  std::printf("%s\n", report.c_str());
   std::fflush(stdout);
 }
 

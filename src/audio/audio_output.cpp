@@ -66,9 +66,8 @@ std::shared_ptr<AudioOutput> default_audio_output() {
       return std::shared_ptr<AudioOutput>(
           reinterpret_cast<NewPortAudioOutput>(entry.address)(false, &warn_metronome));
     }
-    const std::string problem = "the sound output cannot be used: " + entry.problem.toStdString();
-    warn_metronome(problem.c_str());
-    return std::make_shared<MissingAudioOutput>(problem);
+    return std::make_shared<MissingAudioOutput>("the sound output cannot be used: " +
+                                                entry.problem.toStdString());
   }();
   return output;
 }

@@ -92,14 +92,10 @@ LibraryInstance::Claim LibraryInstance::claim(int wait_ms) {
     }
     if (!looked_for_ask) {
       looked_for_ask = true;
-      const ModuleEntry entry = module_entry(modules::network, modules::ask_holder_entry);
-      ask_holder = reinterpret_cast<AskTheHolderToComeForward>(entry.address);
-      if (ask_holder == nullptr) {
-        log::root()->error("The running Lumetto cannot be asked to come forward: {}",
-                           entry.problem.toStdString());
-      }
+      ask_holder = reinterpret_cast<AskTheHolderToComeForward>(
+          module_entry(modules::network, modules::ask_holder_entry).address);
     }
-    if (ask_holder == nullptr) break;  // no way to reach the holder: no use waiting for it
+    if (ask_holder == nullptr) break;  // no way to reach the holder (the loader logged why): no use waiting
     if (ask_holder != nullptr &&
         ask_holder(server_name_, static_cast<int>(std::max<qint64>(0, deadline.remainingTime())))) {
       lock_.reset();
@@ -114,17 +110,15 @@ LibraryInstance::Claim LibraryInstance::claim(int wait_ms) {
 }
 
 bool LibraryInstance::listen() {
-  const ModuleEntry entry = module_entry(modules::network, modules::listen_entry);
-  QString problem = entry.problem;
-  if (entry.address != nullptr) {
-    server_.reset(reinterpret_cast<ListenForLaterStarts>(entry.address)(
-        server_name_, [this] { emit activation_requested(); }, &problem));
-  }
-  if (!server_) {
+  const auto listen_for =
+      reinterpret_cast<ListenForLaterStarts>(module_entry(modules::network, modules::listen_entry).address);
+  if (listen_for == nullptr) return false;  // the loader logged why
+  QString problem;
+  server_.reset(listen_for(
+      server_name_, [this] { emit activation_requested(); }, &problem));
+  if (!server_)
     log::root()->warn("The local socket for later starts cannot be made: {}", problem.toStdString());
-    return false;
-  }
-  return true;
+  return server_ != nullptr;
 }
 
 }  // namespace lumetto

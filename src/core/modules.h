@@ -31,6 +31,7 @@ inline constexpr const char* network = "lumetto_network";
 inline constexpr const char* fetch_http_entry = "lumetto_fetch_http";
 inline constexpr const char* listen_entry = "lumetto_listen_for_later_starts";
 inline constexpr const char* ask_holder_entry = "lumetto_ask_the_holder_to_come_forward";
+inline constexpr const char* all[] = {journal_charts, alarm_sound, audio_devices, network};
 }  // namespace modules
 
 struct ModuleEntry {
@@ -42,8 +43,12 @@ struct ModuleEntry {
 QString module_path(const char* module);
 
 // The entry `entry` of `module`: loaded on first use (once per module; a module that failed to load is
-// not tried again). Any thread may ask, before or after the Qt application exists.
+// logged then and not tried again). Any thread may ask, before or after the Qt application exists.
 ModuleEntry module_entry(const char* module, const char* entry);
+
+// Why `module` cannot be used (loading it if that was not tried yet); empty when it can, or when this
+// program has its code linked in.
+QString module_problem(const char* module);
 
 // Tells module_entry that this program has the module's entry linked in. `address` null takes it back.
 void link_module_entry(const char* module, const char* entry, void* address);

@@ -33,6 +33,7 @@ TEST(Modules, AModuleOfThisVersionLoadsAndItsEntryRuns) {
   const ModuleEntry entry = module_entry("lumetto_test_module", "lumetto_test_entry");
   ASSERT_NE(entry.address, nullptr) << entry.problem.toStdString();
   EXPECT_EQ(reinterpret_cast<int (*)()>(entry.address)(), 42);
+  EXPECT_EQ(module_problem("lumetto_test_module"), QString());
 }
 
 // Each way a module can fail names the file and why: not there, not a library, of another version, a
@@ -48,6 +49,7 @@ TEST(Modules, AModuleThatCannotBeHadSaysWhichFileAndWhy) {
 
   const ModuleEntry old = module_entry("lumetto_test_module_old", "lumetto_test_entry");
   EXPECT_EQ(old.address, nullptr);
+  EXPECT_EQ(module_problem("lumetto_test_module_old"), old.problem);
   EXPECT_EQ(old.problem, file("lumetto_test_module_old") +
                              " belongs to another build of Lumetto (0.0.1, this is " +
                              QString::fromUtf8(APP_VERSION) + ")");
@@ -80,6 +82,7 @@ TEST(Modules, ALinkedEntryIsTakenWithoutLoadingAndCanBeTakenBack) {
   ASSERT_NE(linked.address, nullptr);
   EXPECT_TRUE(linked.problem.isEmpty());
   EXPECT_EQ(reinterpret_cast<int (*)()>(linked.address)(), 7);
+  EXPECT_EQ(module_problem("lumetto_nonesuch2"), QString()) << "a module linked in needs no file";
   // Another entry of the same module is not linked: it is looked for in the file.
   EXPECT_EQ(module_entry("lumetto_nonesuch2", "lumetto_other").address, nullptr);
   link_module_entry("lumetto_nonesuch2", "lumetto_entry", nullptr);

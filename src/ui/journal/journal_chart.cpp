@@ -1,18 +1,15 @@
 #include "ui/journal/journal_chart.h"
 
 #include <QLabel>
-#include <set>
-#include <string>
 
-#include "core/logging.h"
 #include "core/modules.h"
 
 namespace lumetto {
 
 namespace {
 
-// In a chart's place when the charts module cannot be had: the window's figures and tables still
-// work, and the musician reads why there is no picture.
+// In a chart's place when the charts module cannot be had (the loader has logged why): the window's figures
+// and tables still work, and the musician reads why there is no picture.
 class MissingChart : public QLabel, public JournalChart {
  public:
   MissingChart(const QString& problem, QWidget* parent)
@@ -34,10 +31,6 @@ class MissingChart : public QLabel, public JournalChart {
 JournalChart* new_journal_chart(QWidget* parent) {
   const ModuleEntry entry = module_entry(modules::journal_charts, modules::journal_charts_entry);
   if (entry.address != nullptr) return reinterpret_cast<NewJournalChart>(entry.address)(parent);
-  static std::set<std::string> told;
-  if (told.insert(entry.problem.toStdString()).second) {
-    log::root()->error("The journal's charts cannot be shown: {}", entry.problem.toStdString());
-  }
   return new MissingChart(entry.problem, parent);
 }
 

@@ -1,9 +1,5 @@
 #include "ui/timer/alarm_sound.h"
 
-#include <set>
-#include <string>
-
-#include "core/logging.h"
 #include "core/modules.h"
 
 namespace lumetto {
@@ -31,10 +27,6 @@ std::unique_ptr<AlarmSound> new_alarm_sound(QString* problem) {
   }
   const QString why =
       entry.address != nullptr ? QStringLiteral("the sound module made no sound") : entry.problem;
-  static std::set<std::string> told;
-  if (told.insert(why.toStdString()).second) {
-    log::root()->error("The countdown's alarm cannot sound: {}", why.toStdString());
-  }
   if (problem != nullptr) *problem = why;
   return std::make_unique<SilentAlarm>();
 }

@@ -23,7 +23,7 @@ class AlarmSound {
 using NewAlarmSound = AlarmSound* (*)();
 
 // A sound from the module, or, when the module cannot be loaded, one that keeps its volume and plays
-// nothing (the reason logged once). `problem` is told why in that case.
+// nothing (the loader logs why). `problem` is told why in that case.
 std::unique_ptr<AlarmSound> new_alarm_sound(QString* problem = nullptr);
 
 }  // namespace lumetto
